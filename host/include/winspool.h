@@ -1,0 +1,118 @@
+// The spooler as the driver calls it: printer handles and printer information.
+// GetPrinterW packs strings and the DEVMODE into the caller's buffer after the record.
+#pragma once
+#include "windef.h"
+#include "winerror.h"
+#include "wingdi.h"
+
+typedef DWORD ACCESS_MASK;
+typedef PVOID PSECURITY_DESCRIPTOR;
+
+// --- access rights
+#define SERVER_ACCESS_ADMINISTER 0x00000001
+#define SERVER_ACCESS_ENUMERATE 0x00000002
+#define PRINTER_ACCESS_ADMINISTER 0x00000004
+#define PRINTER_ACCESS_USE 0x00000008
+#define PRINTER_ACCESS_MANAGE_LIMITED 0x00000040
+#define SERVER_ALL_ACCESS 0x000F0003     // standard rights | administer | enumerate
+#define SERVER_READ 0x00020002
+#define PRINTER_ALL_ACCESS 0x000F000C    // standard rights | administer | use
+#define PRINTER_READ 0x00020008
+#define PRINTER_WRITE 0x00020008
+#define PRINTER_EXECUTE 0x00020008
+
+// --- PRINTER_INFO_2W.Attributes
+#define PRINTER_ATTRIBUTE_QUEUED 0x00000001
+#define PRINTER_ATTRIBUTE_DIRECT 0x00000002
+#define PRINTER_ATTRIBUTE_DEFAULT 0x00000004
+#define PRINTER_ATTRIBUTE_SHARED 0x00000008
+#define PRINTER_ATTRIBUTE_NETWORK 0x00000010
+#define PRINTER_ATTRIBUTE_HIDDEN 0x00000020
+#define PRINTER_ATTRIBUTE_LOCAL 0x00000040
+#define PRINTER_ATTRIBUTE_ENABLE_DEVQ 0x00000080
+#define PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS 0x00000100
+#define PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST 0x00000200
+#define PRINTER_ATTRIBUTE_WORK_OFFLINE 0x00000400
+#define PRINTER_ATTRIBUTE_ENABLE_BIDI 0x00000800
+#define PRINTER_ATTRIBUTE_RAW_ONLY 0x00001000
+#define PRINTER_ATTRIBUTE_PUBLISHED 0x00002000
+#define PRINTER_ATTRIBUTE_FAX 0x00004000
+#define PRINTER_ATTRIBUTE_TS 0x00008000
+#define PRINTER_ATTRIBUTE_PUSHED_USER 0x00020000
+#define PRINTER_ATTRIBUTE_PUSHED_MACHINE 0x00040000
+#define PRINTER_ATTRIBUTE_MACHINE 0x00080000
+#define PRINTER_ATTRIBUTE_FRIENDLY_NAME 0x00100000
+#define PRINTER_ATTRIBUTE_TS_GENERIC_DRIVER 0x00200000
+#define PRINTER_ATTRIBUTE_PER_USER 0x00400000
+#define PRINTER_ATTRIBUTE_ENTERPRISE_CLOUD 0x00800000
+
+// --- PRINTER_INFO_1W.Flags
+#define PRINTER_ENUM_LOCAL 0x00000002
+#define PRINTER_ENUM_NAME 0x00000008
+#define PRINTER_ENUM_ICON8 0x00800000
+
+struct PRINTER_INFO_1W {
+    DWORD Flags;
+    LPWSTR pDescription;   // "name,driver,location"
+    LPWSTR pName;
+    LPWSTR pComment;
+};
+typedef PRINTER_INFO_1W* PPRINTER_INFO_1W;
+typedef PRINTER_INFO_1W* LPPRINTER_INFO_1W;
+static_assert(sizeof(PRINTER_INFO_1W) == 32 && offsetof(PRINTER_INFO_1W, pDescription) == 8 &&
+              offsetof(PRINTER_INFO_1W, pComment) == 24, "PRINTER_INFO_1W x64 layout");
+
+struct PRINTER_INFO_2W {
+    LPWSTR pServerName;   // NULL for a local printer
+    LPWSTR pPrinterName;
+    LPWSTR pShareName;
+    LPWSTR pPortName;
+    LPWSTR pDriverName;
+    LPWSTR pComment;
+    LPWSTR pLocation;
+    DEVMODEW* pDevMode;   // NULL when the printer has none
+    LPWSTR pSepFile;
+    LPWSTR pPrintProcessor;
+    LPWSTR pDatatype;
+    LPWSTR pParameters;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Attributes;
+    DWORD Priority;
+    DWORD DefaultPriority;
+    DWORD StartTime;      // minutes after midnight UTC
+    DWORD UntilTime;
+    DWORD Status;
+    DWORD cJobs;
+    DWORD AveragePPM;
+};
+typedef PRINTER_INFO_2W* PPRINTER_INFO_2W;
+typedef PRINTER_INFO_2W* LPPRINTER_INFO_2W;
+static_assert(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2W is 136 bytes on x64");
+static_assert(offsetof(PRINTER_INFO_2W, pDriverName) == 32 && offsetof(PRINTER_INFO_2W, pDevMode) == 56 &&
+              offsetof(PRINTER_INFO_2W, pSecurityDescriptor) == 96 && offsetof(PRINTER_INFO_2W, Attributes) == 104 &&
+              offsetof(PRINTER_INFO_2W, Status) == 124 && offsetof(PRINTER_INFO_2W, AveragePPM) == 132,
+              "PRINTER_INFO_2W x64 offsets");
+
+struct PRINTER_DEFAULTSW {
+    LPWSTR pDatatype;
+    DEVMODEW* pDevMode;
+    ACCESS_MASK DesiredAccess;
+};
+typedef PRINTER_DEFAULTSW* PPRINTER_DEFAULTSW;
+typedef PRINTER_DEFAULTSW* LPPRINTER_DEFAULTSW;
+static_assert(sizeof(PRINTER_DEFAULTSW) == 24 && offsetof(PRINTER_DEFAULTSW, DesiredAccess) == 16,
+              "PRINTER_DEFAULTSW x64 layout");
+
+// Opens a printer added to the host by name (case-insensitive), or with a NULL
+// name the local print server. Unknown name: FALSE with ERROR_INVALID_PRINTER_NAME
+// and *phPrinter NULL. pDefault may be NULL; its access is kept, not enforced.
+WINHOSTAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, PRINTER_DEFAULTSW* pDefault);
+
+// Closes a printer or server handle; a wrong or closed handle gives FALSE
+// with ERROR_INVALID_HANDLE.
+WINHOSTAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
+
+// Levels 1 and 2. With cbBuf short (or pPrinter NULL): FALSE, ERROR_INSUFFICIENT_BUFFER,
+// *pcbNeeded = bytes needed, buffer untouched. Strings and the DEVMODE (8-byte
+// aligned) follow the record inside the buffer. A server handle: ERROR_INVALID_HANDLE.
+WINHOSTAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);

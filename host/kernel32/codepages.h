@@ -1,0 +1,27 @@
+// The code pages behind MultiByteToWideChar and WideCharToMultiByte: each is a
+// decoder and an encoder over a whole string, listed in codepage.cpp.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace host::internal {
+
+// Appends the UTF-16 of `bytes`; false when `strict` and a sequence is invalid.
+using DecodeFunction = bool (*)(std::string_view bytes, bool strict, std::u16string& out);
+// Appends the bytes of `text`. Unmappable units become `defaultChar` (the code
+// page's own when NULL) and set usedDefault; false when `strict` and one is met.
+using EncodeFunction = bool (*)(std::u16string_view text, bool strict, const char* defaultChar, std::string& out,
+                                bool& usedDefault);
+
+bool DecodeUtf8(std::string_view bytes, bool strict, std::u16string& out);
+bool EncodeUtf8(std::u16string_view text, bool strict, const char* defaultChar, std::string& out, bool& usedDefault);
+bool Decode1252(std::string_view bytes, bool strict, std::u16string& out);
+bool Encode1252(std::u16string_view text, bool strict, const char* defaultChar, std::string& out, bool& usedDefault);
+bool Decode437(std::string_view bytes, bool strict, std::u16string& out);
+bool Encode437(std::u16string_view text, bool strict, const char* defaultChar, std::string& out, bool& usedDefault);
+bool Decode932(std::string_view bytes, bool strict, std::u16string& out);
+bool Encode932(std::u16string_view text, bool strict, const char* defaultChar, std::string& out, bool& usedDefault);
+
+}  // namespace host::internal

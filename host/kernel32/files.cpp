@@ -1,0 +1,505 @@
+// Kernel file handles over Linux descriptors. Share modes are checked among the
+// handles this process holds, per file (device and inode), as Windows checks them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "host/base/fault_site.h"
+#include "host/kernel32/sandbox.h"
+
+namespace {
+
+using host::internal::MappedPath;
+using host::internal::Win32ErrorOfErrno;
+
+// File handles are 0x1000 + 4 * slot, so that a small integer or another table's
+// index + 1 is never taken for one.
+constexpr ULONG_PTR kFirstFileHandle = 0x1000;
+constexpr ULONG_PTR kHandleStep = 4;
+// The pseudo-handles of the current process and thread; closing them does nothing.
+constexpr LONG_PTR kCurrentProcessHandle = -1;
+constexpr LONG_PTR kCurrentThreadHandle = -2;
+// Specific rights that mean the same as the generic ones here.
+constexpr DWORD kReadRights = GENERIC_READ | GENERIC_ALL | 0x0001;           // FILE_READ_DATA
+constexpr DWORD kWriteRights = GENERIC_WRITE | GENERIC_ALL | 0x0002 | 0x0004;  // FILE_WRITE_DATA, FILE_APPEND_DATA
+constexpr size_t kCopyChunk = 64 * 1024;
+
+struct OpenFile {
+    int fd = -1;
+    DWORD access = 0;  // GENERIC_READ and/or GENERIC_WRITE as granted
+    DWORD share = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+struct FileTable {
+    std::mutex lock;
+    std::vector<std::shared_ptr<OpenFile>> slots;  // guarded by lock; null = free
+};
+
+FileTable& Files()
+{
+    static FileTable* table = new FileTable;  // handles may be closed from static destructors
+    return *table;
+}
+
+DWORD GrantedAccess(DWORD desired)
+{
+    return ((desired & kReadRights) != 0 ? GENERIC_READ : 0) | ((desired & kWriteRights) != 0 ? GENERIC_WRITE : 0);
+}
+
+// True when an open with (access, share) may not coexist with `other`. An open
+// without read or write access (attributes only) takes part in no share check.
+bool SharingConflict(DWORD access, DWORD share, const OpenFile& other)
+{
+    if (access == 0 || other.access == 0)
+        return false;
+    auto denies = [](DWORD wantedAccess, DWORD grantedShare) {
+        return ((wantedAccess & GENERIC_READ) != 0 && (grantedShare & FILE_SHARE_READ) == 0) ||
+               ((wantedAccess & GENERIC_WRITE) != 0 && (grantedShare & FILE_SHARE_WRITE) == 0);
+    };
+    return denies(access, other.share) || denies(other.access, share);
+}
+
+bool SameFile(const OpenFile& file, const struct stat& info)
+{
+    return file.device == info.st_dev && file.inode == info.st_ino;
+}
+
+DWORD MissingFileError(const MappedPath& path)
+{
+    return path.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+// Opens `path` as CreateFileW does; the caller holds the table lock so that the
+// share check and the open are one step. ERROR_SUCCESS or the Win32 error.
+DWORD OpenLocked(const FileTable& table, const MappedPath& path, DWORD access, DWORD share, DWORD disposition,
+                 DWORD attributes, std::shared_ptr<OpenFile>* opened, bool* existed)
+{
+    struct stat info;
+    *existed = stat(path.linuxPath.c_str(), &info) == 0;
+    if (!*existed && errno != ENOENT)
+        return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorOfErrno(errno);
+    bool truncate = *existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+    int flags = O_CLOEXEC;
+    if (*existed) {
+        if (disposition == CREATE_NEW)
+            return ERROR_FILE_EXISTS;
+        if (S_ISDIR(info.st_mode))
+            return ERROR_ACCESS_DENIED;  // a folder is not opened as a file
+        for (const std::shared_ptr<OpenFile>& other : table.slots)
+            if (other != nullptr && SameFile(*other, info) && SharingConflict(access, share, *other))
+                return ERROR_SHARING_VIOLATION;
+        // The read-only attribute refuses writing even to a privileged caller.
+        if (((access & GENERIC_WRITE) != 0 || truncate) && (info.st_mode & S_IWUSR) == 0)
+            return ERROR_ACCESS_DENIED;
+    } else {
+        if (!path.parentExists)
+            return ERROR_PATH_NOT_FOUND;
+        if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)
+            return ERROR_FILE_NOT_FOUND;
+        flags |= O_CREAT | O_EXCL;
+    }
+    bool reads = (access & GENERIC_READ) != 0;
+    bool writes = (access & GENERIC_WRITE) != 0 || truncate;
+    flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    if (truncate)
+        flags |= O_TRUNC;
+    mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    int fd = open(path.linuxPath.c_str(), flags, mode);
+    if (fd < 0)
+        return Win32ErrorOfErrno(errno);
+    auto file = std::make_shared<OpenFile>();
+    file->fd = fd;
+    file->access = access;
+    file->share = share;
+    if (fstat(fd, &info) == 0) {
+        file->device = info.st_dev;
+        file->inode = info.st_ino;
+    }
+    *opened = std::move(file);
+    return ERROR_SUCCESS;
+}
+
+HANDLE InsertLocked(FileTable& table, std::shared_ptr<OpenFile> file)
+{
+    size_t slot = 0;
+    while (slot < table.slots.size() && table.slots[slot] != nullptr)
+        ++slot;
+    if (slot == table.slots.size())
+        table.slots.emplace_back();
+    table.slots[slot] = std::move(file);
+    return reinterpret_cast<HANDLE>(kFirstFileHandle + kHandleStep * slot);
+}
+
+// The slot of a file handle, or -1 when `handle` is not one of ours.
+ptrdiff_t SlotOf(const FileTable& table, HANDLE handle)
+{
+    auto value = reinterpret_cast<ULONG_PTR>(handle);
+    if (value < kFirstFileHandle || (value - kFirstFileHandle) % kHandleStep != 0)
+        return -1;
+    ULONG_PTR slot = (value - kFirstFileHandle) / kHandleStep;
+    return slot < table.slots.size() && table.slots[slot] != nullptr ? static_cast<ptrdiff_t>(slot) : -1;
+}
+
+std::shared_ptr<OpenFile> FileOf(HANDLE handle)
+{
+    FileTable& table = Files();
+    std::lock_guard<std::mutex> guard(table.lock);
+    ptrdiff_t slot = SlotOf(table, handle);
+    return slot < 0 ? nullptr : table.slots[slot];
+}
+
+bool ReadAll(int fd, BYTE* buffer, size_t count, size_t* done)
+{
+    *done = 0;
+    while (*done < count) {
+        ssize_t got = read(fd, buffer + *done, count - *done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        *done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const BYTE* buffer, size_t count, size_t* done)
+{
+    *done = 0;
+    while (*done < count) {
+        ssize_t put = write(fd, buffer + *done, count - *done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        *done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Opens or creates a file. Share modes are honoured among this process's handles
+// (ERROR_SHARING_VIOLATION); folders give ERROR_ACCESS_DENIED. On success the
+// last error is ERROR_ALREADY_EXISTS when CREATE_ALWAYS/OPEN_ALWAYS found the file, else 0.
+WINHOSTAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
+{
+    HOST_FAULT_SITE("CreateFileW");
+    if (host::internal::FailureDue("CreateFileW")) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    DWORD access = GrantedAccess(dwDesiredAccess);
+    bool knownDisposition = dwCreationDisposition >= CREATE_NEW && dwCreationDisposition <= TRUNCATE_EXISTING;
+    if (!knownDisposition || (dwCreationDisposition == TRUNCATE_EXISTING && (access & GENERIC_WRITE) == 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    MappedPath path;
+    DWORD error = ERROR_SUCCESS;
+    if (!host::internal::MapWindowsPath(lpFileName, &path, &error)) {
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    FileTable& table = Files();
+    std::lock_guard<std::mutex> guard(table.lock);
+    std::shared_ptr<OpenFile> file;
+    bool existed = false;
+    error = OpenLocked(table, path, access, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, &file, &existed);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    bool reportsExisting = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
+    SetLastError(existed && reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return InsertLocked(table, std::move(file));
+}
+
+// Synchronous read at the file position; TRUE with 0 bytes at the end of the file.
+// A handle opened without GENERIC_READ gives ERROR_ACCESS_DENIED.
+WINHOSTAPI BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                                LPOVERLAPPED lpOverlapped)
+{
+    HOST_FAULT_SITE("ReadFile");
+    if (lpNumberOfBytesRead != nullptr)
+        *lpNumberOfBytesRead = 0;
+    if (host::internal::FailureDue("ReadFile")) {
+        SetLastError(ERROR_READ_FAULT);
+        return FALSE;
+    }
+    std::shared_ptr<OpenFile> file = FileOf(hFile);
+    if (file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (lpOverlapped != nullptr || (lpBuffer == nullptr && nNumberOfBytesToRead > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // no handle here is opened for overlapped I/O
+        return FALSE;
+    }
+    if ((file->access & GENERIC_READ) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    size_t done = 0;
+    bool ok = ReadAll(file->fd, static_cast<BYTE*>(lpBuffer), nNumberOfBytesToRead, &done);
+    if (lpNumberOfBytesRead != nullptr)
+        *lpNumberOfBytesRead = static_cast<DWORD>(done);
+    if (!ok) {
+        SetLastError(ERROR_READ_FAULT);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Synchronous write at the file position. A handle opened without GENERIC_WRITE
+// gives ERROR_ACCESS_DENIED; a full disk ERROR_DISK_FULL.
+WINHOSTAPI BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                                 LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped)
+{
+    HOST_FAULT_SITE("WriteFile");
+    if (lpNumberOfBytesWritten != nullptr)
+        *lpNumberOfBytesWritten = 0;
+    if (host::internal::FailureDue("WriteFile")) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    std::shared_ptr<OpenFile> file = FileOf(hFile);
+    if (file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (lpOverlapped != nullptr || (lpBuffer == nullptr && nNumberOfBytesToWrite > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if ((file->access & GENERIC_WRITE) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    size_t done = 0;
+    bool ok = WriteAll(file->fd, static_cast<const BYTE*>(lpBuffer), nNumberOfBytesToWrite, &done);
+    if (lpNumberOfBytesWritten != nullptr)
+        *lpNumberOfBytesWritten = static_cast<DWORD>(done);
+    if (!ok) {
+        SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The low 32 bits of the size, the high ones in *lpFileSizeHigh. A size whose low
+// part is INVALID_FILE_SIZE sets last error NO_ERROR so callers can tell it from failure.
+WINHOSTAPI DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
+{
+    HOST_FAULT_SITE("GetFileSize");
+    std::shared_ptr<OpenFile> file = FileOf(hFile);
+    struct stat info;
+    if (file == nullptr || fstat(file->fd, &info) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
+    auto size = static_cast<ULONGLONG>(info.st_size);
+    if (lpFileSizeHigh != nullptr)
+        *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+    auto low = static_cast<DWORD>(size);
+    if (low == INVALID_FILE_SIZE)
+        SetLastError(NO_ERROR);
+    return low;
+}
+
+// Moves the file position. Without lpDistanceToMoveHigh the distance is a signed
+// 32-bit value and the new position must fit 32 bits. A position before the start
+// gives ERROR_NEGATIVE_SEEK and leaves the position unchanged.
+WINHOSTAPI DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod)
+{
+    HOST_FAULT_SITE("SetFilePointer");
+    std::shared_ptr<OpenFile> file = FileOf(hFile);
+    if (file == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_SET_FILE_POINTER;
+    }
+    LONGLONG distance = lDistanceToMove;
+    if (lpDistanceToMoveHigh != nullptr)
+        distance = static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
+                                         static_cast<DWORD>(lDistanceToMove));
+    LONGLONG origin = 0;
+    struct stat info;
+    if (dwMoveMethod == FILE_CURRENT) {
+        origin = lseek(file->fd, 0, SEEK_CUR);
+    } else if (dwMoveMethod == FILE_END) {
+        origin = fstat(file->fd, &info) == 0 ? info.st_size : -1;
+    } else if (dwMoveMethod != FILE_BEGIN) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (origin < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (distance < 0 && origin < -distance) {
+        SetLastError(ERROR_NEGATIVE_SEEK);
+        return INVALID_SET_FILE_POINTER;
+    }
+    LONGLONG target = origin + distance;
+    if (lpDistanceToMoveHigh == nullptr && target > static_cast<LONGLONG>(0xFFFFFFFFu)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (lseek(file->fd, target, SEEK_SET) < 0) {
+        SetLastError(Win32ErrorOfErrno(errno));
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (lpDistanceToMoveHigh != nullptr)
+        *lpDistanceToMoveHigh = static_cast<LONG>(static_cast<ULONGLONG>(target) >> 32);
+    auto low = static_cast<DWORD>(target);
+    if (low == INVALID_SET_FILE_POINTER)
+        SetLastError(NO_ERROR);
+    return low;
+}
+
+// Closes a file handle. The process and thread pseudo-handles close as a no-op
+// (so CloseHandle(INVALID_HANDLE_VALUE) succeeds, as on Windows); anything else
+// that is not an open handle gives FALSE with ERROR_INVALID_HANDLE.
+WINHOSTAPI BOOL WINAPI CloseHandle(HANDLE hObject)
+{
+    HOST_FAULT_SITE("CloseHandle");
+    auto value = reinterpret_cast<LONG_PTR>(hObject);
+    if (value == kCurrentProcessHandle || value == kCurrentThreadHandle)
+        return TRUE;
+    std::shared_ptr<OpenFile> closed;  // the descriptor closes after the lock is released
+    FileTable& table = Files();
+    std::lock_guard<std::mutex> guard(table.lock);
+    ptrdiff_t slot = SlotOf(table, hObject);
+    if (slot < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    closed = std::move(table.slots[slot]);
+    return TRUE;
+}
+
+// Deletes a file. Folders and read-only files give ERROR_ACCESS_DENIED; a file
+// open without FILE_SHARE_DELETE gives ERROR_SHARING_VIOLATION.
+WINHOSTAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
+{
+    HOST_FAULT_SITE("DeleteFileW");
+    MappedPath path;
+    DWORD error = ERROR_SUCCESS;
+    if (!host::internal::MapWindowsPath(lpFileName, &path, &error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    FileTable& table = Files();
+    std::lock_guard<std::mutex> guard(table.lock);
+    struct stat info;
+    if (stat(path.linuxPath.c_str(), &info) != 0) {
+        SetLastError(MissingFileError(path));
+        return FALSE;
+    }
+    if (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    for (const std::shared_ptr<OpenFile>& other : table.slots) {
+        if (other != nullptr && SameFile(*other, info) && (other->share & FILE_SHARE_DELETE) == 0) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+    }
+    if (unlink(path.linuxPath.c_str()) != 0) {
+        SetLastError(Win32ErrorOfErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Copies a file with its read-only attribute. bFailIfExists and an existing target
+// give ERROR_FILE_EXISTS; open handles are respected as the two opens of Windows's copy are.
+WINHOSTAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists)
+{
+    HOST_FAULT_SITE("CopyFileW");
+    MappedPath source;
+    MappedPath target;
+    DWORD error = ERROR_SUCCESS;
+    if (!host::internal::MapWindowsPath(lpExistingFileName, &source, &error) ||
+        !host::internal::MapWindowsPath(lpNewFileName, &target, &error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    FileTable& table = Files();
+    std::lock_guard<std::mutex> guard(table.lock);
+    std::shared_ptr<OpenFile> from;
+    std::shared_ptr<OpenFile> to;
+    bool existed = false;
+    error = OpenLocked(table, source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, 0, &from,
+                       &existed);
+    struct stat info;
+    if (error == ERROR_SUCCESS && fstat(from->fd, &info) == 0) {
+        struct stat targetInfo;
+        // Copying a file onto itself meets the source's own open, which shares no writing.
+        if (!bFailIfExists && stat(target.linuxPath.c_str(), &targetInfo) == 0 && SameFile(*from, targetInfo))
+            error = ERROR_SHARING_VIOLATION;
+        else
+            error = OpenLocked(table, target, GENERIC_WRITE, 0, bFailIfExists ? CREATE_NEW : CREATE_ALWAYS,
+                               (info.st_mode & S_IWUSR) == 0 ? FILE_ATTRIBUTE_READONLY : 0, &to, &existed);
+    }
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
+    std::vector<BYTE> chunk(kCopyChunk);
+    for (;;) {
+        size_t got = 0;
+        size_t put = 0;
+        if (!ReadAll(from->fd, chunk.data(), chunk.size(), &got)) {
+            SetLastError(ERROR_READ_FAULT);
+            return FALSE;
+        }
+        if (got == 0)
+            break;
+        if (!WriteAll(to->fd, chunk.data(), got, &put)) {
+            SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+            return FALSE;
+        }
+    }
+    fchmod(to->fd, info.st_mode & 0777);
+    return TRUE;
+}
+
+// FILE_ATTRIBUTE_DIRECTORY for folders; files show FILE_ATTRIBUTE_ARCHIVE (as a
+// freshly written Windows file does), plus FILE_ATTRIBUTE_READONLY when not writable.
+WINHOSTAPI DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName)
+{
+    HOST_FAULT_SITE("GetFileAttributesW");
+    MappedPath path;
+    DWORD error = ERROR_SUCCESS;
+    if (!host::internal::MapWindowsPath(lpFileName, &path, &error)) {
+        SetLastError(error);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    struct stat info;
+    if (stat(path.linuxPath.c_str(), &info) != 0) {
+        SetLastError(MissingFileError(path));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(info.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    return FILE_ATTRIBUTE_ARCHIVE | ((info.st_mode & S_IWUSR) == 0 ? FILE_ATTRIBUTE_READONLY : 0);
+}

@@ -1,0 +1,508 @@
+// The sandbox root and the Windows-to-Linux path mapping. Names are normalised
+// lexically first (as Win32 does), so ".." never climbs above a drive's root.
+#include "host/kernel32/sandbox.h"
+
+#include <dirent.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "host/testing.h"
+
+namespace host::internal {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Folders every sandbox has, as a Windows installation does.
+std::vector<std::u16string> Layout()
+{
+    std::u16string profile = std::u16string(u"C:\\Users\\") + kUserName;
+    return {u"C:\\Windows\\System32", u"C:\\Windows\\Temp", u"C:\\ProgramData", u"C:\\Program Files",
+            profile + u"\\AppData\\Roaming", profile + u"\\AppData\\Local"};
+}
+
+struct RootState {
+    std::mutex lock;
+    std::string root;       // guarded by lock; empty until first use
+    std::string ownedRoot;  // a temporary root this process made: removed when replaced and at exit
+};
+
+RootState& Root()
+{
+    static RootState* state = new RootState;  // outlives static destructors that may still name paths
+    return *state;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    remove(path);
+    return 0;
+}
+
+void RemoveTree(const std::string& path)
+{
+    if (!path.empty())
+        nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void RemoveOwnedRootAtExit()
+{
+    RemoveTree(Root().ownedRoot);
+}
+
+std::string MakeTemporaryDirectory()
+{
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/zbn36-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        perror("zbn36: cannot make a sandbox root");
+        abort();
+    }
+    return pattern;
+}
+
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+char16_t UpperCase(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
+        (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A))
+        return static_cast<char16_t>(c - 0x20);
+    if (c == 0xFF)
+        return 0x178;
+    if (c >= 0x450 && c <= 0x45F)
+        return static_cast<char16_t>(c - 0x50);
+    // Latin Extended-A pairs upper/lower case on even/odd code points, shifted by one in two runs.
+    bool oddIsUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    bool evenIsUpper = (c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    if (evenIsUpper && (c & 1) != 0)
+        return static_cast<char16_t>(c - 1);
+    if (oddIsUpper && (c & 1) == 0)
+        return static_cast<char16_t>(c - 1);
+    return c;
+}
+
+bool IsInvalidNameChar(char16_t c)
+{
+    return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
+}
+
+std::vector<std::u16string_view> SplitComponents(std::u16string_view path)
+{
+    std::vector<std::u16string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Adds one component to `parts`, resolving "." and ".." as Win32 does.
+bool AddComponent(std::u16string_view part, std::vector<std::u16string>& parts, DWORD* error)
+{
+    if (part == u".")
+        return true;
+    if (part == u"..") {
+        if (!parts.empty())
+            parts.pop_back();  // ".." at a drive's root stays there
+        return true;
+    }
+    // Win32 drops trailing dots and spaces of a name ("a. " is "a").
+    while (!part.empty() && (part.back() == u'.' || part.back() == u' '))
+        part.remove_suffix(1);
+    if (part.empty())
+        return true;
+    for (char16_t c : part) {
+        if (IsInvalidNameChar(c)) {
+            *error = ERROR_INVALID_NAME;
+            return false;
+        }
+    }
+    parts.emplace_back(part);
+    return true;
+}
+
+// The entry of `directory` named `name` ignoring case; an exact match wins.
+bool FindEntry(const std::string& directory, std::u16string_view name, std::string* found)
+{
+    std::string exact = Utf16ToUtf8(name);
+    struct stat info;
+    if (lstat((directory + "/" + exact).c_str(), &info) == 0) {
+        *found = exact;
+        return true;
+    }
+    DIR* dir = opendir(directory.empty() ? "/" : directory.c_str());
+    if (dir == nullptr)
+        return false;
+    bool matched = false;
+    while (dirent* entry = readdir(dir)) {
+        std::u16string entryName;
+        if (Utf8ToUtf16Strict(entry->d_name, &entryName) && EqualNoCase(entryName, name)) {
+            *found = entry->d_name;
+            matched = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return matched;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info;
+    return stat(path.empty() ? "/" : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MapBelow(const std::string& root, LPCWSTR path, MappedPath* mapped, DWORD* error)
+{
+    if (!FullWindowsPath(path, &mapped->windowsPath, error))
+        return false;
+    const std::u16string& full = mapped->windowsPath;
+    std::string linuxPath;  // "" stands for "/" while components are added
+    bool folderExists = true;
+    if (full[0] != u'Z') {
+        // Drive X: is the folder "X" of the root, matched ignoring case like any name.
+        std::string drive;
+        linuxPath = root;
+        if (FindEntry(root, std::u16string_view(full).substr(0, 1), &drive))
+            linuxPath += "/" + drive;
+        else
+            linuxPath += "/" + Utf16ToUtf8(std::u16string_view(full).substr(0, 1));
+        folderExists = IsDirectory(linuxPath);
+    }
+    std::vector<std::u16string_view> parts = SplitComponents(std::u16string_view(full).substr(3));
+    mapped->parentExists = folderExists;
+    for (std::u16string_view part : parts) {
+        mapped->parentExists = folderExists;
+        std::string name;
+        if (folderExists && FindEntry(linuxPath, part, &name)) {
+            linuxPath += "/" + name;
+            folderExists = IsDirectory(linuxPath);
+        } else {
+            linuxPath += "/" + Utf16ToUtf8(part);
+            folderExists = false;
+        }
+    }
+    mapped->linuxPath = linuxPath.empty() ? "/" : linuxPath;
+    return true;
+}
+
+void CreateLayout(const std::string& root)
+{
+    for (const std::u16string& folder : Layout()) {
+        MappedPath mapped;
+        DWORD error = 0;
+        if (MapBelow(root, folder.c_str(), &mapped, &error))
+            CreateLinuxDirectories(mapped.linuxPath);
+    }
+}
+
+// Makes `root` the sandbox; the caller holds the root lock.
+void SetRootLocked(RootState& state, const std::string& root, bool owned)
+{
+    CreateLinuxDirectories(root);
+    char resolved[PATH_MAX];
+    std::string absolute = realpath(root.c_str(), resolved) != nullptr ? std::string(resolved) : root;
+    CreateLayout(absolute);
+    bool within = absolute.compare(0, state.ownedRoot.size() + 1, state.ownedRoot + "/") == 0;
+    if (!state.ownedRoot.empty() && state.ownedRoot != absolute && !within)
+        RemoveTree(state.ownedRoot);
+    state.ownedRoot = owned ? absolute : std::string();
+    state.root = absolute;
+    static bool cleanupRegistered = false;
+    if (owned && !cleanupRegistered)
+        cleanupRegistered = atexit(&RemoveOwnedRootAtExit) == 0;
+}
+
+std::string CurrentRoot()
+{
+    RootState& state = Root();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.root.empty()) {
+        const char* configured = getenv("ZBN36_ROOT");
+        if (configured != nullptr && *configured != 0)
+            SetRootLocked(state, configured, false);
+        else
+            SetRootLocked(state, MakeTemporaryDirectory(), true);
+    }
+    return state.root;
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacement;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// One code point from `text` at `i`; false on an invalid or overlong sequence.
+bool DecodeUtf8(std::string_view text, size_t& i, char32_t* code)
+{
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+    unsigned char lead = byte(i);
+    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || static_cast<size_t>(extra) > text.size() - 1 - i)
+        return false;
+    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return false;
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return false;
+    i += extra;
+    *code = c;
+    return true;
+}
+
+void AppendUtf16(char32_t c, std::u16string& out)
+{
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c;
+        AppendUtf16(DecodeUtf8(text, i, &c) ? c : kReplacement, out);
+    }
+    return out;
+}
+
+bool Utf8ToUtf16Strict(std::string_view text, std::u16string* out)
+{
+    out->clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c;
+        if (!DecodeUtf8(text, i, &c))
+            return false;
+        AppendUtf16(c, *out);
+    }
+    return true;
+}
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperCase(a[i]) != UpperCase(b[i]))
+            return false;
+    return true;
+}
+
+bool FullWindowsPath(LPCWSTR path, std::u16string* full, DWORD* error)
+{
+    if (path == nullptr || *path == 0) {
+        *error = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    std::u16string text(path);
+    for (char16_t& c : text)
+        if (c == u'/')
+            c = u'\\';
+    std::u16string_view rest = text;
+    if (rest.starts_with(u"\\\\?\\") || rest.starts_with(u"\\\\.\\")) {
+        // Only the trivial form "\\?\X:\..." is served: the rest of that namespace does not exist here.
+        rest.remove_prefix(4);
+        bool drivePath = rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == u':' &&
+                         (rest.size() == 2 || rest[2] == u'\\');
+        if (!drivePath) {
+            *error = rest.empty() ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND;
+            return false;
+        }
+    } else if (rest.starts_with(u"\\\\")) {
+        // A UNC name: there is no network here.
+        *error = rest.size() > 2 ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
+        return false;
+    }
+
+    char16_t drive = u'C';
+    std::vector<std::u16string> parts;
+    bool relative = true;
+    if (rest.size() >= 2 && rest[1] == u':') {
+        if (!IsAsciiLetter(rest[0])) {
+            *error = ERROR_INVALID_NAME;
+            return false;
+        }
+        drive = UpperCase(rest[0]);
+        rest.remove_prefix(2);
+        // "X:name" is relative to the drive's current folder: ours on C:, the root elsewhere.
+        relative = drive == u'C';
+    }
+    if (!rest.empty() && rest[0] == u'\\')
+        relative = false;
+    if (relative)
+        for (std::u16string_view part : SplitComponents(std::u16string_view(kCurrentDirectory).substr(3)))
+            parts.emplace_back(part);
+    for (std::u16string_view part : SplitComponents(rest))
+        if (!AddComponent(part, parts, error))
+            return false;
+
+    full->assign({drive, u':', u'\\'});
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            *full += u'\\';
+        *full += parts[i];
+    }
+    return true;
+}
+
+bool MapWindowsPath(LPCWSTR path, MappedPath* mapped, DWORD* error)
+{
+    return MapBelow(CurrentRoot(), path, mapped, error);
+}
+
+std::u16string WindowsPathOfLinux(const std::string& linuxPath)
+{
+    std::string absolute = linuxPath;
+    if (absolute.empty() || absolute[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof(cwd)) != nullptr)
+            absolute = std::string(cwd) + "/" + absolute;
+    }
+    std::string root = CurrentRoot() + "/";
+    std::u16string windows;
+    std::string rest;
+    bool driveFolder = absolute.size() > root.size() && absolute.compare(0, root.size(), root) == 0 &&
+                       isalpha(static_cast<unsigned char>(absolute[root.size()])) &&
+                       (absolute.size() == root.size() + 1 || absolute[root.size() + 1] == '/');
+    if (driveFolder) {
+        windows = {UpperCase(static_cast<char16_t>(absolute[root.size()])), u':'};
+        rest = absolute.substr(root.size() + 1);
+    } else {
+        windows = u"Z:";
+        rest = absolute;
+    }
+    if (rest.empty())
+        rest = "/";
+    for (char16_t c : Utf8ToUtf16(rest))
+        windows += c == u'/' ? u'\\' : c;
+    return windows;
+}
+
+std::u16string_view FileNameOf(std::u16string_view windowsPath)
+{
+    size_t slash = windowsPath.find_last_of(u"\\/");
+    return slash == std::u16string_view::npos ? windowsPath : windowsPath.substr(slash + 1);
+}
+
+DWORD Win32ErrorOfErrno(int error)
+{
+    struct Mapping {
+        int errnoValue;
+        DWORD win32;
+    };
+    static constexpr Mapping kMappings[] = {
+        {ENOENT, ERROR_FILE_NOT_FOUND},     {ENOTDIR, ERROR_PATH_NOT_FOUND},   {EACCES, ERROR_ACCESS_DENIED},
+        {EPERM, ERROR_ACCESS_DENIED},       {EROFS, ERROR_ACCESS_DENIED},      {EISDIR, ERROR_ACCESS_DENIED},
+        {EEXIST, ERROR_FILE_EXISTS},        {EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {ENFILE, ERROR_TOO_MANY_OPEN_FILES},
+        {ENOSPC, ERROR_DISK_FULL},          {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},  {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},  {EBADF, ERROR_INVALID_HANDLE},
+    };
+    for (const Mapping& mapping : kMappings)
+        if (mapping.errnoValue == error)
+            return mapping.win32;
+    return ERROR_GEN_FAILURE;
+}
+
+bool CreateLinuxDirectories(const std::string& linuxPath)
+{
+    size_t slash = 0;
+    do {
+        slash = linuxPath.find('/', slash + 1);
+        std::string prefix = linuxPath.substr(0, slash);
+        if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    } while (slash != std::string::npos);
+    return IsDirectory(linuxPath);
+}
+
+}  // namespace host::internal
+
+namespace host {
+
+__attribute__((visibility("default"))) std::string SandboxRoot()
+{
+    return internal::CurrentRoot();
+}
+
+__attribute__((visibility("default"))) void SetSandboxRoot(const std::string& linuxPath)
+{
+    internal::RootState& state = internal::Root();
+    std::lock_guard<std::mutex> guard(state.lock);
+    internal::SetRootLocked(state, linuxPath, false);
+}
+
+__attribute__((visibility("default"))) std::string MakeFreshSandbox()
+{
+    internal::RootState& state = internal::Root();
+    std::lock_guard<std::mutex> guard(state.lock);
+    internal::SetRootLocked(state, internal::MakeTemporaryDirectory(), true);
+    return state.root;
+}
+
+__attribute__((visibility("default"))) std::string LinuxPathOf(const std::u16string& windowsPath)
+{
+    internal::MappedPath mapped;
+    DWORD error = 0;
+    return internal::MapWindowsPath(windowsPath.c_str(), &mapped, &error) ? mapped.linuxPath : std::string();
+}
+
+}  // namespace host

@@ -1,0 +1,101 @@
+// The spooler's and the test's side of the host: what a test or a tool sets up
+// around the driver, and what it reads back. Not part of any Windows interface.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// --- sandbox: Windows paths map below this root ("C:\X" is <root>/C/X).
+// ZBN36_ROOT names it for a process; tests make a fresh one per case.
+std::string SandboxRoot();
+void SetSandboxRoot(const std::string& linuxPath);   // creates it and its C:\Windows\System32
+std::string MakeFreshSandbox();                        // a new temporary root, set and returned
+std::string LinuxPathOf(const std::u16string& windowsPath);  // the mapping, case-insensitive on existing names
+
+// --- locale
+void SetAnsiCodePage(UINT codePage);     // 1252 by default; 932 and 65001 available
+void SetUserUiLanguage(LANGID langId);  // GetUserDefaultLangID/UILanguage; 0x0409 by default
+
+// --- fault injection
+// The next host call that passes a fault site named `api` (or any, for "*")
+// raises a structured exception with `code`, thrown as HostException.
+void InjectException(const char* api, DWORD code);
+// The `nth` (1-based) next call of `api` fails as its Windows counterpart does
+// when out of resources (GlobalAlloc: NULL with ERROR_NOT_ENOUGH_MEMORY;
+// CreateFileW: INVALID_HANDLE_VALUE with ERROR_ACCESS_DENIED; ...).
+void InjectFailure(const char* api, int nth = 1);
+// Removes (or with false restores) an export of a module the host answers itself,
+// such as "kernel32.dll"/"InitializeCriticalSectionEx" or "PSAPI.DLL"/"EnumProcessModules".
+void RemoveExport(const char* module, const char* procName, bool removed = true);
+// Makes a whole built-in module fail to load.
+void RemoveModule(const char* module, bool removed = true);
+void ClearFaults();
+
+// --- event log
+struct EventLogEntry {
+    std::u16string source;
+    WORD type;
+    WORD category;
+    DWORD eventId;
+    std::vector<std::u16string> strings;
+};
+std::vector<EventLogEntry> EventLogEntries();
+void ClearEventLog();
+void RefuseEventSource(bool refused);  // RegisterEventSourceW fails with ERROR_ACCESS_DENIED
+
+// --- spooler
+struct PrinterSetup {
+    std::u16string name;
+    std::u16string driverName;
+    std::u16string portName = u"LPT1:";
+    std::u16string serverName;   // empty: a local printer
+    std::u16string shareName;
+    std::u16string comment;
+    std::u16string location;
+    std::vector<BYTE> devmode;   // the printer's DEVMODE as the spooler keeps it; may be empty
+    DWORD attributes = 0;
+};
+void AddPrinter(const PrinterSetup& printer);
+void DeletePrinter(const std::u16string& name);
+
+// --- GDI: a DC whose escapes a test answers (stands in for the rendering library)
+using EscapeHandler = std::function<int(int escape, int cjIn, const void* in, int cjOut, void* out)>;
+HDC CreateTestDC(EscapeHandler handler);
+void DeleteTestDC(HDC hdc);
+void FailGlyphSets(bool fail);   // EngComputeGlyphSet gives NULL
+
+// --- USER: what the user does in the next modal dialogs. The script runs after
+// WM_INITDIALOG; it may send messages and must end the dialog with EndDialog,
+// else the dialog ends with `defaultResult`.
+using DialogScript = std::function<void(HWND dialog)>;
+void ScriptNextDialog(DialogScript script, INT_PTR defaultResult = IDCANCEL);
+struct DialogRun {
+    WORD templateId;          // 0 when the template was not from a resource
+    std::vector<int> controlIds;
+    INT_PTR result;
+};
+std::vector<DialogRun> DialogRuns();
+void ClearDialogRuns();
+
+// Resets every switch above (not the sandbox files).
+void ResetHost();
+
+}  // namespace host
+
+namespace host {
+// --- COM and XML
+void ForceComChangedMode(bool forced);  // CoInitialize(Ex) answers RPC_E_CHANGED_MODE, the thread counts as initialised
+void FailComCreation(bool fail);        // CoCreateInstance gives E_OUTOFMEMORY
+int ComInitCount();                     // the calling thread's CoInitialize(Ex) successes not yet uninitialised
+int UnbalancedCoUninitializeCount();    // CoUninitialize calls on a thread that had nothing to undo
+// Delivers every SAX character run in pieces of at most pieceChars UTF-16 units (0: as parsed).
+void SplitXmlText(int pieceChars);
+// How often parseURL opened a file of this name (the last path component, ignoring case).
+int XmlParseCount(const std::u16string& fileName);
+void ResetXmlParseCounts();
+}  // namespace host

@@ -1,0 +1,30 @@
+// The spooler's printers and the handles open on them, shared by the spooler's
+// files. A handle holds its printer, so DeletePrinter leaves open handles working.
+#pragma once
+#include <winspool.h>
+
+#include "host/testing.h"
+
+#include <memory>
+
+namespace host::internal {
+
+struct Printer {
+    const PrinterSetup setup;  // as host::AddPrinter gave it
+};
+
+// The printer of that name (case-insensitive), or nullptr.
+std::shared_ptr<const Printer> FindPrinter(LPCWSTR name);
+
+// What an open handle refers to: a printer, or the local print server (printer null).
+struct PrinterHandle {
+    std::shared_ptr<const Printer> printer;
+    ACCESS_MASK access = 0;
+};
+
+HANDLE OpenPrinterHandle(PrinterHandle entry);
+// False for a handle that is not open.
+bool LookupPrinterHandle(HANDLE handle, PrinterHandle* entry);
+bool ClosePrinterHandle(HANDLE handle);
+
+}  // namespace host::internal

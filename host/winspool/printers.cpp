@@ -1,0 +1,190 @@
+// The spooler's printer list (host::AddPrinter/DeletePrinter) and GetPrinterW.
+// GetPrinterW packs the record, then the DEVMODE, then the strings, into the caller's buffer.
+#include "host/base/fault_site.h"
+#include "host/winspool/printer_table.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace host::internal {
+namespace {
+
+std::mutex g_printerLock;
+std::vector<std::shared_ptr<const Printer>> g_printers;
+
+bool SameName(const std::u16string& a, LPCWSTR b)
+{
+    return lstrcmpiW(a.c_str(), b) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<const Printer> FindPrinter(LPCWSTR name)
+{
+    std::lock_guard lock(g_printerLock);
+    for (const auto& printer : g_printers) {
+        if (SameName(printer->setup.name, name)) {
+            return printer;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace host::internal
+
+namespace host {
+
+// A printer of the same name is replaced; handles open on the old one keep it.
+__attribute__((visibility("default"))) void AddPrinter(const PrinterSetup& printer)
+{
+    DeletePrinter(printer.name);
+    auto added = std::make_shared<const internal::Printer>(internal::Printer{printer});
+    std::lock_guard lock(internal::g_printerLock);
+    internal::g_printers.push_back(std::move(added));
+}
+
+__attribute__((visibility("default"))) void DeletePrinter(const std::u16string& name)
+{
+    std::lock_guard lock(internal::g_printerLock);
+    std::erase_if(internal::g_printers, [&](const auto& p) { return internal::SameName(p->setup.name, name.c_str()); });
+}
+
+}  // namespace host
+
+namespace {
+
+// Lays out a PRINTER_INFO_n record's variable part. Without a buffer (or with
+// one too short) it only counts, so the needed size does not depend on cbBuf.
+class InfoPacker {
+public:
+    InfoPacker(LPBYTE buffer, DWORD recordSize) : buffer_(buffer), used_(recordSize) {}
+
+    LPWSTR String(const std::u16string& text)
+    {
+        const size_t offset = Reserve(alignof(WCHAR), (text.size() + 1) * sizeof(WCHAR));
+        if (buffer_ == nullptr) {
+            return nullptr;
+        }
+        std::memcpy(buffer_ + offset, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+        return reinterpret_cast<LPWSTR>(buffer_ + offset);
+    }
+
+    DEVMODEW* Devmode(const std::vector<BYTE>& devmode)
+    {
+        if (devmode.empty()) {
+            return nullptr;
+        }
+        const size_t offset = Reserve(8, devmode.size());
+        if (buffer_ == nullptr) {
+            return nullptr;
+        }
+        std::memcpy(buffer_ + offset, devmode.data(), devmode.size());
+        return reinterpret_cast<DEVMODEW*>(buffer_ + offset);
+    }
+
+    size_t Used() const { return used_; }
+
+private:
+    size_t Reserve(size_t alignment, size_t bytes)
+    {
+        used_ = (used_ + alignment - 1) / alignment * alignment;
+        const size_t offset = used_;
+        used_ += bytes;
+        return offset;
+    }
+
+    LPBYTE buffer_;
+    size_t used_;
+};
+
+void FillInfo1(const host::PrinterSetup& setup, PRINTER_INFO_1W* info, InfoPacker& pack)
+{
+    info->Flags = PRINTER_ENUM_ICON8;
+    info->pDescription = pack.String(setup.name + u"," + setup.driverName + u"," + setup.location);
+    info->pName = pack.String(setup.name);
+    info->pComment = pack.String(setup.comment);
+}
+
+void FillInfo2(const host::PrinterSetup& setup, PRINTER_INFO_2W* info, InfoPacker& pack)
+{
+    info->pDevMode = pack.Devmode(setup.devmode);  // first: the record ends 8-aligned, so no padding
+    info->pServerName = setup.serverName.empty() ? nullptr : pack.String(setup.serverName);
+    info->pPrinterName = pack.String(setup.name);
+    info->pShareName = pack.String(setup.shareName);
+    info->pPortName = pack.String(setup.portName);
+    info->pDriverName = pack.String(setup.driverName);
+    info->pComment = pack.String(setup.comment);
+    info->pLocation = pack.String(setup.location);
+    info->pSepFile = pack.String(u"");
+    info->pPrintProcessor = pack.String(u"winprint");
+    info->pDatatype = pack.String(u"RAW");
+    info->pParameters = pack.String(u"");
+    info->pSecurityDescriptor = nullptr;
+    info->Attributes = setup.attributes;
+    info->Priority = 1;
+    info->DefaultPriority = 0;
+    info->StartTime = 0;
+    info->UntilTime = 0;
+    info->Status = 0;
+    info->cJobs = 0;
+    info->AveragePPM = 0;
+}
+
+// Runs `fill` once to count and, when the buffer is large enough, once to write.
+template <typename Info, typename Fill>
+BOOL PackInfo(const host::PrinterSetup& setup, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded, Fill fill)
+{
+    Info scratch{};
+    InfoPacker counter(nullptr, sizeof(Info));
+    fill(setup, &scratch, counter);
+    if (counter.Used() > 0xFFFFFFFFu) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    *pcbNeeded = static_cast<DWORD>(counter.Used());
+    if (pPrinter == nullptr || cbBuf < *pcbNeeded) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    Info info{};
+    InfoPacker writer(pPrinter, sizeof(Info));
+    fill(setup, &info, writer);
+    std::memcpy(pPrinter, &info, sizeof(Info));
+    return TRUE;
+}
+
+}  // namespace
+
+WINHOSTAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded)
+{
+    HOST_FAULT_SITE("GetPrinterW");
+    if (pcbNeeded == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    host::internal::PrinterHandle entry;
+    if (!host::internal::LookupPrinterHandle(hPrinter, &entry)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (Level != 1 && Level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    // A server handle has no printer to describe.
+    if (entry.printer == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (host::internal::FailureDue("GetPrinterW")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    const host::PrinterSetup& setup = entry.printer->setup;
+    if (Level == 1) {
+        return PackInfo<PRINTER_INFO_1W>(setup, pPrinter, cbBuf, pcbNeeded, FillInfo1);
+    }
+    return PackInfo<PRINTER_INFO_2W>(setup, pPrinter, cbBuf, pcbNeeded, FillInfo2);
+}

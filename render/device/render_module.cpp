@@ -1,0 +1,28 @@
+// The rendering library's entry point.
+#include "render/device/render_module.h"
+
+#include "common/driver_data.h"
+#include "common/driver_lock.h"
+#include "common/system_wrappers.h"
+
+HMODULE g_renderModule = nullptr;
+std::atomic<FD_GLYPHSET*> g_defaultGlyphSet{nullptr};
+
+BOOL WINAPI RenderDllMain(HMODULE module, DWORD reason, LPVOID reserved)
+{
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        g_renderModule = module;
+        // Several jobs may read one driver file at once.
+        g_readShareMode = FILE_SHARE_READ;
+        InitDriverLock();
+        break;
+    case DLL_PROCESS_DETACH:
+        FreeAllDriverData();
+        DeleteDriverLock();
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}
