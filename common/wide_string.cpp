@@ -169,6 +169,13 @@ INT LastBackslash(WideString& path)
     return path.FindLastOf(Value(u"\\"));
 }
 
+void AppendBackslashText(WideString& path)
+{
+    WideString backslash = Value(u"\\");
+    path.Append(backslash);
+    backslash.Free();
+}
+
 }  // namespace
 
 WideString ReplaceExtension(WideString path, WideString extension)
@@ -184,11 +191,8 @@ WideString ReplaceExtension(WideString path, WideString extension)
 WideString AppendBackslash(WideString path)
 {
     path.EnsureBuffer();
-    if (path.length > 0 && path.CharAt(path.length - 1) == u'\\')
-        return path;
-    WideString backslash = Value(u"\\");
-    path.Append(backslash);
-    backslash.Free();
+    if (path.length == 0 || path.CharAt(path.length - 1) != u'\\')
+        AppendBackslashText(path);
     return path;
 }
 
@@ -198,11 +202,8 @@ WideString RemoveFileName(WideString path)
     if (last < 0)
         return path;
     path.Truncate(last);
-    if (LastBackslash(path) < 0) {
-        WideString backslash = Value(u"\\");
-        path.Append(backslash);
-        backslash.Free();
-    }
+    if (LastBackslash(path) < 0)
+        AppendBackslashText(path);
     return path;
 }
 

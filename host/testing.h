@@ -99,3 +99,26 @@ void SplitXmlText(int pieceChars);
 int XmlParseCount(const std::u16string& fileName);
 void ResetXmlParseCounts();
 }  // namespace host
+
+namespace host {
+// --- printer drivers: kept for the process, per sandbox (a new sandbox starts with none); ResetHost keeps them.
+struct DriverSetup {
+    std::u16string name;
+    std::u16string driverPath;   // full Windows paths
+    std::u16string dataFile;
+    std::u16string configFile;
+    DWORD version = 3;
+};
+void AddPrinterDriver(const DriverSetup& driver);  // replaces a driver of the same name (any case)
+struct DriverPackage {
+    std::u16string driverName;
+    std::string sourceDir;       // Linux folders; *.XML *.INI *.DAT *.XMD of sourceDir, *.res of buildDir
+    std::string buildDir;
+    std::string renderLibrary;   // Linux files copied as ZBN36WRM.DLL / ZBN36WUI.DLL; empty: none
+    std::string uiLibrary;
+    std::u16string dataFile;     // a file name in the version folder
+};
+// Copies the package into the driver directory's version folder as the spooler does
+// (each foo.res as foo.DLL), adds the driver, and returns "C:\...\spool\drivers\x64\3\".
+std::u16string InstallDriverPackage(const DriverPackage& package);
+}  // namespace host

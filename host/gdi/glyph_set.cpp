@@ -1,17 +1,19 @@
 // EngComputeGlyphSet: a code page's single bytes as one FD_GLYPHSET block whose
-// runs and HGLYPH arrays live in the same malloc'd allocation (EngFreeMem frees it).
+// runs and HGLYPH arrays live in the same engine block (the engine keeps it until EngFreeMem).
 #include "host/base/fault_site.h"
 #include "host/base/reset_registry.h"
+#include "host/gdi/engine_memory.h"
 #include "host/testing.h"
 
 #include <winddi_glyphs.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <vector>
 
 namespace {
+
+constexpr ULONG kGlyphSetTag = 0x74655347;  // "GSet" in memory
 
 std::atomic<bool> g_failGlyphSets{false};
 
@@ -86,7 +88,7 @@ WINHOSTAPI FD_GLYPHSET* APIENTRY EngComputeGlyphSet(INT nCodePage, INT nFirstCha
     const ULONG runCount = CountRuns(mappings);
     const size_t runsEnd = offsetof(FD_GLYPHSET, awcrun) + runCount * sizeof(WCRUN);
     const size_t total = runsEnd + mappings.size() * sizeof(HGLYPH);
-    auto* block = static_cast<BYTE*>(std::calloc(1, total));
+    auto* block = static_cast<BYTE*>(host::internal::AllocEngineBlock(total, kGlyphSetTag));
     if (block == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

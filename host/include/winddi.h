@@ -110,3 +110,9 @@ static_assert(sizeof(WCRUN) == 16 && offsetof(FD_GLYPHSET, awcrun) == 16, "glyph
 // The glyph set of a code page (0: the system's ANSI code page) for cChars
 // characters from iFirst; one run per stretch of consecutive Unicode values.
 WINHOSTAPI FD_GLYPHSET* APIENTRY EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
+
+// Engine memory: every block the engine hands out (glyph sets, EngAllocMem) stays
+// the engine's until EngFreeMem; a pointer the engine did not hand out is ignored.
+#define FL_ZERO_MEMORY 0x00000001
+WINHOSTAPI PVOID APIENTRY EngAllocMem(ULONG fl, ULONG cjMemSize, ULONG ulTag);
+WINHOSTAPI void APIENTRY EngFreeMem(PVOID pv);

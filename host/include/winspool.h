@@ -116,3 +116,59 @@ WINHOSTAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
 // *pcbNeeded = bytes needed, buffer untouched. Strings and the DEVMODE (8-byte
 // aligned) follow the record inside the buffer. A server handle: ERROR_INVALID_HANDLE.
 WINHOSTAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+
+// --- printer drivers
+struct DRIVER_INFO_1W {
+    LPWSTR pName;
+};
+typedef DRIVER_INFO_1W* PDRIVER_INFO_1W;
+typedef DRIVER_INFO_1W* LPDRIVER_INFO_1W;
+static_assert(sizeof(DRIVER_INFO_1W) == 8, "DRIVER_INFO_1W x64 layout");
+
+struct DRIVER_INFO_2W {
+    DWORD cVersion;        // 3: a user-mode driver
+    LPWSTR pName;
+    LPWSTR pEnvironment;   // "Windows x64"
+    LPWSTR pDriverPath;    // full paths in the driver directory's version folder
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+};
+typedef DRIVER_INFO_2W* PDRIVER_INFO_2W;
+typedef DRIVER_INFO_2W* LPDRIVER_INFO_2W;
+static_assert(sizeof(DRIVER_INFO_2W) == 48 && offsetof(DRIVER_INFO_2W, pName) == 8 &&
+              offsetof(DRIVER_INFO_2W, pDriverPath) == 24 && offsetof(DRIVER_INFO_2W, pConfigFile) == 40,
+              "DRIVER_INFO_2W x64 layout");
+
+struct DRIVER_INFO_3W {
+    DWORD cVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDriverPath;
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+    LPWSTR pHelpFile;         // NULL when the driver has none
+    LPWSTR pDependentFiles;   // a multi-string, or NULL
+    LPWSTR pMonitorName;
+    LPWSTR pDefaultDataType;
+};
+typedef DRIVER_INFO_3W* PDRIVER_INFO_3W;
+typedef DRIVER_INFO_3W* LPDRIVER_INFO_3W;
+static_assert(sizeof(DRIVER_INFO_3W) == 80 && offsetof(DRIVER_INFO_3W, pHelpFile) == 48 &&
+              offsetof(DRIVER_INFO_3W, pDefaultDataType) == 72, "DRIVER_INFO_3W x64 layout");
+
+// The driver of the printer (by its driver name); levels 1-3, sizes as GetPrinterW.
+// pEnvironment NULL or "Windows x64"; another known environment has no driver here
+// (ERROR_UNKNOWN_PRINTER_DRIVER), an unknown one gives ERROR_INVALID_ENVIRONMENT.
+// A driver that was never added: ERROR_UNKNOWN_PRINTER_DRIVER; a server handle: ERROR_INVALID_HANDLE.
+WINHOSTAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                         DWORD cbBuf, LPDWORD pcbNeeded);
+
+// "C:\Windows\System32\spool\drivers\x64" (no trailing backslash) for pName NULL or "" and
+// pEnvironment NULL or "Windows x64"; the folder exists after the call. Level must be 1.
+// cbBuf and *pcbNeeded count BYTES with the NUL; short or NULL buffer: ERROR_INSUFFICIENT_BUFFER.
+WINHOSTAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
+                                                  LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded);
+
+// The same contract for "C:\Windows\System32\spool\prtprocs\x64".
+WINHOSTAPI BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
+                                                   LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded);

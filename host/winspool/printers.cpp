@@ -1,9 +1,9 @@
 // The spooler's printer list (host::AddPrinter/DeletePrinter) and GetPrinterW.
 // GetPrinterW packs the record, then the DEVMODE, then the strings, into the caller's buffer.
 #include "host/base/fault_site.h"
+#include "host/winspool/info_packer.h"
 #include "host/winspool/printer_table.h"
 
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,49 +55,8 @@ __attribute__((visibility("default"))) void DeletePrinter(const std::u16string& 
 
 namespace {
 
-// Lays out a PRINTER_INFO_n record's variable part. Without a buffer (or with
-// one too short) it only counts, so the needed size does not depend on cbBuf.
-class InfoPacker {
-public:
-    InfoPacker(LPBYTE buffer, DWORD recordSize) : buffer_(buffer), used_(recordSize) {}
-
-    LPWSTR String(const std::u16string& text)
-    {
-        const size_t offset = Reserve(alignof(WCHAR), (text.size() + 1) * sizeof(WCHAR));
-        if (buffer_ == nullptr) {
-            return nullptr;
-        }
-        std::memcpy(buffer_ + offset, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
-        return reinterpret_cast<LPWSTR>(buffer_ + offset);
-    }
-
-    DEVMODEW* Devmode(const std::vector<BYTE>& devmode)
-    {
-        if (devmode.empty()) {
-            return nullptr;
-        }
-        const size_t offset = Reserve(8, devmode.size());
-        if (buffer_ == nullptr) {
-            return nullptr;
-        }
-        std::memcpy(buffer_ + offset, devmode.data(), devmode.size());
-        return reinterpret_cast<DEVMODEW*>(buffer_ + offset);
-    }
-
-    size_t Used() const { return used_; }
-
-private:
-    size_t Reserve(size_t alignment, size_t bytes)
-    {
-        used_ = (used_ + alignment - 1) / alignment * alignment;
-        const size_t offset = used_;
-        used_ += bytes;
-        return offset;
-    }
-
-    LPBYTE buffer_;
-    size_t used_;
-};
+using host::internal::InfoPacker;
+using host::internal::PackInfo;
 
 void FillInfo1(const host::PrinterSetup& setup, PRINTER_INFO_1W* info, InfoPacker& pack)
 {
@@ -130,29 +89,6 @@ void FillInfo2(const host::PrinterSetup& setup, PRINTER_INFO_2W* info, InfoPacke
     info->Status = 0;
     info->cJobs = 0;
     info->AveragePPM = 0;
-}
-
-// Runs `fill` once to count and, when the buffer is large enough, once to write.
-template <typename Info, typename Fill>
-BOOL PackInfo(const host::PrinterSetup& setup, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded, Fill fill)
-{
-    Info scratch{};
-    InfoPacker counter(nullptr, sizeof(Info));
-    fill(setup, &scratch, counter);
-    if (counter.Used() > 0xFFFFFFFFu) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
-    *pcbNeeded = static_cast<DWORD>(counter.Used());
-    if (pPrinter == nullptr || cbBuf < *pcbNeeded) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    Info info{};
-    InfoPacker writer(pPrinter, sizeof(Info));
-    fill(setup, &info, writer);
-    std::memcpy(pPrinter, &info, sizeof(Info));
-    return TRUE;
 }
 
 }  // namespace

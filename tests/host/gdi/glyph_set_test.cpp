@@ -6,13 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
 
 struct FreeGlyphSet {
-    void operator()(FD_GLYPHSET* set) const { std::free(set); }  // what EngFreeMem does with it
+    void operator()(FD_GLYPHSET* set) const { EngFreeMem(set); }
 };
 using GlyphSet = std::unique_ptr<FD_GLYPHSET, FreeGlyphSet>;
 

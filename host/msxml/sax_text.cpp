@@ -1,0 +1,129 @@
+// Text conversions of the SAX reader: UTF-8 from libxml2 to UTF-16, and attribute
+// values whose references libxml2 left in place (it writes '&' as "&#38;" and keeps
+// "&name;" when it does not substitute entities).
+#include <libxml/entities.h>
+#include <libxml/parserInternals.h>
+
+#include "host/msxml/sax_reader.h"
+
+namespace host::internal {
+namespace {
+
+// libxml2's own entity nesting limit without XML_PARSE_HUGE.
+constexpr int kMaxEntityDepth = 40;
+constexpr size_t kMaxAttributeBytes = XML_MAX_TEXT_LENGTH;
+constexpr char16_t kReplacement = 0xFFFD;
+
+std::string_view View(const xmlChar* text)
+{
+    return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+void AppendUtf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// "#38", "#x26": the code point, or 0 when it is not a character reference.
+char32_t CharacterReference(std::string_view reference)
+{
+    bool hex = reference.size() > 1 && reference[1] == 'x';
+    char32_t value = 0;
+    size_t digits = 0;
+    for (char c : reference.substr(hex ? 2 : 1)) {
+        int digit = c >= '0' && c <= '9' ? c - '0'
+                    : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                  : -1;
+        if (digit < 0 || value > 0x10FFFF)
+            return 0;
+        value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+        ++digits;
+    }
+    return digits > 0 && value <= 0x10FFFF ? value : 0;
+}
+
+// Appends an attribute value with the references libxml2 left in it resolved
+// (without substitution it writes '&' as "&#38;" and keeps "&name;"). Whitespace that
+// comes from an entity's text is normalised to spaces, as XML does for attributes.
+// External and unknown entities contribute nothing. False when a limit is hit.
+bool Decode(xmlDocPtr document, std::string_view value, int depth, std::string& out)
+{
+    for (size_t i = 0; i < value.size();) {
+        char c = value[i];
+        size_t end = c == '&' ? value.find(';', i) : std::string_view::npos;
+        if (end == std::string_view::npos) {
+            out += depth > 0 && (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
+            ++i;
+            continue;
+        }
+        std::string name(value.substr(i + 1, end - i - 1));
+        i = end + 1;
+        if (!name.empty() && name[0] == '#') {
+            if (char32_t code = CharacterReference(name))
+                AppendUtf8(code, out);
+        } else if (xmlEntityPtr predefined = xmlGetPredefinedEntity(BAD_CAST name.c_str())) {
+            out += View(predefined->content);
+        } else {
+            xmlEntityPtr entity = document != nullptr ? xmlGetDocEntity(document, BAD_CAST name.c_str()) : nullptr;
+            bool internal = entity != nullptr && entity->etype == XML_INTERNAL_GENERAL_ENTITY && entity->content != nullptr;
+            if (internal && (depth >= kMaxEntityDepth || !Decode(document, View(entity->content), depth + 1, out)))
+                return false;
+        }
+        if (out.size() > kMaxAttributeBytes)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void AppendUtf16OfUtf8(std::string_view utf8, std::u16string& out)
+{
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(utf8[at]); };
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char lead = byte(i);
+        size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 4;
+        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        bool valid = extra < 4 && extra < utf8.size() - i;
+        for (size_t k = 1; valid && k <= extra; ++k) {
+            valid = (byte(i + k) & 0xC0) == 0x80;
+            code = (code << 6) | (byte(i + k) & 0x3F);
+        }
+        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+        valid = valid && code >= kMinimum[extra] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!valid) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        i += extra + 1;
+        if (code < 0x10000) {
+            out += static_cast<char16_t>(code);
+        } else {
+            out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
+    }
+}
+
+bool DecodeAttributeValue(xmlDocPtr document, std::string_view value, std::string& out)
+{
+    return Decode(document, value, 0, out);
+}
+
+}  // namespace host::internal
