@@ -2,6 +2,7 @@
 #include "render/device/render_module.h"
 
 #include "common/driver_data.h"
+#include "common/driver_file_table.h"
 #include "common/driver_lock.h"
 #include "common/system_wrappers.h"
 
@@ -13,6 +14,7 @@ BOOL WINAPI RenderDllMain(HMODULE module, DWORD reason, LPVOID reserved)
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         g_renderModule = module;
+        g_driverModule = module;
         // Several jobs may read one driver file at once.
         g_readShareMode = FILE_SHARE_READ;
         InitDriverLock();

@@ -3,6 +3,7 @@
 #include "ui/entry/ui_module.h"
 
 #include "common/driver_data.h"
+#include "common/driver_file_table.h"
 #include "common/driver_lock.h"
 
 HMODULE g_uiModule = nullptr;
@@ -12,6 +13,7 @@ BOOL WINAPI UiDllMain(HMODULE module, DWORD reason, LPVOID reserved)
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         g_uiModule = module;
+        g_driverModule = module;
         InitDriverLock();
         break;
     case DLL_PROCESS_DETACH:

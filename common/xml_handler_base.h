@@ -1,0 +1,82 @@
+// The base of every content handler that reads a definition file: neutral
+// ISAXContentHandler defaults, the stack of open element codes, and the
+// shared rules for element names, attributes and text. Readers count no
+// references: their owner deletes them after the parse.
+#pragma once
+#include <msxml6.h>
+#include <windows.h>
+
+// One {name, code} pair of a reader's element or attribute table.
+struct XmlName {
+    const WCHAR* name;
+    DWORD code;
+};
+
+constexpr int kXmlMaxDepth = 32;
+constexpr int kXmlTextChars = 256;       // element text: at most 255 characters kept
+constexpr int kXmlAttributeChars = 64;   // attribute names and values: at most 63
+constexpr DWORD kXmlNoElement = 0xFFFFFFFF;
+
+class XmlHandlerBase : public ISAXContentHandler {
+public:
+    XmlHandlerBase();
+    virtual ~XmlHandlerBase();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE putDocumentLocator(ISAXLocator* pLocator) override;
+    HRESULT STDMETHODCALLTYPE startDocument() override;
+    HRESULT STDMETHODCALLTYPE endDocument() override;
+    HRESULT STDMETHODCALLTYPE startPrefixMapping(const WCHAR* pwchPrefix, int cchPrefix, const WCHAR* pwchUri,
+                                                 int cchUri) override;
+    HRESULT STDMETHODCALLTYPE endPrefixMapping(const WCHAR* pwchPrefix, int cchPrefix) override;
+    HRESULT STDMETHODCALLTYPE startElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri,
+                                           const WCHAR* pwchLocalName, int cchLocalName, const WCHAR* pwchQName,
+                                           int cchQName, ISAXAttributes* pAttributes) override;
+    HRESULT STDMETHODCALLTYPE endElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri,
+                                         const WCHAR* pwchLocalName, int cchLocalName, const WCHAR* pwchQName,
+                                         int cchQName) override;
+    HRESULT STDMETHODCALLTYPE characters(const WCHAR* pwchChars, int cchChars) override;
+    HRESULT STDMETHODCALLTYPE ignorableWhitespace(const WCHAR* pwchChars, int cchChars) override;
+    HRESULT STDMETHODCALLTYPE processingInstruction(const WCHAR* pwchTarget, int cchTarget, const WCHAR* pwchData,
+                                                    int cchData) override;
+    HRESULT STDMETHODCALLTYPE skippedEntity(const WCHAR* pwchName, int cchName) override;
+
+    int Depth() const { return depth_; }
+
+protected:
+    // The shared steps of a reader's startElement: element code, push, cleared
+    // text, reset attributes, attributes by the table; then OnElementStart.
+    HRESULT ReadStartElement(const WCHAR* localName, int localNameChars, ISAXAttributes* attributes);
+    // The shared steps of endElement: OnElementEnd with the top code, then pop.
+    HRESULT ReadEndElement();
+    // The common text rule: appended to the text buffer, at most 255 characters.
+    void AppendText(const WCHAR* chars, int count);
+
+    // The code of the element whose start tag is being read (valid in StoreAttribute).
+    DWORD StartingCode() const { return startingCode_; }
+    DWORD TopCode() const { return depth_ > 0 ? elementCodes_[depth_ - 1] : kXmlNoElement; }
+    DWORD ParentCode() const { return depth_ > 1 ? elementCodes_[depth_ - 2] : kXmlNoElement; }
+    const WCHAR* Text() const { return text_; }
+
+    // What a reader gives the shared steps.
+    virtual const XmlName* ElementTable(int* count) const;
+    virtual const XmlName* AttributeTable(int* count) const;
+    virtual void ResetAttributes();
+    virtual void StoreAttribute(DWORD code, const WCHAR* value);
+    virtual HRESULT OnElementStart(DWORD code);
+    virtual HRESULT OnElementEnd(DWORD code);
+
+    static DWORD LookupName(const XmlName* table, int count, const WCHAR* name, int nameChars);
+
+private:
+    DWORD elementCodes_[kXmlMaxDepth];
+    int depth_;
+    DWORD startingCode_ = 0;
+    WCHAR text_[kXmlTextChars];
+};
+
+// Copies a counted SAX string into a buffer of `capacity` characters (at most
+// capacity - 1, then a NUL); a negative or absurd length gives "".
+void CopyCountedText(WCHAR* buffer, int capacity, const WCHAR* text, int count);

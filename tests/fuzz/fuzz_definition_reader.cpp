@@ -1,0 +1,48 @@
+// A FunctionDefinition file is package data any installer can replace: the
+// reader must survive every byte sequence without a fault or a leak.
+#include <cstdint>
+#include <fstream>
+
+#include "common/definition_views.h"
+#include "common/driver_data.h"
+#include "common/function_definition_reader.h"
+#include "common/memory.h"
+#include "host/testing.h"
+
+namespace {
+constexpr const char16_t* kPath = u"C:\\fuzz\\FD.XML";
+std::string g_linuxPath;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    host::MakeFreshSandbox();
+    CreateDirectoryW(u"C:\\fuzz", nullptr);
+    g_linuxPath = host::LinuxPathOf(kPath);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::ofstream(g_linuxPath, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    auto* node = static_cast<DriverData*>(MemAlloc(GMEM_ZEROINIT, sizeof(DriverData)));
+    auto* reader = new FunctionDefinitionReader(node);
+    ParseXmlFile(kPath, reader);
+    delete reader;
+    // Walk what was stored, as the views would.
+    for (INT i = 0; i < node->functionCount; ++i) {
+        const FunctionData& f = node->functions[i];
+        for (UINT k = 0; f.list != nullptr && k < f.listCount; ++k)
+            (void)f.list[k];
+    }
+    for (INT i = 0; i < node->resourceCount; ++i) {
+        const ResourceData& r = node->resources[i];
+        for (UINT k = 0; r.options != nullptr && k < r.optionCount; ++k)
+            if (r.options[k] != nullptr)
+                for (UINT v = 0; v < r.options[k]->count; ++v)
+                    (void)r.options[k]->values[v];
+    }
+    FreeDriverData(node);
+    return 0;
+}

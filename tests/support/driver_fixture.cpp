@@ -1,0 +1,72 @@
+// The printer and driver set-up shared by the setting-database tests.
+#include "tests/support/driver_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/driver_data.h"
+#include "common/memory.h"
+#include "common/printer_queries.h"
+
+namespace {
+constexpr const char16_t* kVersionFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+}
+
+void DriverTest::SetUp()
+{
+    HostTest::SetUp();
+    FreeAllDriverData();
+    driverFolder_ = kVersionFolder;
+    std::filesystem::create_directories(host::LinuxPathOf(driverFolder_));
+}
+
+void DriverTest::TearDown()
+{
+    if (info_ != nullptr)
+        MemFree(info_);
+    if (printer_ != nullptr)
+        ClosePrinter(printer_);
+    FreeAllDriverData();
+    HostTest::TearDown();
+}
+
+std::u16string DriverTest::WriteDriverFile(const std::u16string& name, const std::string& content)
+{
+    std::u16string path = driverFolder_ + name;
+    std::ofstream(host::LinuxPathOf(path), std::ios::binary) << content;
+    return path;
+}
+
+void DriverTest::AddDriverAndPrinter(const std::u16string& dataFile)
+{
+    host::DriverSetup driver;
+    driver.name = kDriverName;
+    driver.driverPath = driverFolder_ + u"ZBN36WRM.DLL";
+    driver.dataFile = driverFolder_ + dataFile;
+    driver.configFile = driverFolder_ + u"ZBN36WUI.DLL";
+    host::AddPrinterDriver(driver);
+    host::PrinterSetup printer;
+    printer.name = kPrinterName;
+    printer.driverName = kDriverName;
+    host::AddPrinter(printer);
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer_, nullptr));
+    info_ = QueryPrinterInfo2(printer_);
+    ASSERT_NE(nullptr, info_);
+}
+
+void DriverTest::InstallPackage()
+{
+    host::DriverPackage package;
+    package.driverName = kDriverName;
+    package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
+    package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
+    package.dataFile = u"ZBN36.XML";
+    driverFolder_ = host::InstallDriverPackage(package);
+    host::PrinterSetup printer;
+    printer.name = kPrinterName;
+    printer.driverName = kDriverName;
+    host::AddPrinter(printer);
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer_, nullptr));
+    info_ = QueryPrinterInfo2(printer_);
+    ASSERT_NE(nullptr, info_);
+}
