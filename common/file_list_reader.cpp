@@ -138,22 +138,8 @@ const FileList* FileListReader::Record(UINT index) const
     return cell != nullptr ? cell->record : nullptr;
 }
 
-HRESULT STDMETHODCALLTYPE FileListReader::startElement(const WCHAR*, int, const WCHAR* pwchLocalName, int cchLocalName,
-                                                       const WCHAR*, int, ISAXAttributes* pAttributes)
-{
-    return ReadStartElement(pwchLocalName, cchLocalName, pAttributes);
-}
 
-HRESULT STDMETHODCALLTYPE FileListReader::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int)
-{
-    return ReadEndElement();
-}
 
-HRESULT STDMETHODCALLTYPE FileListReader::characters(const WCHAR* pwchChars, int cchChars)
-{
-    AppendText(pwchChars, cchChars);
-    return S_OK;
-}
 
 const XmlName* FileListReader::ElementTable(int* count) const
 {

@@ -4,18 +4,11 @@
 #include "common/file_list.h"
 #include "common/xml_handler_base.h"
 
-class FileListReader : public XmlHandlerBase {
+class FileListReader : public XmlTableReader {
 public:
     FileListReader() = default;
     ~FileListReader() override;
 
-    HRESULT STDMETHODCALLTYPE startElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri,
-                                           const WCHAR* pwchLocalName, int cchLocalName, const WCHAR* pwchQName,
-                                           int cchQName, ISAXAttributes* pAttributes) override;
-    HRESULT STDMETHODCALLTYPE endElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri,
-                                         const WCHAR* pwchLocalName, int cchLocalName, const WCHAR* pwchQName,
-                                         int cchQName) override;
-    HRESULT STDMETHODCALLTYPE characters(const WCHAR* pwchChars, int cchChars) override;
 
     // The finished records in file order; the reader keeps owning them.
     UINT RecordCount() const { return recordCount_; }

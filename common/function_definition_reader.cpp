@@ -177,18 +177,7 @@ HRESULT STDMETHODCALLTYPE FunctionDefinitionReader::endDocument()
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE FunctionDefinitionReader::startElement(const WCHAR*, int, const WCHAR* pwchLocalName,
-                                                                 int cchLocalName, const WCHAR*, int,
-                                                                 ISAXAttributes* pAttributes)
-{
-    return ReadStartElement(pwchLocalName, cchLocalName, pAttributes);
-}
 
-HRESULT STDMETHODCALLTYPE FunctionDefinitionReader::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*,
-                                                               int)
-{
-    return ReadEndElement();
-}
 
 HRESULT STDMETHODCALLTYPE FunctionDefinitionReader::characters(const WCHAR* pwchChars, int cchChars)
 {

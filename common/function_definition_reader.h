@@ -8,19 +8,13 @@
 struct Arena;
 struct DriverData;
 
-class FunctionDefinitionReader : public XmlHandlerBase {
+class FunctionDefinitionReader : public XmlTableReader {
 public:
     explicit FunctionDefinitionReader(DriverData* node);
     ~FunctionDefinitionReader() override;
 
     HRESULT STDMETHODCALLTYPE startDocument() override;
     HRESULT STDMETHODCALLTYPE endDocument() override;
-    HRESULT STDMETHODCALLTYPE startElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri,
-                                           const WCHAR* pwchLocalName, int cchLocalName, const WCHAR* pwchQName,
-                                           int cchQName, ISAXAttributes* pAttributes) override;
-    HRESULT STDMETHODCALLTYPE endElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri,
-                                         const WCHAR* pwchLocalName, int cchLocalName, const WCHAR* pwchQName,
-                                         int cchQName) override;
     HRESULT STDMETHODCALLTYPE characters(const WCHAR* pwchChars, int cchChars) override;
 
     static constexpr UINT kBinaryBufferBytes = 4096;

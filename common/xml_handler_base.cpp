@@ -208,3 +208,20 @@ void XmlHandlerBase::AppendText(const WCHAR* chars, int count)
     std::copy(chars, chars + taken, text_ + length);
     text_[length + taken] = 0;
 }
+
+HRESULT STDMETHODCALLTYPE XmlTableReader::startElement(const WCHAR*, int, const WCHAR* pwchLocalName, int cchLocalName,
+                                                       const WCHAR*, int, ISAXAttributes* pAttributes)
+{
+    return ReadStartElement(pwchLocalName, cchLocalName, pAttributes);
+}
+
+HRESULT STDMETHODCALLTYPE XmlTableReader::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int)
+{
+    return ReadEndElement();
+}
+
+HRESULT STDMETHODCALLTYPE XmlTableReader::characters(const WCHAR* pwchChars, int cchChars)
+{
+    AppendText(pwchChars, cchChars);
+    return S_OK;
+}

@@ -77,6 +77,19 @@ private:
     WCHAR text_[kXmlTextChars];
 };
 
+// A reader whose start tags, end tags and text follow the shared rules as
+// they are; most readers derive from it and add only their tables and handlers.
+class XmlTableReader : public XmlHandlerBase {
+public:
+    HRESULT STDMETHODCALLTYPE startElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri,
+                                           const WCHAR* pwchLocalName, int cchLocalName, const WCHAR* pwchQName,
+                                           int cchQName, ISAXAttributes* pAttributes) override;
+    HRESULT STDMETHODCALLTYPE endElement(const WCHAR* pwchNamespaceUri, int cchNamespaceUri,
+                                         const WCHAR* pwchLocalName, int cchLocalName, const WCHAR* pwchQName,
+                                         int cchQName) override;
+    HRESULT STDMETHODCALLTYPE characters(const WCHAR* pwchChars, int cchChars) override;
+};
+
 // Copies a counted SAX string into a buffer of `capacity` characters (at most
 // capacity - 1, then a NUL); a negative or absurd length gives "".
 void CopyCountedText(WCHAR* buffer, int capacity, const WCHAR* text, int count);

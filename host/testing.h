@@ -122,3 +122,22 @@ struct DriverPackage {
 // (each foo.res as foo.DLL), adds the driver, and returns "C:\...\spool\drivers\x64\3\".
 std::u16string InstallDriverPackage(const DriverPackage& package);
 }  // namespace host
+
+namespace host {
+// --- printer data and forms
+// While true, OpenPrinterW asking for PRINTER_ACCESS_ADMINISTER (PRINTER_ALL_ACCESS,
+// GENERIC_ALL ...) fails with ERROR_ACCESS_DENIED; use-only opens still work.
+void DenyPrinterAdministration(bool denied);
+// A printer-data value planted or read without a handle (as SetPrinterDataW stores it,
+// for the printer of that name in the current sandbox). False: no such printer / value.
+bool SetPrinterDataForTest(const std::u16string& printerName, const std::u16string& valueName, DWORD type,
+                           const std::vector<BYTE>& data);
+struct PrinterDataValue {
+    std::u16string name;
+    DWORD type;
+    std::vector<BYTE> data;
+};
+std::vector<PrinterDataValue> PrinterDataOf(const std::u16string& printerName);  // in the order first set
+// --- locale: LOCALE_ICOUNTRY of the user's locale (1 by default; ResetHost restores it)
+void SetUserCountry(int countryCode);
+}  // namespace host

@@ -115,6 +115,8 @@ WINHOSTAPI BOOL WINAPI CloseHandle(HANDLE hObject);
 WINHOSTAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 WINHOSTAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 WINHOSTAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+WINHOSTAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 WINHOSTAPI DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 WINHOSTAPI UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 WINHOSTAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
@@ -215,3 +217,21 @@ WINHOSTAPI UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyNam
 // deletes the key, a NULL lpKeyName the whole section. Keeps the file's encoding.
 WINHOSTAPI BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
                                                   LPCWSTR lpFileName);
+
+// --- locale information
+#define LOCALE_USER_DEFAULT 0x0400
+#define LOCALE_SYSTEM_DEFAULT 0x0800
+#define LOCALE_INVARIANT 0x007F
+#define LOCALE_NOUSEROVERRIDE 0x80000000
+#define LOCALE_RETURN_NUMBER 0x20000000
+#define LOCALE_ILANGUAGE 0x00000001
+#define LOCALE_ICOUNTRY 0x00000005
+#define LOCALE_IMEASURE 0x0000000D
+#define LOCALE_IDEFAULTANSICODEPAGE 0x00001004
+// LOCALE_ICOUNTRY, LOCALE_IMEASURE, LOCALE_ILANGUAGE and LOCALE_IDEFAULTANSICODEPAGE
+// as text with its NUL (characters counted with it; LOCALE_RETURN_NUMBER: a DWORD
+// in 2 characters). cchData 0: the size only. Short buffer: 0 with
+// ERROR_INSUFFICIENT_BUFFER; an unknown LCType: ERROR_INVALID_FLAGS; an unknown locale: ERROR_INVALID_PARAMETER. The user's
+// locale has the user's country (1 unless a test chose another) and the UI language;
+// the system's and the invariant locale are en-US; a few named LCIDs have their own.
+WINHOSTAPI int WINAPI GetLocaleInfoW(LCID Locale, DWORD LCType, LPWSTR lpLCData, int cchData);

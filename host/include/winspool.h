@@ -4,6 +4,7 @@
 #include "windef.h"
 #include "winerror.h"
 #include "wingdi.h"
+#include "winreg.h"
 
 typedef DWORD ACCESS_MASK;
 typedef PVOID PSECURITY_DESCRIPTOR;
@@ -105,15 +106,18 @@ static_assert(sizeof(PRINTER_DEFAULTSW) == 24 && offsetof(PRINTER_DEFAULTSW, Des
 
 // Opens a printer added to the host by name (case-insensitive), or with a NULL
 // name the local print server. Unknown name: FALSE with ERROR_INVALID_PRINTER_NAME
-// and *phPrinter NULL. pDefault may be NULL; its access is kept, not enforced.
+// and *phPrinter NULL. pDefault NULL (or DesiredAccess 0) asks for PRINTER_ACCESS_USE;
+// generic rights map to the printer's. The access is what SetPrinterW/SetPrinterDataW
+// check; while administration is denied (a test switch) an open asking for
+// PRINTER_ACCESS_ADMINISTER fails with ERROR_ACCESS_DENIED.
 WINHOSTAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, PRINTER_DEFAULTSW* pDefault);
 
 // Closes a printer or server handle; a wrong or closed handle gives FALSE
 // with ERROR_INVALID_HANDLE.
 WINHOSTAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
 
-// Levels 1 and 2. With cbBuf short (or pPrinter NULL): FALSE, ERROR_INSUFFICIENT_BUFFER,
-// *pcbNeeded = bytes needed, buffer untouched. Strings and the DEVMODE (8-byte
+// Levels 1, 2, 8 and 9 (declared below). With cbBuf short (or pPrinter NULL): FALSE,
+// ERROR_INSUFFICIENT_BUFFER, *pcbNeeded = bytes needed, buffer untouched. Strings and the DEVMODE (8-byte
 // aligned) follow the record inside the buffer. A server handle: ERROR_INVALID_HANDLE.
 WINHOSTAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 
@@ -172,3 +176,65 @@ WINHOSTAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironm
 // The same contract for "C:\Windows\System32\spool\prtprocs\x64".
 WINHOSTAPI BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
                                                    LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded);
+
+// --- default DEVMODEs: the global one (level 8) and the user's own (level 9)
+struct PRINTER_INFO_8W {
+    DEVMODEW* pDevMode;   // the global default; NULL when the printer has none
+};
+typedef PRINTER_INFO_8W* PPRINTER_INFO_8W;
+typedef PRINTER_INFO_8W* LPPRINTER_INFO_8W;
+struct PRINTER_INFO_9W {
+    DEVMODEW* pDevMode;   // the per-user default; NULL when the user has none
+};
+typedef PRINTER_INFO_9W* PPRINTER_INFO_9W;
+typedef PRINTER_INFO_9W* LPPRINTER_INFO_9W;
+static_assert(sizeof(PRINTER_INFO_8W) == 8 && sizeof(PRINTER_INFO_9W) == 8, "PRINTER_INFO_8W/9W x64 layout");
+
+// GetPrinterW also serves level 8 (the global DEVMODE) and 9 (the per-user one);
+// level 2's pDevMode is the per-user DEVMODE when there is one, else the global.
+
+#define PRINTER_CONTROL_PAUSE 1
+#define PRINTER_CONTROL_RESUME 2
+#define PRINTER_CONTROL_PURGE 3
+#define PRINTER_CONTROL_SET_STATUS 4
+
+// Level 2 (only pDevMode is taken: it becomes the per-user DEVMODE; NULL keeps it),
+// 8 (the global DEVMODE; the per-user one is dropped) and 9 (the per-user DEVMODE;
+// NULL removes it). Command must be 0. Levels 2 and 8 need administer access
+// (ERROR_ACCESS_DENIED); a DEVMODE shorter than its dmFields gives ERROR_INVALID_PARAMETER.
+// The DEVMODE (dmSize + dmDriverExtra bytes) is kept for the life of the printer.
+WINHOSTAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+
+// --- printer data: named values kept for the life of the printer (any handle sees them)
+// The result is the error code; last error is not set. *pType (optional) and *pcbNeeded
+// are set for a value found; nSize short: ERROR_MORE_DATA and pData untouched. Missing
+// value: ERROR_FILE_NOT_FOUND. A server handle: ERROR_INVALID_HANDLE.
+WINHOSTAPI DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                                        LPDWORD pcbNeeded);
+// Stores cbData bytes as given (REG_SZ counts its NUL; the type is kept, not checked
+// against the size). A handle without administer access: ERROR_ACCESS_DENIED.
+WINHOSTAPI DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
+// ERROR_FILE_NOT_FOUND when there is no such value; access as SetPrinterDataW.
+WINHOSTAPI DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
+
+// --- forms
+#define FORM_USER 0x00000000
+#define FORM_BUILTIN 0x00000001
+#define FORM_PRINTER 0x00000002
+
+struct FORM_INFO_1W {
+    DWORD Flags;            // FORM_BUILTIN for the spooler's own forms
+    LPWSTR pName;
+    SIZEL Size;             // thousandths of a millimetre
+    RECTL ImageableArea;    // the same unit; the whole sheet for built-in forms
+};
+typedef FORM_INFO_1W* PFORM_INFO_1W;
+typedef FORM_INFO_1W* LPFORM_INFO_1W;
+static_assert(sizeof(FORM_INFO_1W) == 40 && offsetof(FORM_INFO_1W, pName) == 8 && offsetof(FORM_INFO_1W, Size) == 16 &&
+              offsetof(FORM_INFO_1W, ImageableArea) == 24, "FORM_INFO_1W x64 layout");
+
+// Level 1: the built-in forms in DMPAPER order (the form at position n - 1 is DMPAPER
+// code n, so "Letter" first), records first, names after them. Short or NULL buffer:
+// FALSE with ERROR_INSUFFICIENT_BUFFER, *pcbNeeded set, *pcReturned 0.
+WINHOSTAPI BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                                  LPDWORD pcReturned);

@@ -503,3 +503,51 @@ WINHOSTAPI DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName)
         return FILE_ATTRIBUTE_DIRECTORY;
     return FILE_ATTRIBUTE_ARCHIVE | ((info.st_mode & S_IWUSR) == 0 ? FILE_ATTRIBUTE_READONLY : 0);
 }
+
+// Renames a file in one step (rename(2)), replacing the target only with
+// MOVEFILE_REPLACE_EXISTING; a file open without FILE_SHARE_DELETE cannot be moved.
+WINHOSTAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags)
+{
+    HOST_FAULT_SITE("MoveFileExW");
+    MappedPath source;
+    MappedPath target;
+    DWORD error = ERROR_SUCCESS;
+    if (lpNewFileName == nullptr || !host::internal::MapWindowsPath(lpExistingFileName, &source, &error) ||
+        !host::internal::MapWindowsPath(lpNewFileName, &target, &error)) {
+        SetLastError(lpNewFileName == nullptr ? static_cast<DWORD>(ERROR_INVALID_PARAMETER) : error);
+        return FALSE;
+    }
+    if (host::internal::FailureDue("MoveFileExW")) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    FileTable& table = Files();
+    std::lock_guard<std::mutex> guard(table.lock);
+    struct stat info;
+    if (stat(source.linuxPath.c_str(), &info) != 0) {
+        SetLastError(MissingFileError(source));
+        return FALSE;
+    }
+    struct stat targetInfo;
+    bool targetExists = stat(target.linuxPath.c_str(), &targetInfo) == 0;
+    if (targetExists && (dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (targetExists && (S_ISDIR(targetInfo.st_mode) || (targetInfo.st_mode & S_IWUSR) == 0)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    for (const std::shared_ptr<OpenFile>& other : table.slots) {
+        bool busy = other != nullptr && (SameFile(*other, info) || (targetExists && SameFile(*other, targetInfo)));
+        if (busy && (other->share & FILE_SHARE_DELETE) == 0) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+    }
+    if (rename(source.linuxPath.c_str(), target.linuxPath.c_str()) != 0) {
+        SetLastError(Win32ErrorOfErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}

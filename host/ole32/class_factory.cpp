@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include "host/base/fault_site.h"
+#include "host/msxml/dom_internal.h"
 #include "host/msxml/sax_reader.h"
 #include "host/ole32/com_internal.h"
 
@@ -16,6 +17,8 @@ struct ClassEntry {
 
 constexpr ClassEntry kClasses[] = {
     {&CLSID_SAXXMLReader, &host::internal::CreateSaxXmlReader},
+    {&CLSID_DOMDocument60, &host::internal::CreateDomDocument},
+    {&CLSID_DOMDocument, &host::internal::CreateDomDocument},
 };
 
 const ClassEntry* FindClass(REFCLSID clsid)

@@ -1,8 +1,10 @@
 // Printer and print-server handles: OpenPrinterW and ClosePrinter. A handle is
 // a tag in the high byte plus index + 1; slots are never reused, so a closed handle stays wrong.
 #include "host/base/fault_site.h"
+#include "host/base/reset_registry.h"
 #include "host/winspool/printer_table.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +21,29 @@ struct Slot {
 
 std::mutex g_handleLock;
 std::vector<Slot> g_slots;
+std::atomic<bool> g_administrationDenied{false};
+constexpr ACCESS_MASK kGenericExecute = 0x20000000;
+
+void ResetPrinterAccess()
+{
+    g_administrationDenied.store(false);
+}
+
+[[maybe_unused]] const bool g_resetRegistered = RegisterReset(&ResetPrinterAccess);
+
+// The specific rights a request stands for: generic rights mapped as the spooler maps
+// them for its object, and nothing asked meaning plain use.
+ACCESS_MASK SpecificAccess(ACCESS_MASK desired, bool server)
+{
+    if (desired == 0)
+        return server ? SERVER_READ : PRINTER_ACCESS_USE;
+    ACCESS_MASK access = desired & ~(GENERIC_READ | GENERIC_WRITE | kGenericExecute | GENERIC_ALL);
+    if ((desired & GENERIC_ALL) != 0)
+        access |= server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
+    if ((desired & (GENERIC_READ | GENERIC_WRITE | kGenericExecute)) != 0)
+        access |= server ? SERVER_READ : PRINTER_READ;
+    return access;
+}
 
 // The slot index of a handle value, or -1.
 std::ptrdiff_t SlotIndex(HANDLE handle)
@@ -35,6 +60,11 @@ std::ptrdiff_t SlotIndex(HANDLE handle)
 }
 
 }  // namespace
+
+bool HandleMayAdminister(const PrinterHandle& entry)
+{
+    return (entry.access & (PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_MANAGE_LIMITED)) != 0;
+}
 
 HANDLE OpenPrinterHandle(PrinterHandle entry)
 {
@@ -85,13 +115,19 @@ WINHOSTAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, PRI
         return FALSE;
     }
     host::internal::PrinterHandle entry;
-    entry.access = pDefault != nullptr ? pDefault->DesiredAccess : 0;
     if (pPrinterName != nullptr) {
         entry.printer = host::internal::FindPrinter(pPrinterName);
         if (entry.printer == nullptr) {
             SetLastError(ERROR_INVALID_PRINTER_NAME);
             return FALSE;
         }
+    }
+    entry.access = host::internal::SpecificAccess(pDefault != nullptr ? pDefault->DesiredAccess : 0,
+                                                  entry.printer == nullptr);
+    if (entry.printer != nullptr && (entry.access & PRINTER_ACCESS_ADMINISTER) != 0 &&
+        host::internal::g_administrationDenied.load()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
     }
     HANDLE handle = host::internal::OpenPrinterHandle(std::move(entry));
     if (handle == nullptr) {
@@ -111,3 +147,12 @@ WINHOSTAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter)
     }
     return TRUE;
 }
+
+namespace host {
+
+__attribute__((visibility("default"))) void DenyPrinterAdministration(bool denied)
+{
+    internal::g_administrationDenied.store(denied);
+}
+
+}  // namespace host

@@ -19,8 +19,11 @@ std::shared_ptr<const Printer> FindPrinter(LPCWSTR name);
 // What an open handle refers to: a printer, or the local print server (printer null).
 struct PrinterHandle {
     std::shared_ptr<const Printer> printer;
-    ACCESS_MASK access = 0;
+    ACCESS_MASK access = 0;   // specific rights as granted (generic ones mapped)
 };
+
+// PRINTER_ACCESS_ADMINISTER (or the limited management right) was granted at the open.
+bool HandleMayAdminister(const PrinterHandle& entry);
 
 HANDLE OpenPrinterHandle(PrinterHandle entry);
 // False for a handle that is not open.

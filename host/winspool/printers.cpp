@@ -2,6 +2,7 @@
 // GetPrinterW packs the record, then the DEVMODE, then the strings, into the caller's buffer.
 #include "host/base/fault_site.h"
 #include "host/winspool/info_packer.h"
+#include "host/winspool/printer_state.h"
 #include "host/winspool/printer_table.h"
 
 #include <mutex>
@@ -45,10 +46,15 @@ __attribute__((visibility("default"))) void AddPrinter(const PrinterSetup& print
     internal::g_printers.push_back(std::move(added));
 }
 
+// The printer's data and stored DEVMODEs go with it.
 __attribute__((visibility("default"))) void DeletePrinter(const std::u16string& name)
 {
-    std::lock_guard lock(internal::g_printerLock);
-    std::erase_if(internal::g_printers, [&](const auto& p) { return internal::SameName(p->setup.name, name.c_str()); });
+    {
+        std::lock_guard lock(internal::g_printerLock);
+        std::erase_if(internal::g_printers,
+                      [&](const auto& p) { return internal::SameName(p->setup.name, name.c_str()); });
+    }
+    internal::RemovePrinterState(name);
 }
 
 }  // namespace host
@@ -58,17 +64,34 @@ namespace {
 using host::internal::InfoPacker;
 using host::internal::PackInfo;
 
-void FillInfo1(const host::PrinterSetup& setup, PRINTER_INFO_1W* info, InfoPacker& pack)
+// A printer as GetPrinterW describes it: the setup and the DEVMODEs in force.
+struct PrinterView {
+    const host::PrinterSetup& setup;
+    std::vector<BYTE> globalDevmode;
+    std::vector<BYTE> userDevmode;   // empty: the user has none
+};
+
+PrinterView ViewOf(const host::PrinterSetup& setup)
 {
+    host::internal::PrinterState state = host::internal::ReadPrinterState(setup.name);
+    return PrinterView{setup, state.globalDevmode ? std::move(*state.globalDevmode) : setup.devmode,
+                       state.userDevmode ? std::move(*state.userDevmode) : std::vector<BYTE>{}};
+}
+
+void FillInfo1(const PrinterView& view, PRINTER_INFO_1W* info, InfoPacker& pack)
+{
+    const host::PrinterSetup& setup = view.setup;
     info->Flags = PRINTER_ENUM_ICON8;
     info->pDescription = pack.String(setup.name + u"," + setup.driverName + u"," + setup.location);
     info->pName = pack.String(setup.name);
     info->pComment = pack.String(setup.comment);
 }
 
-void FillInfo2(const host::PrinterSetup& setup, PRINTER_INFO_2W* info, InfoPacker& pack)
+void FillInfo2(const PrinterView& view, PRINTER_INFO_2W* info, InfoPacker& pack)
 {
-    info->pDevMode = pack.Devmode(setup.devmode);  // first: the record ends 8-aligned, so no padding
+    const host::PrinterSetup& setup = view.setup;
+    // First: the record ends 8-aligned, so no padding. The user's own DEVMODE wins.
+    info->pDevMode = pack.Devmode(view.userDevmode.empty() ? view.globalDevmode : view.userDevmode);
     info->pServerName = setup.serverName.empty() ? nullptr : pack.String(setup.serverName);
     info->pPrinterName = pack.String(setup.name);
     info->pShareName = pack.String(setup.shareName);
@@ -91,6 +114,16 @@ void FillInfo2(const host::PrinterSetup& setup, PRINTER_INFO_2W* info, InfoPacke
     info->AveragePPM = 0;
 }
 
+void FillInfo8(const PrinterView& view, PRINTER_INFO_8W* info, InfoPacker& pack)
+{
+    info->pDevMode = pack.Devmode(view.globalDevmode);
+}
+
+void FillInfo9(const PrinterView& view, PRINTER_INFO_9W* info, InfoPacker& pack)
+{
+    info->pDevMode = pack.Devmode(view.userDevmode);
+}
+
 }  // namespace
 
 WINHOSTAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded)
@@ -105,7 +138,7 @@ WINHOSTAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (Level != 1 && Level != 2) {
+    if (Level != 1 && Level != 2 && Level != 8 && Level != 9) {
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
@@ -118,9 +151,15 @@ WINHOSTAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    const host::PrinterSetup& setup = entry.printer->setup;
-    if (Level == 1) {
-        return PackInfo<PRINTER_INFO_1W>(setup, pPrinter, cbBuf, pcbNeeded, FillInfo1);
+    const PrinterView view = ViewOf(entry.printer->setup);
+    switch (Level) {
+    case 1:
+        return PackInfo<PRINTER_INFO_1W>(view, pPrinter, cbBuf, pcbNeeded, FillInfo1);
+    case 2:
+        return PackInfo<PRINTER_INFO_2W>(view, pPrinter, cbBuf, pcbNeeded, FillInfo2);
+    case 8:
+        return PackInfo<PRINTER_INFO_8W>(view, pPrinter, cbBuf, pcbNeeded, FillInfo8);
+    default:
+        return PackInfo<PRINTER_INFO_9W>(view, pPrinter, cbBuf, pcbNeeded, FillInfo9);
     }
-    return PackInfo<PRINTER_INFO_2W>(setup, pPrinter, cbBuf, pcbNeeded, FillInfo2);
 }

@@ -400,3 +400,28 @@ TEST_F(FilesTest, CreateDirectoryAndAttributes)
 }
 
 }  // namespace
+
+TEST(MoveFileExTest, RenamesAndReplacesOnlyWhenAsked)
+{
+    host::ResetHost();
+    host::MakeFreshSandbox();
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\m", nullptr));
+    for (const char16_t* name : {u"C:\\m\\a.txt", u"C:\\m\\b.txt"}) {
+        HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        DWORD written = 0;
+        WriteFile(file, name, 20, &written, nullptr);
+        CloseHandle(file);
+    }
+    EXPECT_FALSE(MoveFileExW(u"C:\\m\\a.txt", u"C:\\m\\b.txt", 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
+    HANDLE held = CreateFileW(u"C:\\m\\b.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(MoveFileExW(u"C:\\m\\a.txt", u"C:\\m\\b.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    CloseHandle(held);
+    EXPECT_TRUE(MoveFileExW(u"C:\\m\\a.txt", u"C:\\m\\b.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"C:\\m\\a.txt"));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"C:\\m\\b.txt"));
+    EXPECT_FALSE(MoveFileExW(u"C:\\m\\none.txt", u"C:\\m\\c.txt", 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+}

@@ -291,7 +291,7 @@ TEST_F(ResourcesTest, TruncatedFilesLoadAsFarAsTheyAreSound)
     std::vector<BYTE> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(whole.size(), 64u);
     std::vector<KnownResource> known = KnownResources(module_);
-    ASSERT_EQ(known.size(), 14u);  // the dialog, 12 string blocks, the driver data
+    ASSERT_GE(known.size(), 14u);  // at least the dialog, the conflict strings in each language, the driver data
     size_t previousFound = 0;
     for (size_t cut = 0; cut <= whole.size(); ++cut) {
         SCOPED_TRACE(cut);

@@ -1,0 +1,62 @@
+// The per-call cost every DEVMODE entry point pays: a working DEVMODE built from
+// the installed package's defaults with a caller's DEVMODE merged in.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "common/devmode_holder.h"
+#include "common/printer_queries.h"
+#include "host/testing.h"
+
+namespace {
+
+struct BenchPrinter {
+    HANDLE printer = nullptr;
+    PRINTER_INFO_2W* info = nullptr;
+    std::vector<BYTE> callerDevmode;
+};
+
+// Installs the package once into the process's sandbox (shared with the other benchmarks).
+const BenchPrinter& Printer()
+{
+    static BenchPrinter bench = [] {
+        BenchPrinter b;
+        if (host::SandboxRoot().empty())
+            host::MakeFreshSandbox();
+        host::DriverPackage package;
+        package.driverName = u"ZBN36 Colour Laser";
+        package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
+        package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
+        package.dataFile = u"ZBN36.XML";
+        host::InstallDriverPackage(package);
+        host::PrinterSetup printer;
+        printer.name = u"Bench Printer";
+        printer.driverName = package.driverName;
+        host::AddPrinter(printer);
+        OpenPrinterW(const_cast<LPWSTR>(u"Bench Printer"), &b.printer, nullptr);
+        b.info = QueryPrinterInfo2(b.printer);
+        DWORD needed = 0;
+        BuildDefaultDevmode(b.printer, b.info, nullptr, 0, &needed);
+        b.callerDevmode.assign(needed, 0);
+        BuildDefaultDevmode(b.printer, b.info, reinterpret_cast<DEVMODEW*>(b.callerDevmode.data()), needed, &needed);
+        auto* devmode = reinterpret_cast<DEVMODEW*>(b.callerDevmode.data());
+        devmode->dmCopies = 3;
+        devmode->dmPaperSize = DMPAPER_A5;
+        return b;
+    }();
+    return bench;
+}
+
+}  // namespace
+
+static void BM_DevmodeHolderInitWithCallerDevmode(benchmark::State& state)
+{
+    const BenchPrinter& bench = Printer();
+    auto* caller = reinterpret_cast<const DEVMODEW*>(bench.callerDevmode.data());
+    for (auto _ : state) {
+        DevmodeHolder holder;
+        holder.Init(bench.printer, bench.info, caller, DevmodeSource::PrinterDevmode);
+        benchmark::DoNotOptimize(holder.devmode);
+    }
+}
+BENCHMARK(BM_DevmodeHolderInitWithCallerDevmode)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,428 @@
+// The DOM document (DOMDocument60): node creation, load and save. save writes a temporary
+// file beside the target and renames it over, so a failed save leaves the old file whole.
+#include "host/msxml/dom_classes.h"
+
+#include <libxml/parser.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <new>
+#include <unistd.h>
+
+#include "host/base/fault_site.h"
+#include "host/kernel32/sandbox.h"
+#include "host/testing.h"
+
+namespace host::internal {
+namespace {
+
+constexpr size_t kMaxDocumentBytes = 256u << 20;
+
+bool HasWrappers(xmlNodePtr node)
+{
+    if (node->_private != nullptr)
+        return true;
+    if (node->type == XML_ELEMENT_NODE)
+        for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next)
+            if (a->_private != nullptr)
+                return true;
+    if (node->type == XML_ENTITY_REF_NODE)
+        return false;
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next)
+        if (HasWrappers(child))
+            return true;
+    return false;
+}
+
+xmlDocPtr NewEmptyTree()
+{
+    return xmlNewDoc(BAD_CAST "1.0");
+}
+
+// The encoding the "xml" instruction names ("UTF-8" when none does); UTF-16 is written little-endian.
+std::string DeclaredEncoding(xmlDocPtr doc)
+{
+    for (xmlNodePtr child = doc->children; child != nullptr; child = child->next) {
+        if (child->type != XML_PI_NODE || xmlStrcmp(child->name, BAD_CAST "xml") != 0 || child->content == nullptr)
+            continue;
+        const std::string data = reinterpret_cast<const char*>(child->content);
+        const size_t key = data.find("encoding");
+        if (key == std::string::npos)
+            break;
+        size_t at = data.find_first_of("\"'", key);
+        if (at == std::string::npos)
+            break;
+        const size_t end = data.find(data[at], at + 1);
+        if (end == std::string::npos)
+            break;
+        return data.substr(at + 1, end - at - 1);
+    }
+    return "UTF-8";
+}
+
+bool IsUtf16(const std::string& encoding)
+{
+    const xmlChar* name = reinterpret_cast<const xmlChar*>(encoding.c_str());
+    return xmlStrcasecmp(name, BAD_CAST "UTF-16") == 0 || xmlStrcasecmp(name, BAD_CAST "UTF-16LE") == 0 ||
+           xmlStrcasecmp(name, BAD_CAST "UCS-2") == 0 || xmlStrcasecmp(name, BAD_CAST "unicode") == 0;
+}
+
+HRESULT HresultOfErrno(int error)
+{
+    return HRESULT_FROM_WIN32(Win32ErrorOfErrno(error));
+}
+
+// Writes the bytes to a temporary file in the target's folder, then renames it over the target.
+HRESULT ReplaceFile(const std::string& target, const std::string& bytes)
+{
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return HresultOfErrno(errno);
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            close(fd);
+            unlink(temporary.c_str());
+            return HresultOfErrno(error);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0 || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        return HresultOfErrno(error);
+    }
+    return S_OK;
+}
+
+bool PathOf(const VARIANT& source, std::u16string* path)
+{
+    if (source.vt != VT_BSTR || source.bstrVal == nullptr || SysStringLen(source.bstrVal) == 0)
+        return false;
+    path->assign(source.bstrVal, SysStringLen(source.bstrVal));
+    return true;
+}
+
+}  // namespace
+
+DomDocument::DomDocument(xmlDocPtr doc) : DomNodeImpl(this, reinterpret_cast<xmlNodePtr>(doc))
+{
+    holdsDocument_ = false;
+    doc->_private = static_cast<DomNodeBase*>(this);
+}
+
+DomDocument::~DomDocument()
+{
+    // Detached nodes first: their names may live in their tree's dictionary.
+    for (xmlNodePtr node : state.detached) {
+        if (node->type == XML_ATTRIBUTE_NODE)
+            xmlFreeProp(reinterpret_cast<xmlAttrPtr>(node));
+        else
+            xmlFreeNode(node);
+    }
+    state.detached.clear();
+    for (xmlDocPtr doc : state.retired)
+        xmlFreeDoc(doc);
+    xmlFreeDoc(Doc());
+}
+
+void DomDocument::ReplaceTree(xmlDocPtr doc)
+{
+    xmlDocPtr old = Doc();
+    old->_private = nullptr;
+    bool keep = HasWrappers(reinterpret_cast<xmlNodePtr>(old));
+    for (xmlNodePtr node : state.detached)
+        keep = keep || node->doc == old;
+    if (keep)
+        state.retired.push_back(old);
+    else
+        xmlFreeDoc(old);
+    node_ = reinterpret_cast<xmlNodePtr>(doc);
+    doc->_private = static_cast<DomNodeBase*>(this);
+}
+
+template <typename Out>
+HRESULT DomDocument::Created(xmlNodePtr node, Out** out)
+{
+    if (node == nullptr)
+        return E_OUTOFMEMORY;
+    AdoptNew(this, node);
+    const HRESULT hr = HandOut(this, node, out);
+    if (*out == nullptr)
+        ReleaseIfUnreferenced(this, node);
+    return hr;
+}
+
+HRESULT DomDocument::get_documentElement(IXMLDOMElement** DOMElement)
+{
+    if (DOMElement == nullptr)
+        return E_POINTER;
+    return HandOut(this, xmlDocGetRootElement(Doc()), DOMElement);
+}
+
+HRESULT DomDocument::putref_documentElement(IXMLDOMElement* DOMElement)
+{
+    DomNodeBase* element = BaseOf(DOMElement);
+    if (element == nullptr)
+        return E_INVALIDARG;
+    HRESULT hr = S_OK;
+    xmlNodePtr old = xmlDocGetRootElement(Doc());
+    if (element->Document() != this || element->Node()->type != XML_ELEMENT_NODE ||
+        !MayHoldChild(node_, element->Node(), old)) {
+        hr = E_FAIL;
+    } else if (element->Node() != old) {
+        LinkNode(this, node_, element->Node(), old);
+        if (old != nullptr) {
+            DetachNode(this, old);
+            ReleaseIfUnreferenced(this, old);
+        }
+    }
+    element->ReleaseBase();
+    return hr;
+}
+
+HRESULT DomDocument::createElement(BSTR tagName, IXMLDOMElement** element)
+{
+    if (element == nullptr)
+        return E_POINTER;
+    *element = nullptr;
+    const std::string name = Utf8Of(tagName);
+    if (xmlValidateQName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) != 0)
+        return E_FAIL;
+    return Created(xmlNewDocNode(Doc(), nullptr, reinterpret_cast<const xmlChar*>(name.c_str()), nullptr), element);
+}
+
+HRESULT DomDocument::createTextNode(BSTR data, IXMLDOMText** text)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    *text = nullptr;
+    const std::string utf8 = Utf8Of(data);
+    return Created(xmlNewDocTextLen(Doc(), reinterpret_cast<const xmlChar*>(utf8.c_str()), static_cast<int>(utf8.size())),
+                   text);
+}
+
+HRESULT DomDocument::createComment(BSTR data, IXMLDOMComment** comment)
+{
+    if (comment == nullptr)
+        return E_POINTER;
+    *comment = nullptr;
+    const std::string utf8 = Utf8Of(data);
+    return Created(xmlNewDocComment(Doc(), reinterpret_cast<const xmlChar*>(utf8.c_str())), comment);
+}
+
+HRESULT DomDocument::createProcessingInstruction(BSTR target, BSTR data, IXMLDOMProcessingInstruction** pi)
+{
+    if (pi == nullptr)
+        return E_POINTER;
+    *pi = nullptr;
+    const std::string name = Utf8Of(target);
+    const std::string text = Utf8Of(data);
+    if (xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) != 0)
+        return E_FAIL;
+    return Created(xmlNewDocPI(Doc(), reinterpret_cast<const xmlChar*>(name.c_str()),
+                               reinterpret_cast<const xmlChar*>(text.c_str())),
+                   pi);
+}
+
+HRESULT DomDocument::createAttribute(BSTR name, IXMLDOMAttribute** attribute)
+{
+    if (attribute == nullptr)
+        return E_POINTER;
+    *attribute = nullptr;
+    const std::string qualified = Utf8Of(name);
+    if (xmlValidateQName(reinterpret_cast<const xmlChar*>(qualified.c_str()), 0) != 0)
+        return E_FAIL;
+    xmlAttrPtr created = xmlNewDocProp(Doc(), reinterpret_cast<const xmlChar*>(qualified.c_str()), nullptr);
+    return Created(reinterpret_cast<xmlNodePtr>(created), attribute);
+}
+
+HRESULT DomDocument::getElementsByTagName(BSTR tagName, IXMLDOMNodeList** resultList)
+{
+    if (resultList == nullptr)
+        return E_POINTER;
+    *resultList = nullptr;
+    return CreateStaticList(this, ElementsByTagName(node_, Utf8Of(tagName)), resultList);
+}
+
+HRESULT DomDocument::LoadBytes(std::string_view bytes, bool fromString, VARIANT_BOOL* isSuccessful)
+{
+    xmlDocPtr parsed = ParseDomDocument(bytes, preserveWhiteSpace_ != VARIANT_FALSE, fromString);
+    if (parsed == nullptr)
+        return S_FALSE;  // the document stays empty, as MSXML leaves it
+    ReplaceTree(parsed);
+    *isSuccessful = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT DomDocument::load(VARIANT xmlSource, VARIANT_BOOL* isSuccessful)
+{
+    HOST_FAULT_SITE("IXMLDOMDocument::load");
+    if (isSuccessful == nullptr)
+        return E_POINTER;
+    *isSuccessful = VARIANT_FALSE;
+    std::u16string path;
+    if (xmlSource.vt != VT_BSTR)
+        return E_INVALIDARG;
+    xmlDocPtr empty = NewEmptyTree();
+    if (empty == nullptr)
+        return E_OUTOFMEMORY;
+    ReplaceTree(empty);
+    if (!PathOf(xmlSource, &path))
+        return S_FALSE;
+    std::ifstream file(LinuxPathOf(path), std::ios::binary);
+    if (!file)
+        return S_FALSE;
+    std::string bytes;
+    char chunk[65536];
+    while (file.read(chunk, sizeof(chunk)) || file.gcount() > 0) {
+        bytes.append(chunk, static_cast<size_t>(file.gcount()));
+        if (bytes.size() > kMaxDocumentBytes)
+            return S_FALSE;
+    }
+    return LoadBytes(bytes, false, isSuccessful);
+}
+
+HRESULT DomDocument::loadXML(BSTR bstrXML, VARIANT_BOOL* isSuccessful)
+{
+    HOST_FAULT_SITE("IXMLDOMDocument::loadXML");
+    if (isSuccessful == nullptr)
+        return E_POINTER;
+    *isSuccessful = VARIANT_FALSE;
+    xmlDocPtr empty = NewEmptyTree();
+    if (empty == nullptr)
+        return E_OUTOFMEMORY;
+    ReplaceTree(empty);
+    return LoadBytes(Utf8Of(bstrXML), true, isSuccessful);
+}
+
+HRESULT DomDocument::save(VARIANT destination)
+{
+    HOST_FAULT_SITE("IXMLDOMDocument::save");
+    std::u16string path;
+    if (!PathOf(destination, &path))
+        return E_INVALIDARG;
+    if (FailureDue("IXMLDOMDocument::save"))
+        return E_FAIL;
+    const std::string encoding = DeclaredEncoding(Doc());
+    const bool utf16 = IsUtf16(encoding);
+    std::string bytes = utf16 ? std::string("\xFF\xFE") : std::string();
+    if (!SerialiseNode(node_, utf16 ? "UTF-16LE" : encoding.c_str(), &bytes))
+        return E_FAIL;
+    MappedPath mapped;
+    DWORD error = 0;
+    if (!MapWindowsPath(path.c_str(), &mapped, &error))
+        return HRESULT_FROM_WIN32(error);
+    if (!mapped.parentExists)
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    return ReplaceFile(mapped.linuxPath, bytes);
+}
+
+HRESULT DomDocument::get_async(VARIANT_BOOL* isAsync)
+{
+    if (isAsync == nullptr)
+        return E_POINTER;
+    *isAsync = async_;
+    return S_OK;
+}
+
+HRESULT DomDocument::put_async(VARIANT_BOOL isAsync)
+{
+    async_ = isAsync != VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT DomDocument::get_validateOnParse(VARIANT_BOOL* isValidating)
+{
+    if (isValidating == nullptr)
+        return E_POINTER;
+    *isValidating = validateOnParse_;
+    return S_OK;
+}
+
+HRESULT DomDocument::put_validateOnParse(VARIANT_BOOL isValidating)
+{
+    validateOnParse_ = isValidating != VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT DomDocument::get_resolveExternals(VARIANT_BOOL* isResolving)
+{
+    if (isResolving == nullptr)
+        return E_POINTER;
+    *isResolving = resolveExternals_;
+    return S_OK;
+}
+
+HRESULT DomDocument::put_resolveExternals(VARIANT_BOOL isResolving)
+{
+    resolveExternals_ = isResolving != VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT DomDocument::get_preserveWhiteSpace(VARIANT_BOOL* isPreserving)
+{
+    if (isPreserving == nullptr)
+        return E_POINTER;
+    *isPreserving = preserveWhiteSpace_;
+    return S_OK;
+}
+
+HRESULT DomDocument::put_preserveWhiteSpace(VARIANT_BOOL isPreserving)
+{
+    preserveWhiteSpace_ = isPreserving != VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CreateDomDocument(REFIID riid, void** ppv)
+{
+    static std::once_flag ready;
+    std::call_once(ready, [] { xmlInitParser(); });
+    xmlDocPtr doc = NewEmptyTree();
+    if (doc == nullptr)
+        return E_OUTOFMEMORY;
+    auto* document = new (std::nothrow) DomDocument(doc);
+    if (document == nullptr) {
+        xmlFreeDoc(doc);
+        return E_OUTOFMEMORY;
+    }
+    const HRESULT hr = document->QueryInterface(riid, ppv);
+    document->Release();
+    return hr;
+}
+
+DomDocumentState& StateOf(DomDocument* document)
+{
+    return document->state;
+}
+
+xmlDocPtr DocOf(DomDocument* document)
+{
+    return document->Doc();
+}
+
+IXMLDOMDocument* DocumentInterface(DomDocument* document)
+{
+    return document;
+}
+
+void AddRefDocument(DomDocument* document)
+{
+    document->AddRef();
+}
+
+void ReleaseDocument(DomDocument* document)
+{
+    document->Release();
+}
+
+}  // namespace host::internal

@@ -1,0 +1,183 @@
+// Colour data sent with a colour job: two blocks from colour-data files (their
+// kinds are printer infos 68..79) or from hex strings of the colour INI. A length
+// is reported only for bytes that were copied, so a short buffer reads as "none".
+#include "render/device/render_settings.h"
+
+#include <strsafe.h>
+
+#include <cstring>
+#include <iterator>
+
+#include "common/definition_views.h"
+#include "common/devopt_store.h"
+#include "common/driver_file_table.h"
+#include "common/memory.h"
+#include "common/printer_queries.h"
+#include "common/setting_ids.h"
+#include "common/system_wrappers.h"
+
+namespace {
+
+// Printer infos naming the two file kinds of each colour profile mode.
+struct ColorFileInfos {
+    INT first;
+    INT second;
+};
+constexpr ColorFileInfos kColorFileInfos[] = {{68, 69}, {70, 71}, {78, 79}, {72, 73}, {74, 75}, {76, 77}};
+constexpr UINT kIniHexChars = 2 * kColorDataMaxBytes;
+
+void SetLength(UINT* length, UINT value)
+{
+    if (length != nullptr)
+        *length = value;
+}
+
+// The data bytes and their check byte into the buffer when the record fits.
+void CopyRecord(BYTE* record, UINT count, BYTE* buffer, UINT size, UINT* length)
+{
+    record[count] = ColorDataCheckByte(record, count);
+    if (buffer != nullptr && count + 1 <= size) {
+        std::memcpy(buffer, record, count + 1);
+        SetLength(length, count);
+    }
+}
+
+void PathOfInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo, PrinterInfoView& infos, INT id, WCHAR* path)
+{
+    SupportData* info = infos.Find(id);
+    if (info == nullptr || info->type != static_cast<UINT>(SettingType::Int) || info->valueCount > 1)
+        return;
+    DriverFileTable files(printer, printerInfo);
+    const WCHAR* found = files.FindFile(static_cast<UINT>(info->value.number));
+    if (found == nullptr)
+        return;
+    UINT length = 0;
+    while (length < MAX_PATH - 1 && found[length] != 0) {
+        path[length] = found[length];
+        ++length;
+    }
+    path[length] = 0;
+}
+
+void ReadColorFile(const WCHAR* path, BYTE* buffer, UINT size, UINT* length)
+{
+    SetLength(length, 0);
+    if (path[0] == 0)
+        return;
+    HANDLE file = OpenFileForRead(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    BYTE record[kColorDataRecordBytes];
+    DWORD read = 0;
+    if (!ReadFileChecked(file, record, kColorDataMaxBytes, &read) || read > kColorDataMaxBytes)
+        read = 0;
+    CopyRecord(record, read, buffer, size, length);
+    CloseHandleChecked(file);
+}
+
+int HexDigit(WCHAR c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+void ReadIniRecord(const WCHAR* ini, const WCHAR* section, const WCHAR* prefix, INT number, BYTE* buffer,
+                   UINT size, UINT* length)
+{
+    SetLength(length, 0);
+    WCHAR key[32];
+    StringCchPrintfW(key, std::size(key), u"%s%d", prefix, number);
+    WCHAR text[kIniHexChars + 1];
+    DWORD chars = GetPrivateProfileStringW(section, key, u"", text, kIniHexChars + 1, ini);
+    if (chars == 0 || chars % 2 != 0)
+        return;
+    BYTE record[kColorDataRecordBytes];
+    UINT count = 0;
+    for (DWORD i = 0; i < chars; i += 2) {
+        int high = HexDigit(text[i]);
+        int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return;
+        record[count++] = static_cast<BYTE>(high * 16 + low);
+    }
+    CopyRecord(record, count, buffer, size, length);
+}
+
+}  // namespace
+
+BYTE ColorDataCheckByte(const BYTE* data, UINT count)
+{
+    BYTE sum = 0;
+    for (UINT i = 0; i < count; ++i)
+        sum = static_cast<BYTE>(sum + data[i]);
+    return static_cast<BYTE>(kColorDataCheckStart - sum);
+}
+
+void GetColorDataFilePaths(HANDLE printer, PRINTER_INFO_2W* printerInfo, INT mode, WCHAR* path1, WCHAR* path2)
+{
+    if (path1 == nullptr || path2 == nullptr)
+        return;
+    path1[0] = 0;
+    path2[0] = 0;
+    if (mode < 0 || mode >= static_cast<INT>(std::size(kColorFileInfos)))
+        return;
+    PrinterInfoView infos(printer, printerInfo);
+    PathOfInfo(printer, printerInfo, infos, kColorFileInfos[mode].first, path1);
+    PathOfInfo(printer, printerInfo, infos, kColorFileInfos[mode].second, path2);
+}
+
+void ReadColorDataFiles(HANDLE printer, INT mode, BYTE* buffer1, UINT size1, UINT* length1, BYTE* buffer2,
+                        UINT size2, UINT* length2)
+{
+    WCHAR path1[MAX_PATH] = {};
+    WCHAR path2[MAX_PATH] = {};
+    if (PRINTER_INFO_2W* info = GetPrinterInfo2(printer)) {
+        GetColorDataFilePaths(printer, info, mode, path1, path2);
+        MemFree(info);
+    }
+    ReadColorFile(path1, buffer1, size1, length1);
+    ReadColorFile(path2, buffer2, size2, length2);
+}
+
+void ReadColorDataIni(HANDLE printer, INT tableKind, INT number, BYTE* buffer1, UINT size1, UINT* length1,
+                      BYTE* buffer2, UINT size2, UINT* length2)
+{
+    SetLength(length1, 0);
+    SetLength(length2, 0);
+    WCHAR ini[MAX_PATH];
+    // The bare folder (an empty file name) is no INI.
+    if (!GetCcmInfoFilePath(printer, ini) || ini[0] == 0 || ini[lstrlenW(ini) - 1] == u'\\')
+        return;
+    const WCHAR* section = tableKind == 1 ? u"Gamma" : u"Color";
+    ReadIniRecord(ini, section, u"CCMNT", number, buffer1, size1, length1);
+    ReadIniRecord(ini, section, u"CCMNV", number, buffer2, size2, length2);
+}
+
+void LoadColorData(HANDLE printer, DevmodeHolder* holder, BYTE* buffer1, UINT size1, UINT* length1,
+                   BYTE* buffer2, UINT size2, UINT* length2)
+{
+    SetLength(length1, 0);
+    SetLength(length2, 0);
+    if (holder == nullptr || holder->accessor == nullptr)
+        return;
+    DevmodeAccessor* settings = holder->accessor;
+    auto read = [settings](SettingId id) { return settings->GetInt(static_cast<INT>(id)); };
+    if (read(SettingId::ColorMode) == 0 || read(SettingId::ColorAdjustOn) != 1)
+        return;
+    switch (read(SettingId::ColorMatching)) {
+    case 1:
+        ReadColorDataFiles(printer, read(SettingId::ColorProfile), buffer1, size1, length1, buffer2, size2, length2);
+        break;
+    case 3:
+        ReadColorDataIni(printer, read(SettingId::CcmPresetKind), read(SettingId::CcmPresetId), buffer1, size1,
+                         length1, buffer2, size2, length2);
+        break;
+    default:
+        break;
+    }
+}
