@@ -23,6 +23,9 @@ public:
     // string module or without a setting database.
     const WCHAR* GetText(UINT setId, UINT value);
 
+    // The module the pages take the values' bitmaps from.
+    HMODULE DialogModule() const { return dialogModule_; }
+
     static constexpr UINT kTextChars = 1024;
 
 private:
