@@ -12,7 +12,7 @@ namespace {
 
 enum class Size { Default, Char, Short, Long32, Long64, Wide };
 
-struct Spec {
+struct Directive {
     bool left = false;
     bool zero = false;
     bool plus = false;
@@ -24,70 +24,70 @@ struct Spec {
     WCHAR conversion = 0;
 };
 
-void Pad(CountedWideOutput& out, const Spec& spec, size_t length, bool before)
+void Pad(CountedWideOutput& out, const Directive& directive, size_t length, bool before)
 {
-    if (spec.width <= length || spec.left == before)
+    if (directive.width <= length || directive.left == before)
         return;
     // The Microsoft CRT zero-pads any right-aligned conversion, strings included.
-    out.Repeat(before && spec.zero ? u'0' : u' ', spec.width - length);
+    out.Repeat(before && directive.zero ? u'0' : u' ', directive.width - length);
 }
 
 template <typename CharT>
-void FormatText(CountedWideOutput& out, const Spec& spec, const CharT* text, const CharT* nullText)
+void FormatText(CountedWideOutput& out, const Directive& directive, const CharT* text, const CharT* nullText)
 {
     if (text == nullptr)
         text = nullText;
     size_t length = 0;
-    while ((spec.precision < 0 || length < static_cast<size_t>(spec.precision)) && text[length] != 0)
+    while ((directive.precision < 0 || length < static_cast<size_t>(directive.precision)) && text[length] != 0)
         ++length;
-    Pad(out, spec, length, true);
+    Pad(out, directive, length, true);
     for (size_t i = 0; i < length; ++i)
         out.Put(static_cast<WCHAR>(static_cast<std::make_unsigned_t<CharT>>(text[i])));
-    Pad(out, spec, length, false);
+    Pad(out, directive, length, false);
 }
 
-void FormatChar(CountedWideOutput& out, const Spec& spec, WCHAR c)
+void FormatChar(CountedWideOutput& out, const Directive& directive, WCHAR c)
 {
-    Pad(out, spec, 1, true);
+    Pad(out, directive, 1, true);
     out.Put(c);
-    Pad(out, spec, 1, false);
+    Pad(out, directive, 1, false);
 }
 
-void FormatInteger(CountedWideOutput& out, const Spec& spec, ULONGLONG magnitude, bool negative)
+void FormatInteger(CountedWideOutput& out, const Directive& directive, ULONGLONG magnitude, bool negative)
 {
-    WCHAR conversion = spec.conversion;
+    WCHAR conversion = directive.conversion;
     unsigned base = conversion == u'o' ? 8 : (conversion == u'x' || conversion == u'X' || conversion == u'p') ? 16 : 10;
     const char* digitSet = conversion == u'x' ? "0123456789abcdef" : "0123456789ABCDEF";
     WCHAR digits[24];
     size_t count = 0;
     bool valueIsZero = magnitude == 0;
-    if (!(valueIsZero && spec.precision == 0))
+    if (!(valueIsZero && directive.precision == 0))
         do {
             digits[count++] = static_cast<WCHAR>(digitSet[magnitude % base]);
             magnitude /= base;
         } while (magnitude != 0);
 
-    size_t zeros = spec.precision > 0 && static_cast<size_t>(spec.precision) > count ? spec.precision - count : 0;
-    if (spec.alternate && conversion == u'o' && zeros == 0 && (count == 0 || digits[count - 1] != u'0'))
+    size_t zeros = directive.precision > 0 && static_cast<size_t>(directive.precision) > count ? directive.precision - count : 0;
+    if (directive.alternate && conversion == u'o' && zeros == 0 && (count == 0 || digits[count - 1] != u'0'))
         zeros = 1;
     std::u16string prefix;
     bool isSigned = conversion == u'd' || conversion == u'i';
     if (isSigned && negative)
         prefix = u"-";
-    else if (isSigned && spec.plus)
+    else if (isSigned && directive.plus)
         prefix = u"+";
-    else if (isSigned && spec.space)
+    else if (isSigned && directive.space)
         prefix = u" ";
-    else if (spec.alternate && !valueIsZero && (conversion == u'x' || conversion == u'X'))
+    else if (directive.alternate && !valueIsZero && (conversion == u'x' || conversion == u'X'))
         prefix = conversion == u'x' ? u"0x" : u"0X";
 
     size_t length = prefix.size() + zeros + count;
     // Zeros go between the sign or prefix and the digits; a precision turns them off.
-    if (spec.zero && !spec.left && spec.precision < 0 && spec.width > length) {
-        zeros += spec.width - length;
-        length = spec.width;
+    if (directive.zero && !directive.left && directive.precision < 0 && directive.width > length) {
+        zeros += directive.width - length;
+        length = directive.width;
     }
-    Spec spaces = spec;
+    Directive spaces = directive;
     spaces.zero = false;
     Pad(out, spaces, length, true);
     for (WCHAR c : prefix)
@@ -98,17 +98,17 @@ void FormatInteger(CountedWideOutput& out, const Spec& spec, ULONGLONG magnitude
     Pad(out, spaces, length, false);
 }
 
-void FormatFloat(CountedWideOutput& out, const Spec& spec, double value)
+void FormatFloat(CountedWideOutput& out, const Directive& directive, double value)
 {
     std::string format = "%";
-    format += spec.left ? "-" : "";
-    format += spec.plus ? "+" : "";
-    format += spec.space ? " " : "";
-    format += spec.alternate ? "#" : "";
-    format += spec.zero ? "0" : "";
-    format += spec.width > 0 ? std::to_string(spec.width) : "";
-    format += spec.precision >= 0 ? "." + std::to_string(spec.precision) : "";
-    format += static_cast<char>(spec.conversion);
+    format += directive.left ? "-" : "";
+    format += directive.plus ? "+" : "";
+    format += directive.space ? " " : "";
+    format += directive.alternate ? "#" : "";
+    format += directive.zero ? "0" : "";
+    format += directive.width > 0 ? std::to_string(directive.width) : "";
+    format += directive.precision >= 0 ? "." + std::to_string(directive.precision) : "";
+    format += static_cast<char>(directive.conversion);
     int length = std::snprintf(nullptr, 0, format.c_str(), value);
     if (length <= 0)
         return;
@@ -119,35 +119,35 @@ void FormatFloat(CountedWideOutput& out, const Spec& spec, double value)
 }
 
 // Parses flags, width, precision and size after a '%'; `p` ends on the conversion.
-const WCHAR* ParseSpec(const WCHAR* p, va_list& args, Spec& spec)
+const WCHAR* ParseSpec(const WCHAR* p, va_list& args, Directive& directive)
 {
     for (;; ++p) {
-        if (*p == u'-') spec.left = true;
-        else if (*p == u'0') spec.zero = true;
-        else if (*p == u'+') spec.plus = true;
-        else if (*p == u' ') spec.space = true;
-        else if (*p == u'#') spec.alternate = true;
+        if (*p == u'-') directive.left = true;
+        else if (*p == u'0') directive.zero = true;
+        else if (*p == u'+') directive.plus = true;
+        else if (*p == u' ') directive.space = true;
+        else if (*p == u'#') directive.alternate = true;
         else break;
     }
     if (*p == u'*') {
         int width = va_arg(args, int);
-        spec.left = spec.left || width < 0;
-        spec.width = width < 0 ? 0u - static_cast<unsigned>(width) : static_cast<unsigned>(width);
+        directive.left = directive.left || width < 0;
+        directive.width = width < 0 ? 0u - static_cast<unsigned>(width) : static_cast<unsigned>(width);
         ++p;
     } else {
         for (; *p >= u'0' && *p <= u'9'; ++p)
-            spec.width = spec.width < 100000000 ? spec.width * 10 + (*p - u'0') : spec.width;
+            directive.width = directive.width < 100000000 ? directive.width * 10 + (*p - u'0') : directive.width;
     }
     if (*p == u'.') {
         ++p;
-        spec.precision = 0;
+        directive.precision = 0;
         if (*p == u'*') {
             int precision = va_arg(args, int);
-            spec.precision = precision < 0 ? -1 : precision;
+            directive.precision = precision < 0 ? -1 : precision;
             ++p;
         } else {
             for (; *p >= u'0' && *p <= u'9'; ++p)
-                spec.precision = spec.precision < 100000000 ? spec.precision * 10 + (*p - u'0') : spec.precision;
+                directive.precision = directive.precision < 100000000 ? directive.precision * 10 + (*p - u'0') : directive.precision;
         }
     }
     struct SizePrefix {
@@ -166,12 +166,12 @@ const WCHAR* ParseSpec(const WCHAR* p, va_list& args, Spec& spec)
         while (matched < prefix.length && p[matched] == prefix.text[matched])  // stops at p's NUL
             ++matched;
         if (matched == prefix.length) {
-            spec.size = prefix.size;
+            directive.size = prefix.size;
             p += prefix.length;
             break;
         }
     }
-    spec.conversion = *p;
+    directive.conversion = *p;
     return p;
 }
 
@@ -196,29 +196,29 @@ ULONGLONG UnsignedArgument(va_list& args, Size size)
 }
 
 // One conversion; false for one the Windows CRT rejects or the host does not serve (%n).
-bool FormatOne(CountedWideOutput& out, Spec& spec, va_list& args)
+bool FormatOne(CountedWideOutput& out, Directive& directive, va_list& args)
 {
     // A narrow one is asked for by 'h' on %s/%c or by %S/%C without 'l'/'w'.
-    bool upper = spec.conversion == u'S' || spec.conversion == u'C';
-    bool narrow = spec.size == Size::Short || (upper && spec.size != Size::Long32 && spec.size != Size::Wide);
-    switch (spec.conversion) {
+    bool upper = directive.conversion == u'S' || directive.conversion == u'C';
+    bool narrow = directive.size == Size::Short || (upper && directive.size != Size::Long32 && directive.size != Size::Wide);
+    switch (directive.conversion) {
     case u'd':
     case u'i': {
-        LONGLONG value = SignedArgument(args, spec.size);
+        LONGLONG value = SignedArgument(args, directive.size);
         ULONGLONG magnitude = value < 0 ? 0 - static_cast<ULONGLONG>(value) : static_cast<ULONGLONG>(value);
-        FormatInteger(out, spec, magnitude, value < 0);
+        FormatInteger(out, directive, magnitude, value < 0);
         return true;
     }
     case u'u':
     case u'x':
     case u'X':
     case u'o':
-        FormatInteger(out, spec, UnsignedArgument(args, spec.size), false);
+        FormatInteger(out, directive, UnsignedArgument(args, directive.size), false);
         return true;
     case u'p': {
-        Spec pointer{};
-        pointer.left = spec.left;
-        pointer.width = spec.width;
+        Directive pointer{};
+        pointer.left = directive.left;
+        pointer.width = directive.width;
         pointer.precision = 16;
         pointer.conversion = u'p';
         FormatInteger(out, pointer, reinterpret_cast<ULONG_PTR>(va_arg(args, void*)), false);
@@ -227,18 +227,18 @@ bool FormatOne(CountedWideOutput& out, Spec& spec, va_list& args)
     case u's':
     case u'S':
         if (narrow)
-            FormatText(out, spec, va_arg(args, const char*), "(null)");
+            FormatText(out, directive, va_arg(args, const char*), "(null)");
         else
-            FormatText(out, spec, va_arg(args, const WCHAR*), u"(null)");
+            FormatText(out, directive, va_arg(args, const WCHAR*), u"(null)");
         return true;
     case u'c':
     case u'C': {
         int c = va_arg(args, int);
-        FormatChar(out, spec, narrow ? static_cast<WCHAR>(static_cast<unsigned char>(c)) : static_cast<WCHAR>(c));
+        FormatChar(out, directive, narrow ? static_cast<WCHAR>(static_cast<unsigned char>(c)) : static_cast<WCHAR>(c));
         return true;
     }
     case u'e': case u'E': case u'f': case u'F': case u'g': case u'G': case u'a': case u'A':
-        FormatFloat(out, spec, va_arg(args, double));
+        FormatFloat(out, directive, va_arg(args, double));
         return true;
     default:
         return false;
@@ -262,9 +262,9 @@ bool FormatWide(CountedWideOutput& out, LPCWSTR format, va_list argList)
             ++p;
             continue;
         }
-        Spec spec;
-        p = ParseSpec(p + 1, args, spec);
-        valid = *p != 0 && FormatOne(out, spec, args);
+        Directive directive;
+        p = ParseSpec(p + 1, args, directive);
+        valid = *p != 0 && FormatOne(out, directive, args);
     }
     va_end(args);
     return valid;

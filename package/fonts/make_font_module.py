@@ -80,8 +80,8 @@ def table_bytes(sections, records):
     return struct.pack("<II", len(records), len(area)) + area
 
 
-def metrics_bytes(sections, face, spec):
-    s = dict(zip(spec[0::2], spec[1::2]))
+def metrics_bytes(sections, face, directive):
+    s = dict(zip(directive[0::2], directive[1::2]))
     single = widths_of(sections, s["widths"])
     double = number(s["double"])
     kern = [] if s["kern"] == "-" else sections[("kern", s["kern"])]
@@ -151,8 +151,8 @@ def main(source, target):
            resource(2, 373, table_bytes(sections, second),
                     "second table: " + ", ".join(r["face"] for r in second))]
     for r in first:
-        spec = sections[("metrics", str(r["metrics"]))][0]
-        out.append(resource(r["metrics"], 258, metrics_bytes(sections, r["face"], spec), "metrics of " + r["face"]))
+        directive = sections[("metrics", str(r["metrics"]))][0]
+        out.append(resource(r["metrics"], 258, metrics_bytes(sections, r["face"], directive), "metrics of " + r["face"]))
     with open(target, "w", encoding="utf-8") as f:
         f.write("".join(out))
 

@@ -47,7 +47,7 @@ std::u16string Face(const DeviceFontRecord& record)
 }
 
 // A table resource of one record whose name and characters follow it.
-struct TableSpec {
+struct TableLayout {
     DWORD count = 1;
     ULONGLONG faceOffset = 72;
     ULONGLONG charOffset = 80;
@@ -58,27 +58,27 @@ struct TableSpec {
     bool endName = true;
 };
 
-std::vector<BYTE> Table(const TableSpec& spec)
+std::vector<BYTE> Table(const TableLayout& directive)
 {
     std::vector<BYTE> area(86, 0);
     DeviceFontRecord record = {};
-    record.faceOffset = spec.faceOffset;
-    record.metricsId = spec.metricsId;
-    record.codePage = spec.codePage;
-    record.charTableOffset = spec.charOffset;
-    record.charCount = spec.charCount;
+    record.faceOffset = directive.faceOffset;
+    record.metricsId = directive.metricsId;
+    record.codePage = directive.codePage;
+    record.charTableOffset = directive.charOffset;
+    record.charCount = directive.charCount;
     std::memcpy(area.data(), &record, sizeof(record));
     const char16_t name[] = u"Abc";
-    std::memcpy(area.data() + 72, name, spec.endName ? 8 : 6);
-    if (!spec.endName)
+    std::memcpy(area.data() + 72, name, directive.endName ? 8 : 6);
+    if (!directive.endName)
         std::memcpy(area.data() + 78, u"dddd", 8);   // runs to the end of the area
     const DeviceFontChar ch = {0x41, 600, 700};
     std::memcpy(area.data() + 80, &ch, sizeof(ch));
-    if (!spec.endName)
+    if (!directive.endName)
         area.resize(80);
     std::vector<BYTE> bytes(8 + area.size());
-    DWORD size = static_cast<DWORD>(area.size()) + spec.sizeDelta;
-    std::memcpy(bytes.data(), &spec.count, 4);
+    DWORD size = static_cast<DWORD>(area.size()) + directive.sizeDelta;
+    std::memcpy(bytes.data(), &directive.count, 4);
     std::memcpy(bytes.data() + 4, &size, 4);
     std::memcpy(bytes.data() + 8, area.data(), area.size());
     return bytes;
@@ -159,26 +159,26 @@ TEST_F(FontModule, PackageDoubleByteFontsOnACodePage932System)
 TEST_F(FontModule, DamagedTablesLoadNothing)
 {
     InstallPackage();
-    struct Case { const char* what; TableSpec table; std::vector<BYTE> metrics; bool loads; };
-    auto spec = [](auto change) { TableSpec s; change(s); return s; };
+    struct Case { const char* what; TableLayout table; std::vector<BYTE> metrics; bool loads; };
+    auto directive = [](auto change) { TableLayout s; change(s); return s; };
     const std::vector<Case> cases = {
         {"valid", {}, Metrics(), true},
-        {"byte size one short", spec([](TableSpec& s) { s.sizeDelta = -1; }), Metrics(), false},
-        {"count past the area", spec([](TableSpec& s) { s.count = 2; }), Metrics(), false},
-        {"count overflows", spec([](TableSpec& s) { s.count = 0x40000000; }), Metrics(), false},
-        {"face inside the records", spec([](TableSpec& s) { s.faceOffset = 8; }), Metrics(), false},
-        {"face odd", spec([](TableSpec& s) { s.faceOffset = 73; }), Metrics(), false},
-        {"face past the area", spec([](TableSpec& s) { s.faceOffset = 1ull << 40; }), Metrics(), false},
-        {"face never ends", spec([](TableSpec& s) { s.endName = false; s.charCount = 0; }), Metrics(), false},
-        {"chars run past the area", spec([](TableSpec& s) { s.charCount = 2; }), Metrics(), false},
-        {"chars count huge", spec([](TableSpec& s) { s.charCount = 0xFFFFFFFF; }), Metrics(), false},
-        {"no chars, any offset", spec([](TableSpec& s) { s.charCount = 0; s.charOffset = 0xFFFF; }), Metrics(), true},
-        {"metrics missing", spec([](TableSpec& s) { s.metricsId = 6; }), Metrics(), false},
+        {"byte size one short", directive([](TableLayout& s) { s.sizeDelta = -1; }), Metrics(), false},
+        {"count past the area", directive([](TableLayout& s) { s.count = 2; }), Metrics(), false},
+        {"count overflows", directive([](TableLayout& s) { s.count = 0x40000000; }), Metrics(), false},
+        {"face inside the records", directive([](TableLayout& s) { s.faceOffset = 8; }), Metrics(), false},
+        {"face odd", directive([](TableLayout& s) { s.faceOffset = 73; }), Metrics(), false},
+        {"face past the area", directive([](TableLayout& s) { s.faceOffset = 1ull << 40; }), Metrics(), false},
+        {"face never ends", directive([](TableLayout& s) { s.endName = false; s.charCount = 0; }), Metrics(), false},
+        {"chars run past the area", directive([](TableLayout& s) { s.charCount = 2; }), Metrics(), false},
+        {"chars count huge", directive([](TableLayout& s) { s.charCount = 0xFFFFFFFF; }), Metrics(), false},
+        {"no chars, any offset", directive([](TableLayout& s) { s.charCount = 0; s.charOffset = 0xFFFF; }), Metrics(), true},
+        {"metrics missing", directive([](TableLayout& s) { s.metricsId = 6; }), Metrics(), false},
         {"metrics short", {}, Metrics(sizeof(DeviceFontMetrics), 0, 0, sizeof(DeviceFontMetrics) - 1), false},
         {"IFIMETRICS past the block", {}, Metrics(sizeof(DeviceFontMetrics) + 16), false},
         {"kerning never ends", {}, Metrics(sizeof(DeviceFontMetrics), 1, sizeof(DeviceFontMetrics) + kIfiMetricsSize + 6), false},
         {"kerning ends", {}, Metrics(sizeof(DeviceFontMetrics), 1, sizeof(DeviceFontMetrics) + kIfiMetricsSize), true},
-        {"double-byte record dropped", spec([](TableSpec& s) { s.codePage = 932; s.metricsId = 6; }), Metrics(), true},
+        {"double-byte record dropped", directive([](TableLayout& s) { s.codePage = 932; s.metricsId = 6; }), Metrics(), true},
     };
     host::SetAnsiCodePage(1252);
     for (const Case& c : cases) {
@@ -197,9 +197,9 @@ TEST_F(FontModule, DamagedTablesLoadNothing)
 TEST_F(FontModule, SecondTableIsOptionalButChecked)
 {
     InstallPackage();
-    TableSpec noMetrics;
+    TableLayout noMetrics;
     noMetrics.metricsId = 0;
-    TableSpec damaged = noMetrics;
+    TableLayout damaged = noMetrics;
     damaged.sizeDelta = 2;
     struct Case { const char* what; std::vector<ResEntry> extra; bool loads; UINT count2; };
     const std::vector<Case> cases = {
