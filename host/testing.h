@@ -141,3 +141,23 @@ std::vector<PrinterDataValue> PrinterDataOf(const std::u16string& printerName); 
 // --- locale: LOCALE_ICOUNTRY of the user's locale (1 by default; ResetHost restores it)
 void SetUserCountry(int countryCode);
 }  // namespace host
+
+#include <winddi.h>
+namespace host {
+// --- GDI engine and printer DCs
+FLONG SurfaceHooks(HSURF hsurf);       // the flHooks EngAssociateSurface kept; 0 for an unknown surface
+bool IsBandingSurface(HSURF hsurf);    // EngMarkBandingSurface was called on it
+HSURF DeviceSurfaceOf(HDC hdc);        // what DrvEnableSurface gave the printer DC; NULL otherwise
+bool GdiInfoOf(HDC hdc, GDIINFO* info);  // the GDIINFO / DEVINFO the driver wrote for the DC's PDEV
+bool DevInfoOf(HDC hdc, DEVINFO* info);
+// The DDI calls GDI made to drivers, in order ("DrvEnablePDEV", "DrvResetPDEV", ...), since the last clear.
+std::vector<std::string> DdiCalls();
+void ClearDdiCalls();
+// GDI's banding walk on a printer DC: DrvStartBanding, then DrvNextBand until the origin is (-1, -1);
+// `onBand` runs for each band with its origin (the driver's surface locked as pso). Returns the bands
+// walked, or -1 when a call failed or maxBands passed without the end.
+using BandCallback = std::function<void(SURFOBJ* pso, POINTL origin)>;
+int DriveBands(HDC hdc, const BandCallback& onBand, int maxBands = 100000);
+// Host GDI objects alive now: printer DCs, PDEVs, surfaces, palettes and driver libraries GDI holds.
+size_t LiveGdiObjects();
+}  // namespace host

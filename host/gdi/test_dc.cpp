@@ -1,18 +1,21 @@
-// The DC table and ExtEscape. Today its one kind is the test DC, whose escapes
-// a test answers; the handler runs outside the table's lock, so it may call the host.
+// The DC table and ExtEscape: test DCs, whose escapes a test answers, and printer DCs,
+// whose escapes go to the driver. Handlers and drivers run outside the table's lock.
 #include "host/base/fault_site.h"
+#include "host/gdi/dc_table.h"
 #include "host/testing.h"
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-enum class DcKind { Free, Test };
+enum class DcKind { Free, Test, Printer };
 
 struct DcSlot {
     DcKind kind = DcKind::Free;
-    host::EscapeHandler escape;  // DcKind::Test
+    host::EscapeHandler escape;                       // DcKind::Test
+    std::shared_ptr<host::internal::PrinterDc> printer;  // DcKind::Printer
 };
 
 constexpr ULONG_PTR kDcTag = 0x44000000;  // 'D': keeps DCs apart from other handle families
@@ -46,7 +49,7 @@ __attribute__((visibility("default"))) HDC CreateTestDC(EscapeHandler handler)
     if (g_dcs.size() >= kIndexMask) {
         return nullptr;
     }
-    g_dcs.push_back(DcSlot{DcKind::Test, handler ? std::move(handler) : EscapeHandler(NotImplemented)});
+    g_dcs.push_back(DcSlot{DcKind::Test, handler ? std::move(handler) : EscapeHandler(NotImplemented), nullptr});
     return reinterpret_cast<HDC>(kDcTag | g_dcs.size());
 }
 
@@ -62,6 +65,51 @@ __attribute__((visibility("default"))) void DeleteTestDC(HDC hdc)
 }
 
 }  // namespace host
+
+namespace host::internal {
+
+HDC AddPrinterDc(std::shared_ptr<PrinterDc> dc)
+{
+    std::lock_guard lock(g_dcLock);
+    if (g_dcs.size() >= kIndexMask) {
+        return nullptr;
+    }
+    g_dcs.push_back(DcSlot{DcKind::Printer, EscapeHandler(), std::move(dc)});
+    return reinterpret_cast<HDC>(kDcTag | g_dcs.size());
+}
+
+std::shared_ptr<PrinterDc> PrinterDcOf(HDC hdc)
+{
+    std::lock_guard lock(g_dcLock);
+    const DcSlot* slot = FindDc(hdc);
+    return slot != nullptr && slot->kind == DcKind::Printer ? slot->printer : nullptr;
+}
+
+bool RemoveDc(HDC hdc, std::shared_ptr<PrinterDc>* printer)
+{
+    DcSlot released;  // destroyed outside the lock
+    std::lock_guard lock(g_dcLock);
+    DcSlot* slot = FindDc(hdc);
+    if (slot == nullptr) {
+        return false;
+    }
+    released = std::move(*slot);
+    *slot = DcSlot{};
+    *printer = released.printer;
+    return true;
+}
+
+size_t LivePrinterDcCount()
+{
+    std::lock_guard lock(g_dcLock);
+    size_t live = 0;
+    for (const DcSlot& slot : g_dcs) {
+        live += slot.kind == DcKind::Printer ? 1 : 0;
+    }
+    return live;
+}
+
+}  // namespace host::internal
 
 WINHOSTAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData)
 {
@@ -79,6 +127,8 @@ WINHOSTAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInDa
     switch (dc.kind) {
     case DcKind::Test:
         return dc.escape(iEscape, cjInput, lpInData, cjOutput, lpOutData);
+    case DcKind::Printer:
+        return host::internal::PrinterDcEscape(*dc.printer, iEscape, cjInput, lpInData, cjOutput, lpOutData);
     case DcKind::Free:
         break;
     }

@@ -35,7 +35,7 @@ struct Module {
     HMODULE handle = nullptr;
     std::u16string windowsPath;                  // as loaded; "Z:\..." for an object found by address
     void* library = nullptr;                     // ELF: the dlopen reference this record owns
-    std::shared_ptr<const ResourceImage> image;  // Data
+    std::shared_ptr<const ResourceImage> image;  // Data; ELF: its .rsrc section, or none
     LONG references = 0;
     bool pinned = false;
 };
@@ -203,6 +203,7 @@ DWORD ErrorOfUnreadableFile()
 
 LoadResult LoadElf(const std::u16string& windowsPath, const std::string& linuxPath)
 {
+    std::shared_ptr<const ResourceImage> resources = ElfResourceImage(linuxPath);  // read before any dl* call
     dlerror();
     void* library = dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -219,12 +220,15 @@ LoadResult LoadElf(const std::u16string& windowsPath, const std::string& linuxPa
         if (Module* existing = FindByHandleLocked(table, handle)) {
             ++existing->references;
             surplus = library;
+            if (existing->image == nullptr)
+                existing->image = resources;  // recorded first by its own DllMain, without resources
         } else {
             auto module = std::make_unique<Module>();
             module->kind = ModuleKind::Elf;
             module->handle = handle;
             module->windowsPath = windowsPath;
             module->library = library;
+            module->image = resources;
             module->references = 1;
             table.modules.push_back(std::move(module));
         }
@@ -263,12 +267,17 @@ LoadResult LoadFile(const std::u16string& windowsPath, const std::string& linuxP
         return LoadElf(windowsPath, linuxPath);
     if (!elf && !IsResourceFile(start.data(), start.size()))
         return Failure(ERROR_BAD_EXE_FORMAT);
+    // An ELF file mapped as data gives the resources of its .rsrc section, if it has one.
+    if (elf) {
+        if (std::shared_ptr<ResourceImage> resources = ElfResourceImage(linuxPath))
+            return LoadData(windowsPath, std::move(resources));
+    }
     auto image = std::make_shared<ResourceImage>();
     if (!ReadFileStart(linuxPath, SIZE_MAX, &image->bytes))
         return Failure(ErrorOfUnreadableFile());
     if (image->bytes.empty())
         return Failure(ERROR_BAD_EXE_FORMAT);  // emptied since its start was read
-    // An ELF file mapped as data has no resources here; a .res file gives its entries.
+    // An ELF file without a .rsrc section has no resources here; a .res file gives its entries.
     if (!elf && !ParseResourceFile(image.get()))
         return Failure(ERROR_BAD_EXE_FORMAT);
     return LoadData(windowsPath, std::move(image));
@@ -478,7 +487,12 @@ bool ResourceImageOfModule(HMODULE module, std::shared_ptr<const ResourceImage>*
             return true;
         }
     }
-    return ElfObjectAt(module, nullptr);
+    std::string path;
+    if (!ElfObjectAt(module, &path))
+        return false;
+    if (module != MainProgramHandle())
+        *image = ElfResourceImage(path);  // an object the host did not load: read on each lookup
+    return true;
 }
 
 std::vector<std::shared_ptr<const ResourceImage>> LoadedResourceImages()

@@ -50,6 +50,10 @@ bool ElfObjectAt(HMODULE module, std::string* path);
 HMODULE ElfBaseOf(const void* address);
 // The load base of a dlopen handle's object.
 HMODULE HandleOfLibrary(void* library);
+// The section `name` of an ELF64 file's bytes; false when the headers are not sound or it is absent.
+bool FindElfSection(const std::vector<BYTE>& file, const char* name, size_t* offset, size_t* length);
+// The .res image in an ELF file's ".rsrc" section; NULL when it has none (or none that parses).
+std::shared_ptr<ResourceImage> ElfResourceImage(const std::string& linuxPath);
 
 // A module the host answers itself. Its handle is the address of its pseudo image,
 // a few bytes of the host's own data, so that it is unique and never an ELF base.

@@ -1,20 +1,315 @@
-// The rendering library's device state for one DC. GDI hands it back as
-// DHPDEV or in SURFOBJ::dhpdev; it is trusted only when its signature is there.
+// The rendering library's state for one printer DC: one zero-filled GlobalAlloc
+// block handed to GDI as the DHPDEV. It is trusted only when both signature tags
+// (before and after the paper geometry) are intact.
 #pragma once
 #include <windows.h>
 #include <winddi.h>
+#include <winspool.h>
 
-constexpr DWORD kPdevSignature = 0x5645445A;   // "ZDEV"
+#include <cstddef>
+#include <type_traits>
+
+#include "common/setting_ids.h"
+#include "render/device/halftone.h"
+#include "render/device/page_geometry.h"
+#include "render/device/render_settings.h"
+#include "render/device/surfaces.h"
+#include "render/output/output_state.h"
+
+class DriverFileTable;
+class PrinterInfoView;
+class DefinitionView;
+class PaperInfo;
+class FixedDataView;
+class DevmodeHolder;
+class DevOptStore;
+struct DeviceFontTable;
+struct DeviceFontRecord;
+struct FontSubstitutionEntry;
+struct IFIMETRICS;
+
+constexpr DWORD kPdevSignature = 0x5A584444;   // "ZXDD"
 
 enum class OutputPath : DWORD { Vector = 0, Raster = 1 };
 
-struct PDEV {
-    DWORD signature;
-    HANDLE printer;
-    HDEV hdev;
+// SettingId::ColorMode values; Gray is set by the PDEV set-up only.
+enum class ColorMode : INT { Mono = 0, Color = 1, Gray = 8 };
+
+// The job-state bit word.
+enum class JobFlag : DWORD {
+    DocStarted = 0x1,
+    WriteFailed = 0x2,
+    HeaderSent = 0x4,
+    Restarted = 0x8,
+    Banding = 0x10,
+    RasterHeaderPending = 0x20,
+    Stamp = 0x80,
+    KeepBandBuffer = 0x100,
+    OutputSuppressed = 0x200,
+    Rotated = 0x400,
+    PaperChanged = 0x800,
+    ResolutionChanged = 0x1000,
+    StampShape = 0x2000,
+    BitmapTextFallback = 0x100000,
 };
 
-PDEV* PdevFromHandle(DHPDEV dhpdev);    // nullptr unless our signature is there
+constexpr UINT kPdevNameChars = 260;
+constexpr UINT kDefaultFontChars = 32;            // with the terminator
+constexpr DWORD kDefaultFontMaxBytes = 64;        // read at most this much of "DefaultFont"
+constexpr UINT kClearHeaderBytes = 2048;
+constexpr UINT kMaxOverlays = 4;
+constexpr DWORD kNoSelectedFont = 4095;
+constexpr DWORD kFirstBrushNumber = 256;
+constexpr DWORD kFullScalePermille = 1000;
+
+// The PDEV's copy of one escape payload; size 0 whenever data is NULL.
+struct EscapeBuffer {
+    BYTE* data;   // owned (MemAlloc)
+    DWORD size;
+};
+
+// Output buffers: base (owned), cursor = base + fill.
+struct SpoolBuffer {
+    BYTE* base;
+    BYTE* cursor;
+    DWORD fill;
+};
+using SecureBlockBuffer = SpoolBuffer;
+using StagingBuffer = SpoolBuffer;
+
+// One overlay as the document-event hooks send it.
+struct OverlayRecord {
+    DWORD overlayId;
+    WORD forms[3];        // PCL macro ids; the first 0xFFFF ends the list
+    WORD pageSelection;   // 0 every page, 1 first, 2 odd, 3 even, 4 by the page bits
+    WORD pages[64];       // page n is bit (n & 15) of word (n >> 4)
+};
+// Invariant: stored unchanged from the 140-byte escape payload.
+static_assert(sizeof(OverlayRecord) == 140 && offsetof(OverlayRecord, pages) == 12, "OverlayRecord");
+
+// The escape payloads the job header and trailer send, each kept until the PDEV goes.
+struct EscapePayloads {
+    EscapeBuffer jobName;
+    EscapeBuffer documentName;
+    EscapeBuffer port;
+    EscapeBuffer hostAddress;
+    EscapeBuffer macAddress;
+    EscapeBuffer accountId;
+    EscapeBuffer accountData;
+    EscapeBuffer embeddedData;
+    EscapeBuffer validationCode[2];
+    EscapeBuffer accessControl;
+    EscapeBuffer jobInformation;
+    EscapeBuffer receptionTime;
+    EscapeBuffer applicationName;
+    EscapeBuffer spare[4];
+};
+
+struct PDEV {
+    // --- engine handles (the surfaces themselves are in `surfaces`)
+    HDEV hdev;                          // set by DrvCompletePDEV
+    DWORD signature1;                   // kPdevSignature
+    HANDLE printer;                     // GDI's hDriver, not owned
+    HMODULE resourceModule;             // this DLL again by its driver path (glyph sets)
+    DEVMODEW* devmode;                  // the holder's working DEVMODE (not owned separately)
+    PrinterInfoView* infoView;          // = printerInfoView below (not owned separately)
+    WORD dpi;                           // both axes
+    WORD modeFlags;                     // of the resolution-mode row
+    HPALETTE palette;                   // owned, EngDeletePalette
+    INT paperId;                        // OutputPaperSize when OutputPaperOn, else dmPaperSize
+    PdevGeometry geometry;
+    DWORD signature2;                   // kPdevSignature
+
+    // --- surface and band state
+    PdevSurfaces surfaces;
+    PRINTER_INFO_2W* printerInfo2;      // owned (MemAlloc)
+    DWORD pageCounter;
+    WCHAR* documentName;                // owned
+    EscapeBuffer surfaceEscape;
+    DWORD nupCellsPlaced;               // cells placed on the pending sheet
+    DWORD nupLayoutFlags;
+    SIZEL nupCellSize;
+    POINTL nupCellOrigin;
+    DWORD nupSheetWord;
+
+    // --- output buffers
+    SpoolBuffer spool;
+    SecureBlockBuffer secure;
+    BYTE* rowBuffer[2];                 // owned
+    LONG surfacePixelWidth;
+    LONG surfacePixelHeight;
+    SIZEL pageDeviceSize;
+
+    // --- job state
+    DWORD jobFlags;                     // JobFlag bits
+    DWORD jobWords[2];
+
+    // --- halftone
+    HalftonePattern* halftone;          // the driver node's, not owned
+    DWORD matrixWidth;
+    DWORD matrixHeight;
+    ThresholdMatrix* matrix;            // owned unless it is halftone->thresholds
+
+    // --- printer tuning
+    WCHAR defaultFont[kDefaultFontChars];   // always terminated
+    DWORD defaultFontBytes;                 // bytes of the name without the terminator
+    DWORD fallDownType;
+    LONG speed;
+
+    // --- raster work
+    LONG bandStep;
+    LONG bandDirection;
+
+    // --- output state (reset by ResetGraphicsState; heads the downloaded-font list)
+    OutputState output;
+
+    // --- staging
+    StagingBuffer staging;
+    DWORD stagingWord;
+
+    // --- copies and image work
+    DWORD copies;                       // from dmCopies
+    DWORD imageWords[4];
+
+    // --- device fonts
+    DeviceFontTable* fontTable;         // owned, with its records and metrics blocks
+    UINT fontCount;
+    DeviceFontRecord* fontRecords;
+    UINT fontCount2;
+    DeviceFontRecord* fontRecords2;
+    UINT currentFontCount;
+    DeviceFontRecord* currentFonts;
+    UINT hiddenFontCount;               // records flagged not enumerated
+    FontSubstitutionEntry* substitutions;   // owned
+    UINT substitutionCount;
+    IFIMETRICS* currentIfi;
+    DWORD* softFontMask;                // owned 4-byte buffer, bit i = soft-font id i in use
+    HSURF textSurface;
+
+    // --- scale and shift
+    DWORD scalePermille;                // 1000 = 100 %
+    LONG imageShiftX;
+    LONG imageShiftY;
+    POINTL bindingOffset;
+
+    // --- colour DLL
+    HMODULE colorModule;
+    FARPROC colorProcs[4];
+    PVOID colorParams;
+
+    // --- custom paper and rotation
+    RECTL customPaperArea;
+    EscapeBuffer customEscape;
+    DWORD rotationAngle;
+    DWORD pageWord;
+    DWORD sheetWord;
+
+    // --- overlays
+    DWORD overlayCount;
+    OverlayRecord overlays[kMaxOverlays];
+
+    // --- escape payloads A
+    EscapeBuffer fontSubstitutionText;
+    EscapeBuffer userData;
+
+    // --- text state
+    const DeviceFontRecord* selectedFont;
+    LONG charRotate;                    // printer data "CharRotate"
+    LONG textRotation[3];               // 0, 0, -1 after the tuning read
+    DWORD selectedFontId;               // kNoSelectedFont = none
+    DWORD fontSelection[2];
+
+    // --- printer-info flags (0/1)
+    DWORD info4;
+    DWORD info1;
+    DWORD info3;
+
+    // --- layout and clip
+    DWORD nupRotation[2];
+    DWORD pageLayout[2];
+    RECTL clipRect;
+    RECTL blitRect;
+    WORD userPaper;
+    DWORD info23;
+
+    // --- brush numbering
+    DWORD nextBrush;                    // starts at kFirstBrushNumber
+    DWORD brushWords[2];
+
+    // --- secure job
+    HMODULE cryptoModule;
+    FARPROC cryptoProcs[4];
+    PVOID cryptoState;
+    BYTE* clearHeader;                  // owned, kClearHeaderBytes; NULL when not allocated
+
+    // --- image plug-in
+    HMODULE imageModule;
+    FARPROC imageProc;
+    PVOID imageResult;
+    DWORD imageResultWords[2];
+
+    // --- tuning 2
+    DWORD jobWordOne;                   // starts at 1
+    DWORD division;                     // printer data "Division"
+    DWORD headerWord;
+
+    // --- escape payloads B
+    EscapePayloads payloads;
+    DWORD payloadValues[4];
+    DWORD pageLayoutWords[2];
+
+    // --- accessor objects (all owned, made with new; NULL when that failed)
+    DriverFileTable* fileTable;
+    PrinterInfoView* printerInfoView;
+    DefinitionView* definitions;
+    PaperInfo* papers;
+    FixedDataView* fixedData;           // no set selected
+    FixedDataView* fixedSet10;
+    FixedDataView* fixedSet12;
+    FixedDataView* fixedSet13;
+    DevmodeHolder* holder;
+    DevOptStore* devOpts;
+
+    // --- names
+    WCHAR driverName[kPdevNameChars];
+    WCHAR printerName[kPdevNameChars];
+    WCHAR driverPath[kPdevNameChars];   // pDriverPath of DRIVER_INFO_2W: this DLL
+
+    // --- job tail
+    DWORD jobId;
+    WORD greyLevels;                    // of the resolution mode; 1 without a row
+    WORD bookletOrder[2];
+    DWORD rotate180;
+    DWORD rotate90;
+    DWORD jobTail[3];
+};
+// Invariant: zero fill is a valid empty state, so the block comes from GlobalAlloc and has no constructor.
+static_assert(std::is_trivially_default_constructible_v<PDEV> && std::is_standard_layout_v<PDEV>, "PDEV block");
+static_assert(offsetof(PDEV, signature1) == 8, "first tag in the second field");
+
+inline bool HasJobFlag(const PDEV* pdev, JobFlag flag)
+{
+    return (pdev->jobFlags & static_cast<DWORD>(flag)) != 0;
+}
+
+// nullptr unless both tags are there.
+PDEV* PdevFromHandle(DHPDEV dhpdev);
 PDEV* PdevFromSurface(SURFOBJ* pso);
-// Read from the PDEV's settings at every call (the raster-mode setting).
+// SettingId::RasterMode of the PDEV's settings, read at every call; Vector for NULL.
 OutputPath GetOutputPath(const PDEV* pdev);
+
+// A setting of the PDEV's working DEVMODE (the definition's default without one).
+INT GetPdevSetting(const PDEV* pdev, SettingId id);
+// Through the holder: 1 changed, 2 equal, 0 refused.
+INT SetPdevSetting(PDEV* pdev, SettingId id, INT value);
+
+// The life cycle (DoEnablePDEV, CompletePDEV and DoDisablePDEV are in ddi_bodies.h).
+BOOL InitPdev(PDEV* pdev);
+void LimitResolutionForLongPaper(PDEV* pdev);
+void ReadPrinterTuning(PDEV* pdev);
+void ResetGraphicsState(PDEV* pdev);
+void FreePdev(PDEV* pdev);
+void FreeDownloadedFontList(PDEV* pdev);
+// The divisor rule: a value of 0 or outside its definition's range becomes the
+// definition's default; FALSE when no usable value can be written.
+BOOL SanitizeDivisorSetting(PDEV* pdev, SettingId id);

@@ -61,6 +61,8 @@ void DriverTest::InstallPackage()
     package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
     package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
     package.dataFile = u"ZBN36.XML";
+    package.renderLibrary = ZBN36_RENDER_LIBRARY;
+    package.uiLibrary = ZBN36_UI_LIBRARY;
     driverFolder_ = host::InstallDriverPackage(package);
     host::PrinterSetup printer;
     printer.name = kPrinterName;

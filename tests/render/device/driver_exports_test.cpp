@@ -140,9 +140,13 @@ TEST_F(RenderLibrary, FaultInsideAGuardedBodyIsReportedOnce)
     auto enablePdev = reinterpret_cast<EnablePdevProc>(Find(data, INDEX_DrvEnablePDEV));
     auto disablePdev = reinterpret_cast<DisablePdevProc>(Find(data, INDEX_DrvDisablePDEV));
 
+    // A printer handle the spooler never gave: the body's first spooler call is where the fault is injected.
+    auto printer = reinterpret_cast<HANDLE>(0x7777);
+    auto hdev = reinterpret_cast<HDEV>(0x8888);
+    WCHAR device[] = u"Office Colour";
     host::ClearEventLog();
-    host::InjectException("GlobalAlloc", EXCEPTION_ACCESS_VIOLATION);
-    EXPECT_EQ(nullptr, enablePdev(nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr));
+    host::InjectException("GetPrinterDriverW", EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(nullptr, enablePdev(nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, hdev, device, printer));
     auto entries = host::EventLogEntries();
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ(u"libZBN36WRM.so", entries[0].source);
@@ -154,9 +158,8 @@ TEST_F(RenderLibrary, FaultInsideAGuardedBodyIsReportedOnce)
     EXPECT_NE(std::u16string::npos, text.find(u"libZBN36WRM.so / BASEADDR 0x"));
     EXPECT_TRUE(EndsWith(text, u" /ID 101"));
 
-    // The process goes on: the next call works.
-    DHPDEV pdev = enablePdev(nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_NE(nullptr, pdev);
-    disablePdev(pdev);
+    // The process goes on: the next call fails cleanly on the unknown printer and reports nothing.
+    EXPECT_EQ(nullptr, enablePdev(nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, hdev, device, printer));
+    disablePdev(nullptr);
     EXPECT_EQ(1u, host::EventLogEntries().size());
 }

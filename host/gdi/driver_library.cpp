@@ -1,0 +1,141 @@
+// Loading and enabling rendering libraries: DrvEnableDriver runs once per load and its DRVFN
+// table is copied over the engine's defaults; DrvDisableDriver runs before the last FreeLibrary.
+#include "host/gdi/driver_library.h"
+
+#include "host/gdi/gdi_objects.h"
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr ULONG kMaxDriverFunctions = 512;  // more entries than the DDI has: the table is not sound
+
+// The engine's answers for entries a driver does not give.
+DHPDEV APIENTRY NoEnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV, LPWSTR, HANDLE)
+{
+    return nullptr;
+}
+VOID APIENTRY NoPdevCall(DHPDEV) {}
+VOID APIENTRY NoCompletePDEV(DHPDEV, HDEV) {}
+HSURF APIENTRY NoEnableSurface(DHPDEV)
+{
+    return nullptr;
+}
+BOOL APIENTRY NoResetPDEV(DHPDEV, DHPDEV)
+{
+    return TRUE;  // nothing to carry over
+}
+BOOL APIENTRY NoStartBanding(SURFOBJ*, POINTL*)
+{
+    return FALSE;
+}
+BOOL APIENTRY NoNextBand(SURFOBJ*, POINTL* pptl)
+{
+    pptl->x = -1;
+    pptl->y = -1;
+    return TRUE;
+}
+ULONG APIENTRY NoEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID)
+{
+    return 0;  // not implemented
+}
+VOID APIENTRY NoDisableDriver() {}
+
+constexpr host::internal::DriverEntries kDefaultEntries = {
+    NoEnablePDEV, NoCompletePDEV, NoPdevCall, NoEnableSurface, NoPdevCall,
+    NoResetPDEV,  NoStartBanding, NoNextBand, NoEscape,        NoDisableDriver,
+};
+
+template <typename Entry>
+void Take(Entry* entry, PFN pfn)
+{
+    if (pfn != nullptr)
+        *entry = reinterpret_cast<Entry>(pfn);
+}
+
+host::internal::DriverEntries EntriesOf(const DRVENABLEDATA& data, HMODULE module)
+{
+    host::internal::DriverEntries entries = kDefaultEntries;
+    Take(&entries.disableDriver, reinterpret_cast<PFN>(GetProcAddress(module, "DrvDisableDriver")));
+    for (ULONG i = 0; i < data.c; ++i) {
+        const DRVFN& fn = data.pdrvfn[i];
+        switch (fn.iFunc) {
+        case INDEX_DrvEnablePDEV: Take(&entries.enablePdev, fn.pfn); break;
+        case INDEX_DrvCompletePDEV: Take(&entries.completePdev, fn.pfn); break;
+        case INDEX_DrvDisablePDEV: Take(&entries.disablePdev, fn.pfn); break;
+        case INDEX_DrvEnableSurface: Take(&entries.enableSurface, fn.pfn); break;
+        case INDEX_DrvDisableSurface: Take(&entries.disableSurface, fn.pfn); break;
+        case INDEX_DrvResetPDEV: Take(&entries.resetPdev, fn.pfn); break;
+        case INDEX_DrvStartBanding: Take(&entries.startBanding, fn.pfn); break;
+        case INDEX_DrvNextBand: Take(&entries.nextBand, fn.pfn); break;
+        case INDEX_DrvEscape: Take(&entries.escape, fn.pfn); break;
+        case INDEX_DrvDisableDriver: Take(&entries.disableDriver, fn.pfn); break;
+        default: break;  // drawing and font entries arrive with their issues
+        }
+    }
+    return entries;
+}
+
+// Held across DrvEnableDriver so that two first loads of one library enable it once;
+// recursive because the driver may call the host while enabling.
+std::recursive_mutex g_libraryLock;
+std::vector<std::shared_ptr<host::internal::DriverLibrary>> g_libraries;
+
+}  // namespace
+
+namespace host::internal {
+
+std::shared_ptr<DriverLibrary> AcquireDriverLibrary(LPCWSTR driverPath)
+{
+    HMODULE module = LoadLibraryW(driverPath);
+    if (module == nullptr)
+        return nullptr;
+    std::lock_guard lock(g_libraryLock);
+    for (const std::shared_ptr<DriverLibrary>& library : g_libraries) {
+        if (library->module == module) {
+            ++library->users;
+            return library;
+        }
+    }
+    auto enable = reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(module, "DrvEnableDriver"));
+    DRVENABLEDATA data{};
+    if (enable == nullptr) {
+        FreeLibrary(module);
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    LogDdiCall("DrvEnableDriver");
+    if (!enable(DDI_DRIVER_VERSION_NT4, sizeof(data), &data) || data.pdrvfn == nullptr || data.c > kMaxDriverFunctions) {
+        FreeLibrary(module);
+        SetLastError(ERROR_BAD_DRIVER);
+        return nullptr;
+    }
+    auto library = std::make_shared<DriverLibrary>();
+    library->module = module;
+    library->entries = EntriesOf(data, module);
+    library->users = 1;
+    g_libraries.push_back(library);
+    return library;
+}
+
+void ReleaseDriverLibrary(const std::shared_ptr<DriverLibrary>& library)
+{
+    {
+        std::lock_guard lock(g_libraryLock);
+        if (--library->users == 0) {
+            LogDdiCall("DrvDisableDriver");
+            library->entries.disableDriver();
+            std::erase(g_libraries, library);
+        }
+    }
+    FreeLibrary(library->module);
+}
+
+size_t LiveDriverLibraryCount()
+{
+    std::lock_guard lock(g_libraryLock);
+    return g_libraries.size();
+}
+
+}  // namespace host::internal

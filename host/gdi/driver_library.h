@@ -1,0 +1,40 @@
+// A printer driver's rendering library as GDI holds it: loaded by path, enabled once
+// per load, its DDI table completed with the engine's defaults so no entry is ever NULL.
+#pragma once
+#include <windows.h>
+#include <winddi.h>
+
+#include <memory>
+#include <string>
+
+namespace host::internal {
+
+typedef ULONG (*PFN_DrvEscapeEntry)(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+
+struct DriverEntries {
+    PFN_DrvEnablePDEV enablePdev;
+    PFN_DrvCompletePDEV completePdev;
+    PFN_DrvDisablePDEV disablePdev;
+    PFN_DrvEnableSurface enableSurface;
+    PFN_DrvDisableSurface disableSurface;
+    PFN_DrvResetPDEV resetPdev;
+    PFN_DrvStartBanding startBanding;
+    PFN_DrvNextBand nextBand;
+    PFN_DrvEscapeEntry escape;
+    PFN_DrvDisableDriver disableDriver;
+};
+
+struct DriverLibrary {
+    HMODULE module = nullptr;
+    DriverEntries entries{};
+    int users = 0;  // DCs holding the library; DrvDisableDriver runs when the last one goes
+};
+
+// Loads the library (one LoadLibraryW per call) and enables it on its first load; NULL with
+// last-error set when it cannot be loaded, has no DrvEnableDriver or the driver refuses.
+std::shared_ptr<DriverLibrary> AcquireDriverLibrary(LPCWSTR driverPath);
+// Gives back what AcquireDriverLibrary took (the library may be unloaded).
+void ReleaseDriverLibrary(const std::shared_ptr<DriverLibrary>& library);
+size_t LiveDriverLibraryCount();
+
+}  // namespace host::internal

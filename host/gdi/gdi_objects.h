@@ -1,0 +1,28 @@
+// The engine's object tables as the printer DC, the band walk and the test API share them.
+// Every handle is a tagged index checked under the table's lock; slots are never reused.
+#pragma once
+#include <windows.h>
+#include <winddi.h>
+
+#include <string>
+
+namespace host::internal {
+
+// --- surfaces (engine_surfaces.cpp)
+// The SURFOBJ GDI keeps for a surface: stable for the surface's life; NULL for a wrong handle.
+SURFOBJ* SurfaceObjectOf(HSURF hsurf);
+bool IsLiveSurface(HSURF hsurf);
+size_t LiveSurfaceCount();
+size_t LivePaletteCount();
+
+// --- devices (printer_dc.cpp): an HDEV names one enabled (or enabling) PDEV.
+HDEV AddDevice();
+void SetDevicePdev(HDEV hdev, DHPDEV dhpdev);
+bool DevicePdevOf(HDEV hdev, DHPDEV* dhpdev);  // false for a wrong or removed HDEV
+void RemoveDevice(HDEV hdev);
+size_t LiveDeviceCount();
+
+// --- the DDI call log (gdi_testing.cpp)
+void LogDdiCall(const std::string& name);
+
+}  // namespace host::internal

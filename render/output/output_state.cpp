@@ -1,0 +1,33 @@
+// Start values of the printer-state cache shared by the HP-GL/2 and PCL writers.
+// Entry 255 of each pen palette is left 0: only 255 entries are ever cached.
+#include "render/output/output_state.h"
+
+#include "common/memory.h"
+
+void ResetOutputState(OutputState* state)
+{
+    MemSet(state, 0, sizeof(*state));
+    state->lineCap = 512;
+    state->lineJoin = 8192;
+    state->sourceTransparency = -1;
+    state->patternTransparency = -1;
+    state->pattern = -1;
+    state->userPattern = 6;
+    state->palette = -1;
+    state->foreground = -1;
+    state->solidColor = 0xFFFFFF;
+    state->inputWindow = 1;
+    state->textTransform[0] = 1.0f;
+    state->textTransform[3] = 1.0f;
+    state->textSize = 2560;
+    state->textFont = -1;
+    state->pageSetup[1] = -1;
+    state->pageSetupByte = 255;
+    state->rotation = -1;
+    state->rasterWidth = -1;
+    state->rasterHeight = -1;
+    for (auto& palette : state->penColors) {
+        for (UINT i = 0; i + 1 < kPenPaletteEntries; ++i)
+            palette[i] = 0xFFFFFFFF;
+    }
+}

@@ -1,0 +1,176 @@
+// The rendering library as GDI drives it through the host's printer DC: the band walk of
+// the raster path, DEVMODEs with zero divisors, and the page as an application sees it.
+// The DEVMODE is built by the settings core linked into this test; the DC loads the installed DLL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/devmode_holder.h"
+#include "common/printer_queries.h"
+#include "common/setting_ids.h"
+#include "host/testing.h"
+#include "tests/support/driver_fixture.h"
+
+namespace {
+
+class PrinterDcDriveTest : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        host::DriverPackage package;
+        package.driverName = kDriverName;
+        package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
+        package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
+        package.renderLibrary = ZBN36_RENDER_LIBRARY;
+        package.dataFile = u"ZBN36.XML";
+        driverFolder_ = host::InstallDriverPackage(package);
+        host::PrinterSetup printer;
+        printer.name = kPrinterName;
+        printer.driverName = kDriverName;
+        host::AddPrinter(printer);
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer_, nullptr));
+        info_ = QueryPrinterInfo2(printer_);
+        ASSERT_NE(nullptr, info_);
+        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
+        liveBefore_ = host::LiveGdiObjects();
+    }
+
+    void Set(SettingId id, INT value) { ASSERT_NE(0, holder_.SetInt(static_cast<INT>(id), value)); }
+
+    HDC Create() { return CreateDCW(nullptr, kPrinterName, nullptr, holder_.devmode); }
+
+    DevmodeHolder holder_;
+    size_t liveBefore_ = 0;
+};
+
+struct BandWalkCase {
+    const char* name;
+    short orientation;
+    INT mirrorSetting;  // MirrorPortrait / MirrorLandscape value
+    INT colour;         // ColorMode: 1 colour (24 bpp), 0 monochrome (1 bpp)
+    DWORD banding;      // printer data "Banding": bands = banding + 1
+    short customWidth;  // tenths of a millimetre of a custom paper; 0: the default paper
+};
+constexpr BandWalkCase kBandWalks[] = {
+    {"portrait, 5 bands", DMORIENT_PORTRAIT, 0, 1, 4, 0},
+    {"landscape, 5 bands", DMORIENT_LANDSCAPE, 0, 1, 4, 0},
+    {"portrait mirrored", DMORIENT_PORTRAIT, 1, 1, 4, 0},
+    {"landscape mirrored", DMORIENT_LANDSCAPE, 1, 1, 2, 0},
+    {"monochrome, 1 bpp", DMORIENT_PORTRAIT, 0, 0, 6, 0},
+    {"monochrome custom paper of odd width", DMORIENT_PORTRAIT, 0, 0, 3, 1005},
+    {"one band", DMORIENT_PORTRAIT, 0, 1, 0, 0},
+};
+
+// The walk covers the page's length once: equal steps from one end, the last band cut
+// short by the page's end, the far band first when mirrored.
+TEST_F(PrinterDcDriveTest, BandWalkCoversThePageOnceInItsOrder)
+{
+    for (const BandWalkCase& row : kBandWalks) {
+        SCOPED_TRACE(row.name);
+        const DWORD banding = row.banding;
+        ASSERT_TRUE(host::SetPrinterDataForTest(kPrinterName, u"Banding", REG_DWORD,
+                                                std::vector<BYTE>(reinterpret_cast<const BYTE*>(&banding),
+                                                                  reinterpret_cast<const BYTE*>(&banding) + 4)));
+        Set(SettingId::RasterMode, 1);
+        Set(SettingId::ColorMode, row.colour);
+        Set(row.orientation == DMORIENT_LANDSCAPE ? SettingId::MirrorLandscape : SettingId::MirrorPortrait,
+            row.mirrorSetting);
+        holder_.devmode->dmFields |= DM_ORIENTATION;
+        holder_.devmode->dmOrientation = row.orientation;
+        if (row.customWidth != 0) {
+            holder_.devmode->dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+            holder_.devmode->dmPaperSize = DMPAPER_USER;
+            holder_.devmode->dmPaperWidth = row.customWidth;
+            holder_.devmode->dmPaperLength = 1499;
+        }
+        HDC hdc = Create();
+        ASSERT_NE(nullptr, hdc);
+        if (row.customWidth != 0) {
+            EXPECT_NE(0, GetDeviceCaps(hdc, HORZRES) % 8);  // 1-bpp rows end inside a byte
+        }
+        HSURF surface = host::DeviceSurfaceOf(hdc);
+        ASSERT_TRUE(host::IsBandingSurface(surface));
+        const bool landscape = row.orientation == DMORIENT_LANDSCAPE;
+        // GDI's surface is the band bitmap; the walk runs over the printable page.
+        const LONG walk = GetDeviceCaps(hdc, landscape ? HORZRES : VERTRES);
+        std::vector<LONG> along;
+        const int bands = host::DriveBands(hdc, [&](SURFOBJ*, POINTL origin) {
+            EXPECT_EQ(0, landscape ? origin.y : origin.x);  // bands run along one axis only
+            along.push_back(landscape ? origin.x : origin.y);
+        });
+        ASSERT_EQ(static_cast<int>(row.banding + 1), bands);
+        std::vector<LONG> sorted = along;
+        std::sort(sorted.begin(), sorted.end());
+        if (row.mirrorSetting != 0 && bands > 1)
+            EXPECT_EQ(sorted.back(), along.front());  // the far band first
+        else
+            EXPECT_EQ(sorted, along);
+        ASSERT_EQ(0, sorted.front()) << "page " << GetDeviceCaps(hdc, HORZRES) << "x" << GetDeviceCaps(hdc, VERTRES);
+        if (bands > 1) {
+            const LONG step = sorted[1] - sorted[0];
+            EXPECT_EQ(0, step % 8);
+            for (size_t i = 1; i < sorted.size(); ++i)
+                EXPECT_EQ(step, sorted[i] - sorted[i - 1]) << i;
+            EXPECT_LT(sorted.back(), walk);
+            EXPECT_GE(sorted.back() + step, walk);  // the last band reaches the end, shortened when it passes it
+        }
+        EXPECT_TRUE(DeleteDC(hdc));
+        EXPECT_EQ(liveBefore_, host::LiveGdiObjects());
+    }
+}
+
+// Divisors the DEVMODE and its settings carry as 0 fall back to their defaults: the DC is
+// made, its page is whole, and GDI's buffers were kept.
+TEST_F(PrinterDcDriveTest, ZeroDivisorsInTheDevmodeGiveAWholePage)
+{
+    const struct {
+        const char* name;
+        SettingId id;
+    } rows[] = {{"N-up rows", SettingId::NupRows}, {"N-up columns", SettingId::NupColumns},
+                {"scale percent", SettingId::ScalePercent}};
+    for (INT raster : {0, 1}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(raster);
+            DevmodeHolder holder;
+            ASSERT_TRUE(holder.Init(printer_, info_, nullptr));
+            ASSERT_NE(0, holder.SetInt(static_cast<INT>(SettingId::RasterMode), raster));
+            holder.SetInt(static_cast<INT>(row.id), 0);  // the store may refuse it: the DEVMODE is then planted below
+            holder.devmode->dmFields |= DM_SCALE;
+            holder.devmode->dmScale = 0;
+            host::ClearDdiCalls();
+            HDC hdc = CreateDCW(nullptr, kPrinterName, nullptr, holder.devmode);
+            ASSERT_NE(nullptr, hdc);
+            EXPECT_GT(GetDeviceCaps(hdc, HORZRES), 0);
+            EXPECT_GT(GetDeviceCaps(hdc, VERTRES), 0);
+            EXPECT_GT(GetDeviceCaps(hdc, LOGPIXELSX), 0);
+            for (const std::string& call : host::DdiCalls()) {
+                EXPECT_NE("DrvEnablePDEV wrote past cjCaps or cjDevInfo", call);
+                EXPECT_NE("DrvEnablePDEV changed its DEVMODE", call);
+            }
+            EXPECT_TRUE(DeleteDC(hdc));
+        }
+    }
+    EXPECT_EQ(liveBefore_, host::LiveGdiObjects());
+}
+
+TEST_F(PrinterDcDriveTest, ResetBetweenPathsLeavesNothingBehind)
+{
+    Set(SettingId::RasterMode, 1);
+    HDC hdc = Create();
+    ASSERT_NE(nullptr, hdc);
+    DevmodeHolder vector;
+    ASSERT_TRUE(vector.Init(printer_, info_, nullptr));
+    ASSERT_NE(0, vector.SetInt(static_cast<INT>(SettingId::RasterMode), 0));
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(hdc, ResetDCW(hdc, i % 2 == 0 ? vector.devmode : holder_.devmode)) << i;
+        EXPECT_EQ(i % 2 != 0, host::IsBandingSurface(host::DeviceSurfaceOf(hdc))) << i;
+    }
+    EXPECT_TRUE(DeleteDC(hdc));
+    EXPECT_EQ(liveBefore_, host::LiveGdiObjects());
+}
+
+}  // namespace
