@@ -18,6 +18,8 @@ inline constexpr char16_t kUserName[] = u"User";
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 bool Utf8ToUtf16Strict(std::string_view text, std::u16string* out);
+// Appends one code point as UTF-8.
+void AppendUtf8(char32_t code, std::string& out);
 
 // Case-insensitive comparison as the file system does it (simple upper-casing).
 bool EqualNoCase(std::u16string_view a, std::u16string_view b);

@@ -4,6 +4,7 @@
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 
+#include "host/kernel32/sandbox.h"
 #include "host/msxml/sax_reader.h"
 
 namespace host::internal {
@@ -19,24 +20,6 @@ std::string_view View(const xmlChar* text)
     return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
-void AppendUtf8(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // "#38", "#x26": the code point, or 0 when it is not a character reference.
 char32_t CharacterReference(std::string_view reference)
@@ -75,7 +58,7 @@ bool Decode(xmlDocPtr document, std::string_view value, int depth, std::string& 
         i = end + 1;
         if (!name.empty() && name[0] == '#') {
             if (char32_t code = CharacterReference(name))
-                AppendUtf8(code, out);
+                host::internal::AppendUtf8(code, out);
         } else if (xmlEntityPtr predefined = xmlGetPredefinedEntity(BAD_CAST name.c_str())) {
             out += View(predefined->content);
         } else {

@@ -1,0 +1,21 @@
+// The fuzzed bytes as a file in a sandbox, where the readers open their files.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "host/testing.h"
+
+// Writes the bytes to C:\fuzz\<name> (the sandbox is made on first use) and gives its Windows path.
+inline const char16_t* WriteFuzzFile(const char16_t* path, const uint8_t* data, size_t size)
+{
+    static const std::string linuxPath = [path] {
+        host::MakeFreshSandbox();
+        CreateDirectoryW(u"C:\\fuzz", nullptr);
+        return host::LinuxPathOf(path);
+    }();
+    std::ofstream(linuxPath, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
+}
