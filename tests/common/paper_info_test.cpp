@@ -158,7 +158,7 @@ TEST_F(PaperFiles, PackagePaperFileCoversThePaperSizeList)
 {
     InstallPackage();
     PaperInfo papers(printer_, info_);
-    EXPECT_EQ(600u, papers.Dpi());
+    EXPECT_EQ(300u, papers.Dpi());
     EXPECT_EQ(9, papers.DefaultPaper());
     EXPECT_EQ(0u, papers.CustomCount());
     DefinitionView view(printer_, info_);
@@ -173,20 +173,26 @@ TEST_F(PaperFiles, PackagePaperFileCoversThePaperSizeList)
         ASSERT_NE(nullptr, paper);
         EXPECT_EQ(paper, papers.GetByIndex(i));   // the file follows the list
         EXPECT_NE(0, paper->name[0]);
-        EXPECT_EQ(PaperTenthsToDots(paper->width, 600), paper->widthDots);
-        EXPECT_EQ(PaperTenthsToDots(paper->length, 600), paper->lengthDots);
-        for (const PaperArea* area : {&paper->portrait, &paper->landscape}) {
-            // Areas in 1/300 inch: the sheet less one margin on each edge.
-            EXPECT_EQ(PaperTenthsToDots(paper->width, 300) - 2 * area->marginX, area->pageX);
-            EXPECT_EQ(PaperTenthsToDots(paper->length, 300) - 2 * area->marginY, area->pageY);
-            EXPECT_NE(0, area->selectCommand);
-        }
+        // Dots and areas both in 1/300 inch; an area is the sheet less one margin on each
+        // edge, the landscape one of the turned sheet.
+        EXPECT_EQ(PaperTenthsToDots(paper->width, 300), paper->widthDots);
+        EXPECT_EQ(PaperTenthsToDots(paper->length, 300), paper->lengthDots);
+        EXPECT_EQ(paper->widthDots - 2 * paper->portrait.marginX, paper->portrait.pageX);
+        EXPECT_EQ(paper->lengthDots - 2 * paper->portrait.marginY, paper->portrait.pageY);
+        EXPECT_EQ(paper->lengthDots - 2 * paper->landscape.marginX, paper->landscape.pageX);
+        EXPECT_EQ(paper->widthDots - 2 * paper->landscape.marginY, paper->landscape.pageY);
+        EXPECT_NE(0, paper->portrait.selectCommand);
+        EXPECT_NE(0, paper->landscape.selectCommand);
     }
     const Paper* a4 = papers.Find(9);
     ASSERT_NE(nullptr, a4);
     EXPECT_EQ(u"A4", NameOf(a4));
     EXPECT_EQ(2100, a4->width);
     EXPECT_EQ(2970, a4->length);
+    EXPECT_EQ(2480, a4->widthDots);   // 2100 x 300 / 254 = 2480.3
+    EXPECT_EQ(3508, a4->lengthDots);  // 2970 x 300 / 254 = 3507.9
+    EXPECT_EQ(3408, a4->landscape.pageX);
+    EXPECT_EQ(2380, a4->landscape.pageY);
     EXPECT_EQ(u"Letter", NameOf(papers.Find(1)));
     EXPECT_EQ(1u, papers.Find(256)->paperTypeFlag & 1u);
     EXPECT_EQ(nullptr, papers.Find(356));
@@ -206,8 +212,8 @@ TEST_F(PaperFiles, CustomPapersComeFromTheUserDataStore)
     EXPECT_EQ(u"Index card", NameOf(card));
     EXPECT_EQ(1016, card->width);
     EXPECT_EQ(1524, card->length);
-    EXPECT_EQ(PaperTenthsToDots(1016, 600), card->widthDots);
-    EXPECT_EQ(PaperTenthsToDots(1524, 600), card->lengthDots);
+    EXPECT_EQ(PaperTenthsToDots(1016, 300), card->widthDots);
+    EXPECT_EQ(PaperTenthsToDots(1524, 300), card->lengthDots);
     const Paper* base = papers.Find(256);   // custom papers start from the user-size record
     ASSERT_NE(nullptr, base);
     EXPECT_EQ(base->paperTypeFlag, card->paperTypeFlag);
@@ -236,9 +242,9 @@ TEST_F(PaperFiles, UserSizeOfADevmodeComesFromItsWidthAndLength)
     EXPECT_EQ(256, user.dmPaperId);
     EXPECT_EQ(1000, user.width);
     EXPECT_EQ(2970, user.length);   // the definition's default length
-    EXPECT_EQ(2362, user.widthDots);
-    EXPECT_EQ(7016, user.lengthDots);
-    EXPECT_EQ(2362 - papers.Find(256)->portrait.marginX, user.portrait.pageX);
+    EXPECT_EQ(1181, user.widthDots);   // 1000 x 300 / 254 = 1181.1
+    EXPECT_EQ(3508, user.lengthDots);
+    EXPECT_EQ(1181 - papers.Find(256)->portrait.marginX, user.portrait.pageX);
     Paper a4;
     ASSERT_TRUE(papers.GetForDevmode(&a4, 9, &holder));   // only 256 takes the DEVMODE's size
     EXPECT_EQ(0, std::memcmp(papers.Find(9), &a4, sizeof(a4)));

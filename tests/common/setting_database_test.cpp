@@ -52,7 +52,7 @@ TEST_F(PackageDatabase, DefinitionsByIdWithTheirDefaults)
 
     PrinterInfoView printerInfo(printer_, info_);
     ASSERT_NE(nullptr, printerInfo.Find(44));
-    EXPECT_EQ(600, printerInfo.Find(44)->value.number);
+    EXPECT_EQ(300, printerInfo.Find(44)->value.number);
 
     ResourceView resources(printer_, info_);
     EXPECT_EQ(246, resources.Count());
