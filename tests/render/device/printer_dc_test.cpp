@@ -20,20 +20,9 @@ protected:
     void SetUp() override
     {
         DriverTest::SetUp();
-        host::DriverPackage package;
-        package.driverName = kDriverName;
-        package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
-        package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
-        package.renderLibrary = ZBN36_RENDER_LIBRARY;
-        package.dataFile = u"ZBN36.XML";
-        driverFolder_ = host::InstallDriverPackage(package);
-        host::PrinterSetup printer;
-        printer.name = kPrinterName;
-        printer.driverName = kDriverName;
-        host::AddPrinter(printer);
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer_, nullptr));
-        info_ = QueryPrinterInfo2(printer_);
-        ASSERT_NE(nullptr, info_);
+        InstallPackage();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
         liveBefore_ = host::LiveGdiObjects();
     }
