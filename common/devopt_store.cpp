@@ -172,11 +172,13 @@ BOOL DevOptStore::Set(INT id, const void* data, DWORD size)
     return status == ERROR_SUCCESS;
 }
 
-BOOL GetCcmInfoFilePath(HANDLE printer, WCHAR* output)
+namespace {
+
+// The capability INI's `key` of the printer model's section ("" when missing);
+// value holds MAX_PATH characters. FALSE without printer information or capability INI.
+BOOL ReadModelValue(HANDLE printer, LPCWSTR key, WCHAR* value)
 {
-    if (output == nullptr)
-        return FALSE;
-    output[0] = 0;
+    value[0] = 0;
     PRINTER_INFO_2W* info = GetPrinterInfo2(printer);
     if (info == nullptr)
         return FALSE;
@@ -187,10 +189,33 @@ BOOL GetCcmInfoFilePath(HANDLE printer, WCHAR* output)
         return FALSE;
     }
     WCHAR model[MAX_PATH];
-    WCHAR fileName[MAX_PATH];
     GetPrivateProfileStringW(u"Capability", info->pDriverName, u"", model, MAX_PATH, ini);
-    GetPrivateProfileStringW(model, u"CCMInfoFile", u"", fileName, MAX_PATH, ini);
+    GetPrivateProfileStringW(model, key, u"", value, MAX_PATH, ini);
     MemFree(info);
+    return TRUE;
+}
+
+// folder followed by name, cut to MAX_PATH - 1 characters.
+void JoinPath(const WCHAR* folder, const WCHAR* name, WCHAR* output)
+{
+    UINT used = 0;
+    for (const WCHAR* part : {folder, name}) {
+        for (; *part != 0 && used < MAX_PATH - 1; ++part)
+            output[used++] = *part;
+    }
+    output[used] = 0;
+}
+
+}  // namespace
+
+BOOL GetCcmInfoFilePath(HANDLE printer, WCHAR* output)
+{
+    if (output == nullptr)
+        return FALSE;
+    output[0] = 0;
+    WCHAR fileName[MAX_PATH];
+    if (!ReadModelValue(printer, u"CCMInfoFile", fileName))
+        return FALSE;
 
     WCHAR folder[MAX_PATH];
     DWORD length = GetModuleFileNameW(g_driverModule, folder, MAX_PATH);
@@ -200,12 +225,23 @@ BOOL GetCcmInfoFilePath(HANDLE printer, WCHAR* output)
     while (cut > 0 && folder[cut - 1] != u'\\')
         --cut;
     folder[cut] = 0;
-    UINT used = 0;
-    for (const WCHAR* part : {static_cast<const WCHAR*>(folder), static_cast<const WCHAR*>(fileName)}) {
-        for (; *part != 0 && used < MAX_PATH - 1; ++part)
-            output[used++] = *part;
-    }
-    output[used] = 0;
+    JoinPath(folder, fileName, output);
+    return TRUE;
+}
+
+BOOL GetCapabilityPluginPath(HANDLE printer, LPCWSTR key, LPCWSTR folder, WCHAR* output)
+{
+    if (output == nullptr)
+        return FALSE;
+    output[0] = 0;
+    if (key == nullptr || folder == nullptr)
+        return FALSE;
+    WCHAR fileName[MAX_PATH];
+    if (!ReadModelValue(printer, key, fileName) || fileName[0] == 0)
+        return FALSE;
+    if (static_cast<UINT>(lstrlenW(folder)) + static_cast<UINT>(lstrlenW(fileName)) >= MAX_PATH)
+        return FALSE;   // a cut path would name another file
+    JoinPath(folder, fileName, output);
     return TRUE;
 }
 

@@ -46,5 +46,9 @@ private:
 // "CCMInfoFile" of the model section; an empty string when either is missing.
 // output holds MAX_PATH characters. TRUE when a path was made.
 BOOL GetCcmInfoFilePath(HANDLE printer, WCHAR* output);
+// A plug-in named by the capability INI's `key` of the model section: folder (ending
+// in a backslash) followed by that file name. output holds MAX_PATH characters; FALSE,
+// with output empty, when the key is missing or empty or the path would not fit.
+BOOL GetCapabilityPluginPath(HANDLE printer, LPCWSTR key, LPCWSTR folder, WCHAR* output);
 // TRUE when the country code of the user's default locale is "81".
 BOOL IsJapaneseLocale();

@@ -64,6 +64,7 @@ enum class SettingId : UINT {
     PosterSameOrientation = 103,  // poster sheets keep the page orientation
     PosterMarkColor = 104,  // colour of the poster guide marks (COLORREF)
     PosterOverlapWidth = 105,  // poster overlap in 0.1 mm
+    ContinuousCopies = 113,  // copies of a continuous-paper job
     ManualDuplexPages = 116,  // pages of a manual duplex job (above 1: manual duplex runs)
     ManualDuplex = 117,  // manual duplex
     HalftoneSelect = 121,  // halftone pattern selector (the built-in pattern is used whatever it holds); name chosen here

@@ -161,3 +161,47 @@ int DriveBands(HDC hdc, const BandCallback& onBand, int maxBands = 100000);
 // Host GDI objects alive now: printer DCs, PDEVs, surfaces, palettes and driver libraries GDI holds.
 size_t LiveGdiObjects();
 }  // namespace host
+
+namespace host {
+// --- spooler jobs: each StartDocPrinterW (StartDocW on a printer DC) opens one
+// job of the current sandbox; WritePrinter appends to it. InjectFailure("WritePrinter", n)
+// makes the nth next write fail (ERROR_NOT_ENOUGH_MEMORY, nothing kept).
+struct PrintJob {
+    DWORD id;
+    std::u16string printerName;
+    std::u16string documentName;
+    std::u16string outputFile;            // DOC_INFO_1W pOutputFile; empty when none
+    std::vector<BYTE> bytes;              // every byte WritePrinter took, in order
+    std::vector<DWORD> writes;            // the size of each successful WritePrinter call
+    DWORD pages;                          // EndPagePrinter calls
+    bool ended;                           // EndDocPrinter ran
+    bool aborted;                         // AbortPrinter ran
+};
+std::vector<PrintJob> PrintJobs();        // in the order they were started
+void ClearPrintJobs();
+// While true, EngCheckAbort reports every job of the sandbox as cancelled
+// (as SetJobW with JOB_CONTROL_CANCEL does for one job).
+void CancelPrintJobs(bool cancelled);
+
+// --- modules: every path or name LoadLibraryW / LoadLibraryExW was asked for, in order
+// (also the calls that failed).
+std::vector<std::u16string> ModuleLoadRequests();
+void ClearModuleLoadRequests();
+}  // namespace host
+
+namespace host {
+// --- system identity: what GetVersionExA/W, GetComputerNameW and GetUserNameW report.
+// ResetHost restores the defaults: Windows NT 10.0 build 19045, workstation, no service
+// pack; computer "ZBN36HOST"; user "user".
+struct OsVersionSetup {
+    DWORD majorVersion = 10;
+    DWORD minorVersion = 0;
+    DWORD buildNumber = 19045;
+    std::u16string servicePack;   // szCSDVersion; cut to 127 characters
+    WORD servicePackMajor = 0;
+    WORD servicePackMinor = 0;
+};
+void SetOsVersion(const OsVersionSetup& version);
+void SetComputerNameForTest(const std::u16string& name);   // reported as given
+void SetUserNameForTest(const std::u16string& name);
+}  // namespace host

@@ -41,10 +41,27 @@ ULONG APIENTRY NoEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID)
     return 0;  // not implemented
 }
 VOID APIENTRY NoDisableDriver() {}
+// A driver without document entries has nothing to send at those points.
+BOOL APIENTRY NoStartDoc(SURFOBJ*, LPWSTR, DWORD)
+{
+    return TRUE;
+}
+BOOL APIENTRY NoPageCall(SURFOBJ*)
+{
+    return TRUE;
+}
+BOOL APIENTRY NoEndDoc(SURFOBJ*, FLONG)
+{
+    return TRUE;
+}
+ULONG APIENTRY NoDrawEscape(SURFOBJ*, ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID)
+{
+    return 0;  // not implemented
+}
 
 constexpr host::internal::DriverEntries kDefaultEntries = {
-    NoEnablePDEV, NoCompletePDEV, NoPdevCall, NoEnableSurface, NoPdevCall,
-    NoResetPDEV,  NoStartBanding, NoNextBand, NoEscape,        NoDisableDriver,
+    NoEnablePDEV, NoCompletePDEV, NoPdevCall, NoEnableSurface, NoPdevCall, NoResetPDEV, NoStartBanding, NoNextBand,
+    NoEscape,     NoDisableDriver, NoStartDoc, NoPageCall,      NoPageCall, NoEndDoc,    NoDrawEscape,
 };
 
 template <typename Entry>
@@ -71,6 +88,11 @@ host::internal::DriverEntries EntriesOf(const DRVENABLEDATA& data, HMODULE modul
         case INDEX_DrvNextBand: Take(&entries.nextBand, fn.pfn); break;
         case INDEX_DrvEscape: Take(&entries.escape, fn.pfn); break;
         case INDEX_DrvDisableDriver: Take(&entries.disableDriver, fn.pfn); break;
+        case INDEX_DrvStartDoc: Take(&entries.startDoc, fn.pfn); break;
+        case INDEX_DrvStartPage: Take(&entries.startPage, fn.pfn); break;
+        case INDEX_DrvSendPage: Take(&entries.sendPage, fn.pfn); break;
+        case INDEX_DrvEndDoc: Take(&entries.endDoc, fn.pfn); break;
+        case INDEX_DrvDrawEscape: Take(&entries.drawEscape, fn.pfn); break;
         default: break;  // drawing and font entries arrive with their issues
         }
     }

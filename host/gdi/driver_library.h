@@ -22,6 +22,11 @@ struct DriverEntries {
     PFN_DrvNextBand nextBand;
     PFN_DrvEscapeEntry escape;
     PFN_DrvDisableDriver disableDriver;
+    PFN_DrvStartDoc startDoc;
+    PFN_DrvStartPage startPage;
+    PFN_DrvSendPage sendPage;
+    PFN_DrvEndDoc endDoc;
+    PFN_DrvDrawEscape drawEscape;
 };
 
 struct DriverLibrary {

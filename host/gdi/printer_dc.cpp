@@ -113,8 +113,9 @@ void DisableSurface(PrinterDc& dc, PdevState* pdev)
     pdev->surface = nullptr;
 }
 
-// The printer's port, DEVMODE and driver path, read through the DC's own printer handle.
-bool ReadPrinter(HANDLE printer, std::u16string* port, std::vector<BYTE>* devmode, std::u16string* driverPath)
+// The printer's port, DEVMODE, driver path and UI library, read through the DC's own printer handle.
+bool ReadPrinter(HANDLE printer, std::u16string* port, std::vector<BYTE>* devmode, std::u16string* driverPath,
+                 std::u16string* configFile)
 {
     DWORD needed = 0;
     GetPrinterW(printer, 2, nullptr, 0, &needed);
@@ -136,6 +137,7 @@ bool ReadPrinter(HANDLE printer, std::u16string* port, std::vector<BYTE>* devmod
         return false;
     }
     *driverPath = driver2->pDriverPath;
+    *configFile = driver2->pConfigFile != nullptr ? driver2->pConfigFile : u"";
     return true;
 }
 
@@ -235,7 +237,7 @@ WINHOSTAPI HDC WINAPI CreateDCW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR 
         dc->printer = nullptr;
         return nullptr;
     }
-    if (!ReadPrinter(dc->printer, &dc->port, &printerDevmode, &driverPath) ||
+    if (!ReadPrinter(dc->printer, &dc->port, &printerDevmode, &driverPath, &dc->configFile) ||
         (dc->library = host::internal::AcquireDriverLibrary(driverPath.c_str())) == nullptr) {
         ClosePrinterDc(*dc);
         return nullptr;
@@ -272,6 +274,7 @@ WINHOSTAPI BOOL WINAPI DeleteDC(HDC hdc)
     if (dc == nullptr)
         return TRUE;  // a test DC
     std::lock_guard lock(dc->lock);
+    host::internal::CloseDocuments(*dc);
     if (dc->enabled) {
         DisableSurface(*dc, &dc->pdev);
         DisablePdev(*dc, &dc->pdev);
@@ -316,6 +319,7 @@ WINHOSTAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm)
         dc->enabled = false;
         return nullptr;
     }
+    host::internal::RestartDocumentAfterReset(*dc);
     return hdc;
 }
 

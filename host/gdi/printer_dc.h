@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <winddi.h>
+#include <winddiui.h>
 
 #include <memory>
 #include <mutex>
@@ -22,14 +23,38 @@ struct PdevState {
     DEVINFO devInfo{};
 };
 
+// Where the DC is between StartDoc and EndDoc.
+enum class DocPhase { None, Document, Page };
+
+struct DocState {
+    DocPhase phase = DocPhase::None;
+    DWORD jobId = 0;            // StartDocPrinterW's job while a document is open
+};
+
+// The printer's UI library, loaded at the first document for its DrvDocumentEvent.
+struct UiLibrary {
+    bool tried = false;
+    HMODULE module = nullptr;   // held only when it exports DrvDocumentEvent
+    PFN_DrvDocumentEvent documentEvent = nullptr;
+};
+
 struct PrinterDc {
     std::recursive_mutex lock;  // held across DDI calls: the driver may call back into GDI
     std::shared_ptr<DriverLibrary> library;
     HANDLE printer = nullptr;   // OpenPrinterW of the device, passed as hDriver
     std::u16string deviceName;
     std::u16string port;
+    std::u16string configFile;  // DRIVER_INFO_2W pConfigFile: the UI library
     PdevState pdev;
     bool enabled = false;       // a PDEV and its surface are enabled
+    DocState doc;
+    UiLibrary ui;
 };
+
+// printer_docs.cpp's part of the DC's life, called with dc.lock held:
+// DeleteDC aborts an open document (DrvEndDoc(ED_ABORTDOC), AbortPrinter) and lets the UI library go;
+// ResetDC inside a document starts the new PDEV's document (DrvStartDoc(pso, NULL, 0)).
+void CloseDocuments(PrinterDc& dc);
+void RestartDocumentAfterReset(PrinterDc& dc);
 
 }  // namespace host::internal

@@ -202,8 +202,70 @@ struct __attribute__((visibility("default"))) HostException {
 };
 
 // --- version and names
+// The OS version records, told apart by dwOSVersionInfoSize (x64 sizes 148/156 and 276/284).
+struct OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+};
+struct OSVERSIONINFOEXA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+};
+struct OSVERSIONINFOW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+};
+struct OSVERSIONINFOEXW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+};
+typedef OSVERSIONINFOA* LPOSVERSIONINFOA;
+typedef OSVERSIONINFOW* LPOSVERSIONINFOW;
+typedef OSVERSIONINFOEXA* LPOSVERSIONINFOEXA;
+typedef OSVERSIONINFOEXW* LPOSVERSIONINFOEXW;
+static_assert(sizeof(OSVERSIONINFOA) == 148 && sizeof(OSVERSIONINFOEXA) == 156, "OSVERSIONINFO(EX)A");
+static_assert(sizeof(OSVERSIONINFOW) == 276 && sizeof(OSVERSIONINFOEXW) == 284, "OSVERSIONINFO(EX)W");
+static_assert(offsetof(OSVERSIONINFOEXW, wServicePackMajor) == 276 && offsetof(OSVERSIONINFOEXW, wProductType) == 282);
+#define VER_PLATFORM_WIN32_NT 2
+#define VER_NT_WORKSTATION 0x0000001
+#define VER_SUITE_SINGLEUSERTS 0x00000100
+// Fills the record its dwOSVersionInfoSize names (plain or EX form); any other size:
+// FALSE with ERROR_INSUFFICIENT_BUFFER. The A form converts szCSDVersion with the ANSI code page.
+WINHOSTAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
+WINHOSTAPI BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW lpVersionInformation);
+
 #define MAX_COMPUTERNAME_LENGTH 15
 WINHOSTAPI BOOL WINAPI GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize);
+// advapi32. *pcbBuffer in: the buffer's characters; out: the characters copied with the NUL,
+// or (FALSE, ERROR_INSUFFICIENT_BUFFER) the needed size with the NUL. Note: unlike GetComputerNameW.
+#define UNLEN 256
+WINHOSTAPI BOOL WINAPI GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer);
 
 // --- private profile (INI) files; a bare file name is in the Windows directory
 // Copies the value (quotes and blanks removed) or lpDefault cut to nSize-1 and

@@ -408,3 +408,15 @@ typedef BOOL (*PFN_DrvResetPDEV)(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
 typedef BOOL (*PFN_DrvStartBanding)(SURFOBJ* pso, POINTL* pptl);
 typedef BOOL (*PFN_DrvNextBand)(SURFOBJ* pso, POINTL* pptl);
 typedef VOID (*PFN_DrvDisableDriver)();
+
+// ---- Documents: GDI's calls between StartDoc and EndDoc
+#define ED_ABORTDOC 0x00000001   // DrvEndDoc: the application aborted the document
+typedef BOOL (*PFN_DrvStartDoc)(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
+typedef BOOL (*PFN_DrvEndDoc)(SURFOBJ* pso, FLONG fl);
+typedef BOOL (*PFN_DrvStartPage)(SURFOBJ* pso);
+typedef BOOL (*PFN_DrvSendPage)(SURFOBJ* pso);
+typedef ULONG (*PFN_DrvDrawEscape)(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn);
+
+// TRUE when the job of the surface's DC was cancelled (the spooler's SetJobW, or the test
+// switch), so the driver should stop sending; FALSE otherwise and for a surface of no DC.
+WINHOSTAPI BOOL APIENTRY EngCheckAbort(SURFOBJ* pso);

@@ -3,6 +3,7 @@
 #include "windef.h"
 #include "winerror.h"
 #include "winbase.h"
+#include "winver.h"
 #include "winuser.h"
 #include "strsafe.h"
 #include "winspool.h"

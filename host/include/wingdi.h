@@ -462,3 +462,34 @@ WINHOSTAPI BOOL WINAPI DeleteDC(HDC hdc);
 WINHOSTAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm);
 // A value of the device's GDIINFO; 0 for an unknown index or a wrong DC.
 WINHOSTAPI int WINAPI GetDeviceCaps(HDC hdc, int index);
+
+// ---- Documents on a printer DC
+#define SP_ERROR (-1)
+#define DI_APPBANDING 0x00000001
+#define DI_ROPS_READ_DESTINATION 0x00000002
+
+struct DOCINFOW {
+    int cbSize;             // sizeof(DOCINFOW)
+    LPCWSTR lpszDocName;    // NULL: no name
+    LPCWSTR lpszOutput;     // NULL: the printer's port; else a file the job goes to
+    LPCWSTR lpszDatatype;   // NULL: the spooler's default
+    DWORD fwType;           // DI_*
+};
+typedef DOCINFOW* LPDOCINFOW;
+static_assert(sizeof(DOCINFOW) == 40 && offsetof(DOCINFOW, lpszDocName) == 8 && offsetof(DOCINFOW, fwType) == 32,
+              "DOCINFOW x64 layout");
+
+// Opens a spooler job on the DC's printer (StartDocPrinterW) and starts the driver's document
+// (DrvStartDoc). Returns the job id (> 0), or SP_ERROR: a wrong DC (ERROR_INVALID_HANDLE), lpdi
+// NULL or a document already open (ERROR_INVALID_PARAMETER), or a refusal of the spooler or the
+// driver (the job is then aborted).
+WINHOSTAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi);
+// StartPagePrinter, DrvStartPage. SP_ERROR outside a document or inside a page (ERROR_INVALID_PARAMETER).
+WINHOSTAPI int WINAPI StartPage(HDC hdc);
+// Bands of a banding surface, DrvSendPage, EndPagePrinter. SP_ERROR outside a page; a failure
+// aborts the job (the document is then over).
+WINHOSTAPI int WINAPI EndPage(HDC hdc);
+// DrvEndDoc(0), EndDocPrinter. An open page is ended first, as GDI does. SP_ERROR outside a document.
+WINHOSTAPI int WINAPI EndDoc(HDC hdc);
+// DrvEndDoc(ED_ABORTDOC), AbortPrinter. SP_ERROR outside a document.
+WINHOSTAPI int WINAPI AbortDoc(HDC hdc);

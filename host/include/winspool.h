@@ -238,3 +238,113 @@ static_assert(sizeof(FORM_INFO_1W) == 40 && offsetof(FORM_INFO_1W, pName) == 8 &
 // FALSE with ERROR_INSUFFICIENT_BUFFER, *pcbNeeded set, *pcReturned 0.
 WINHOSTAPI BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
                                   LPDWORD pcReturned);
+
+// --- print jobs
+#ifndef WINHOST_SYSTEMTIME_DEFINED
+#define WINHOST_SYSTEMTIME_DEFINED
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;   // 0 = Sunday
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+typedef SYSTEMTIME* PSYSTEMTIME;
+typedef SYSTEMTIME* LPSYSTEMTIME;
+static_assert(sizeof(SYSTEMTIME) == 16, "SYSTEMTIME is 16 bytes");
+#endif
+
+struct DOC_INFO_1W {
+    LPWSTR pDocName;
+    LPWSTR pOutputFile;   // NULL: the printer's port
+    LPWSTR pDatatype;     // NULL: "RAW"
+};
+typedef DOC_INFO_1W* PDOC_INFO_1W;
+typedef DOC_INFO_1W* LPDOC_INFO_1W;
+static_assert(sizeof(DOC_INFO_1W) == 24 && offsetof(DOC_INFO_1W, pDatatype) == 16, "DOC_INFO_1W x64 layout");
+
+// --- JOB_INFO_1W.Status bits
+#define JOB_STATUS_PAUSED 0x00000001
+#define JOB_STATUS_ERROR 0x00000002
+#define JOB_STATUS_DELETING 0x00000004
+#define JOB_STATUS_SPOOLING 0x00000008
+#define JOB_STATUS_PRINTING 0x00000010
+#define JOB_STATUS_OFFLINE 0x00000020
+#define JOB_STATUS_PAPEROUT 0x00000040
+#define JOB_STATUS_PRINTED 0x00000080
+#define JOB_STATUS_DELETED 0x00000100
+#define JOB_STATUS_BLOCKED_DEVQ 0x00000200
+#define JOB_STATUS_USER_INTERVENTION 0x00000400
+#define JOB_STATUS_RESTART 0x00000800
+#define JOB_STATUS_COMPLETE 0x00001000
+#define JOB_STATUS_RETAINED 0x00002000
+#define JOB_STATUS_RENDERING_LOCALLY 0x00004000
+
+// --- SetJobW commands
+#define JOB_CONTROL_PAUSE 1
+#define JOB_CONTROL_RESUME 2
+#define JOB_CONTROL_CANCEL 3
+#define JOB_CONTROL_RESTART 4
+#define JOB_CONTROL_DELETE 5
+#define JOB_CONTROL_SENT_TO_PRINTER 6
+#define JOB_CONTROL_LAST_PAGE_EJECTED 7
+#define JOB_CONTROL_RETAIN 8
+#define JOB_CONTROL_RELEASE 9
+
+#define NO_PRIORITY 0
+#define MAX_PRIORITY 99
+#define MIN_PRIORITY 1
+#define DEF_PRIORITY 1
+#define JOB_POSITION_UNSPECIFIED 0
+
+struct JOB_INFO_1W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;   // "\\COMPUTER"
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pDatatype;
+    LPWSTR pStatus;        // NULL unless a port monitor set a text
+    DWORD Status;          // JOB_STATUS_*
+    DWORD Priority;
+    DWORD Position;        // 1-based place in the printer's queue
+    DWORD TotalPages;
+    DWORD PagesPrinted;
+    SYSTEMTIME Submitted;  // UTC
+};
+typedef JOB_INFO_1W* PJOB_INFO_1W;
+typedef JOB_INFO_1W* LPJOB_INFO_1W;
+static_assert(sizeof(JOB_INFO_1W) == 96 && offsetof(JOB_INFO_1W, pPrinterName) == 8 &&
+              offsetof(JOB_INFO_1W, Status) == 56 && offsetof(JOB_INFO_1W, PagesPrinted) == 72 &&
+              offsetof(JOB_INFO_1W, Submitted) == 76, "JOB_INFO_1W x64 layout");
+
+// Level 1 only (ERROR_INVALID_LEVEL). Opens a job on the printer of the handle and
+// returns its id (non-zero, increasing within a sandbox), or 0 with last-error:
+// ERROR_INVALID_HANDLE (wrong or server handle), ERROR_INVALID_PARAMETER (pDocInfo NULL),
+// ERROR_INVALID_DATATYPE, ERROR_INVALID_PRINTER_STATE (a job is already open on the handle).
+WINHOSTAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+// Page marks of the open job; EndPagePrinter counts a page. No job open:
+// ERROR_SPL_NO_STARTDOC; a cancelled job: ERROR_PRINT_CANCELLED.
+WINHOSTAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
+WINHOSTAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
+// Appends cbBuf bytes to the open job; *pcWritten = cbBuf on success, 0 on failure.
+// No job open: ERROR_SPL_NO_STARTDOC; a cancelled job: ERROR_PRINT_CANCELLED;
+// out of resources: ERROR_NOT_ENOUGH_MEMORY with nothing kept.
+WINHOSTAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+// Close the open job: finished, or thrown away. Also on a cancelled job.
+// No job open: ERROR_SPL_NO_STARTDOC.
+WINHOSTAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
+WINHOSTAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter);
+
+// Level 1 of a job of the handle's printer (others ERROR_INVALID_LEVEL); an unknown
+// JobId gives ERROR_INVALID_PARAMETER. Sizes as GetPrinterW: short or NULL buffer gives
+// FALSE, ERROR_INSUFFICIENT_BUFFER, *pcbNeeded set, buffer untouched.
+WINHOSTAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                               LPDWORD pcbNeeded);
+// Level 0 with Command JOB_CONTROL_PAUSE / RESUME / CANCEL / DELETE (pJob ignored); other
+// commands ERROR_INVALID_PARAMETER, other levels ERROR_INVALID_LEVEL. A cancelled or deleted
+// job shows JOB_STATUS_DELETING and refuses further writes until it is closed.
+WINHOSTAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);

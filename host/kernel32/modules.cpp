@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "host/base/fault_site.h"
+#include "host/base/reset_registry.h"
 #include "host/kernel32/sandbox.h"
+#include "host/testing.h"
 
 namespace host::internal {
 namespace {
@@ -539,7 +541,46 @@ bool ModuleImageOf(HMODULE module, ModuleImage* image)
     return false;
 }
 
+// The load-request log: its own lock, as LoadLibraryW runs again from inside dlopen.
+namespace {
+
+std::mutex g_requestLock;
+std::vector<std::u16string> g_loadRequests;  // guarded by g_requestLock
+
+void ClearLoadRequests()
+{
+    std::lock_guard<std::mutex> guard(g_requestLock);
+    g_loadRequests.clear();
+}
+
+[[maybe_unused]] const bool g_requestResetRegistered = RegisterReset(&ClearLoadRequests);
+
+void RecordLoadRequest(LPCWSTR name)
+{
+    if (name == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(g_requestLock);
+    g_loadRequests.emplace_back(name);
+}
+
+}  // namespace
+
 }  // namespace host::internal
+
+namespace host {
+
+__attribute__((visibility("default"))) std::vector<std::u16string> ModuleLoadRequests()
+{
+    std::lock_guard<std::mutex> guard(internal::g_requestLock);
+    return internal::g_loadRequests;
+}
+
+__attribute__((visibility("default"))) void ClearModuleLoadRequests()
+{
+    internal::ClearLoadRequests();
+}
+
+}  // namespace host
 
 using host::internal::LoadResult;
 
@@ -550,6 +591,7 @@ using host::internal::LoadResult;
 WINHOSTAPI HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName)
 {
     HOST_FAULT_SITE("LoadLibraryW");
+    host::internal::RecordLoadRequest(lpLibFileName);
     if (host::internal::FailureDue("LoadLibraryW")) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -565,6 +607,7 @@ WINHOSTAPI HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName)
 WINHOSTAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
 {
     HOST_FAULT_SITE("LoadLibraryExW");
+    host::internal::RecordLoadRequest(lpLibFileName);
     if (host::internal::FailureDue("LoadLibraryExW")) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

@@ -1,28 +1,57 @@
-// The process and thread identity and the computer name. The NetBIOS-style
-// name is the host name's first label, upper-cased and cut to 15 characters.
+// The process and thread identity and the computer name. The computer name is the
+// host's own fixed "ZBN36HOST" (never the Linux host name), settable by a test.
 #include <windows.h>
 
 #include <unistd.h>
 
-#include <cctype>
+#include <mutex>
 #include <string>
 
 #include "host/base/fault_site.h"
+#include "host/base/reset_registry.h"
+#include "host/testing.h"
 
 namespace {
 
-std::u16string ComputerName()
+constexpr char16_t kDefaultComputerName[] = u"ZBN36HOST";
+
+struct NameState {
+    std::mutex lock;
+    std::u16string computerName = kDefaultComputerName;   // guarded by lock
+};
+
+NameState& State()
 {
-    char hostName[256] = {};
-    if (gethostname(hostName, sizeof hostName - 1) != 0 || hostName[0] == '\0')
-        return u"WINHOST";
-    std::u16string name;
-    for (const char* c = hostName; *c != '\0' && *c != '.' && name.size() < MAX_COMPUTERNAME_LENGTH; ++c)
-        name.push_back(static_cast<WCHAR>(std::toupper(static_cast<unsigned char>(*c))));
-    return name;
+    static NameState* state = new NameState;
+    return *state;
 }
 
+std::u16string ComputerName()
+{
+    NameState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.computerName;
+}
+
+void ResetComputerName()
+{
+    host::SetComputerNameForTest(kDefaultComputerName);
+}
+
+[[maybe_unused]] const bool g_resetRegistered = host::internal::RegisterReset(&ResetComputerName);
+
 }  // namespace
+
+namespace host {
+
+__attribute__((visibility("default"))) void SetComputerNameForTest(const std::u16string& name)
+{
+    NameState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.computerName = name;
+}
+
+}  // namespace host
 
 // The kernel's thread id; unique among the process's live threads.
 WINHOSTAPI DWORD WINAPI GetCurrentThreadId(void)

@@ -379,6 +379,7 @@ BOOL SetupPageGeometry(PDEV& pdev)
     if (!DescribePaper(pdev, dm->dmPaperSize, &g.page, &g.pageSize))
         return FALSE;
     dm->dmPaperSize = static_cast<short>(outputId);
+    g.continuousPaper = dm->dmPaperSize == kCustomPaper;   // 278 is also the continuous roll the page flow cuts
 
     g.landscape = (dm->dmFields & DM_ORIENTATION) != 0 && dm->dmOrientation == DMORIENT_LANDSCAPE;
     SetupLayoutFlags(pdev, poster);

@@ -13,7 +13,7 @@ struct PDEV;
 // Layout flags of the geometry group.
 constexpr DWORD kLayoutNup = 0x1;          // the page is reduced into N-up cells
 constexpr DWORD kLayoutCellsTurned = 0x2;  // the cells run across the sheet's orientation
-constexpr DWORD kLayoutCarried = 0x4;      // kept by the PDEV reset
+constexpr DWORD kLayoutLandscapeSheet = 0x4;  // the N-up sheet is landscape (kept by a PDEV reset)
 
 // Bit of the imposition word: poster tiles are turned against the page.
 constexpr DWORD kImpositionTileRotation = 0x1;
@@ -35,9 +35,10 @@ struct PdevGeometry {
     SIZEL physSize;                  // szlPhysSize of the last GDIINFO
     POINTL physOffset;               // ptlPhysOffset of the last GDIINFO
     BOOL landscape;
-    DWORD layoutFlags;               // kLayout*
+    DWORD layoutFlags;               // kLayout*: the N-up state of the page flow
     DWORD impositionFlags;           // kImposition*
     BOOL customPaper;
+    BOOL continuousPaper;            // dmPaperSize is the continuous paper
     DWORD longEdge;                  // 1 when the custom paper's width exceeds its length
     LONG posterOverlap;              // device pixels
     LONG posterPageWidth;            // device pixels

@@ -14,8 +14,10 @@
 #include "common/printer_queries.h"
 #include "common/system_wrappers.h"
 #include "render/device/ddi_bodies.h"
+#include "render/device/document_dispatch.h"
 #include "render/graphics/device_fonts.h"
 #include "render/graphics/soft_fonts.h"
+#include "render/output/spool_writer.h"
 
 namespace {
 
@@ -137,13 +139,6 @@ void FreeBuffer(BYTE*& base)
     base = nullptr;
 }
 
-void FreeOutputBuffer(SpoolBuffer* buffer)
-{
-    FreeBuffer(buffer->base);
-    buffer->cursor = nullptr;
-    buffer->fill = 0;
-}
-
 void MakeAccessors(PDEV* pdev, const DEVMODEW* devmode)
 {
     HANDLE printer = pdev->printer;
@@ -210,7 +205,7 @@ BOOL SetupVectorPath(PDEV* pdev, ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo,
     }
     FillVectorGdiInfo(*pdev, cjCaps, reinterpret_cast<GDIINFO*>(pdevcaps));
     ReadPrinterTuning(pdev);
-    pdev->clearHeader = static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, kClearHeaderBytes));
+    pdev->secureJob.clearHeader = static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, kClearHeaderBytes));
     return FillVectorDevInfo(*pdev, cjDevInfo, pdi);
 }
 
@@ -556,23 +551,16 @@ void FreePdev(PDEV* pdev)
     for (EscapeBuffer* buffer : {&pdev->surfaceEscape, &pdev->customEscape, &pdev->fontSubstitutionText,
                                  &pdev->userData})
         FreeEscapeBuffer(buffer);
-    EscapePayloads& payloads = pdev->payloads;
-    for (EscapeBuffer* buffer :
-         {&payloads.jobName, &payloads.documentName, &payloads.port, &payloads.hostAddress, &payloads.macAddress,
-          &payloads.accountId, &payloads.accountData, &payloads.embeddedData, &payloads.validationCode[0],
-          &payloads.validationCode[1], &payloads.accessControl, &payloads.jobInformation, &payloads.receptionTime,
-          &payloads.applicationName, &payloads.spare[0], &payloads.spare[1], &payloads.spare[2],
-          &payloads.spare[3]})
-        FreeEscapeBuffer(buffer);
+    for (EscapeBuffer& buffer : pdev->escapes)
+        FreeEscapeBuffer(&buffer);
     if (pdev->documentName != nullptr)
         MemFree(pdev->documentName);
     pdev->documentName = nullptr;
-    FreeBuffer(pdev->clearHeader);
-    FreeBuffer(pdev->rowBuffer[0]);
-    FreeBuffer(pdev->rowBuffer[1]);
-    FreeOutputBuffer(&pdev->spool);
-    FreeOutputBuffer(&pdev->secure);
-    FreeOutputBuffer(&pdev->staging);
+    FreeBuffer(pdev->secureJob.clearHeader);
+    pdev->secureJob.clearHeaderLength = 0;
+    ReleaseCryptoPlugin(pdev);
+    ReleaseImagePlugin(pdev);   // a job that never reached DrvEndDoc still holds it
+    FreeOutputBuffers(pdev);
     if (pdev->softFontMask != nullptr)
         MemFree(pdev->softFontMask);
     pdev->softFontMask = nullptr;

@@ -13,7 +13,10 @@
 #include "render/device/halftone.h"
 #include "render/device/page_geometry.h"
 #include "render/device/render_settings.h"
+#include "render/device/private_escape.h"
 #include "render/device/surfaces.h"
+#include "render/output/crypto_plugin.h"
+#include "render/output/output_buffer.h"
 #include "render/output/output_state.h"
 
 class DriverFileTable;
@@ -68,41 +71,62 @@ struct EscapeBuffer {
     DWORD size;
 };
 
-// Output buffers: base (owned), cursor = base + fill.
-struct SpoolBuffer {
-    BYTE* base;
-    BYTE* cursor;
-    DWORD fill;
-};
-using SecureBlockBuffer = SpoolBuffer;
-using StagingBuffer = SpoolBuffer;
+using SpoolBuffer = OutputBuffer;
+using SecureBlockBuffer = OutputBuffer;
+using StagingBuffer = OutputBuffer;
 
 // One overlay as the document-event hooks send it.
 struct OverlayRecord {
     DWORD overlayId;
     WORD forms[3];        // PCL macro ids; the first 0xFFFF ends the list
     WORD pageSelection;   // 0 every page, 1 first, 2 odd, 3 even, 4 by the page bits
-    WORD pages[64];       // page n is bit (n & 15) of word (n >> 4)
+    WORD pages[64];       // page n (1..999; no higher page is selected) is bit (n & 15) of word (n >> 4)
 };
 // Invariant: stored unchanged from the 140-byte escape payload.
 static_assert(sizeof(OverlayRecord) == 140 && offsetof(OverlayRecord, pages) == 12, "OverlayRecord");
 
-// The escape payloads the job header and trailer send, each kept until the PDEV goes.
-struct EscapePayloads {
-    EscapeBuffer jobName;
-    EscapeBuffer documentName;
-    EscapeBuffer port;
-    EscapeBuffer hostAddress;
-    EscapeBuffer macAddress;
-    EscapeBuffer accountId;
-    EscapeBuffer accountData;
-    EscapeBuffer embeddedData;
-    EscapeBuffer validationCode[2];
-    EscapeBuffer accessControl;
-    EscapeBuffer jobInformation;
-    EscapeBuffer receptionTime;
-    EscapeBuffer applicationName;
-    EscapeBuffer spare[4];
+// The page-flow group of the vector path: counters and sheet state of one document.
+struct PageFlow {
+    DWORD sheetCount;            // sheets ejected; the sheet being built is sheetCount + 1
+    DWORD cellsOnSheet;          // logical pages placed on the current N-up sheet
+    LONG nupSheetOrientation;    // dmOrientation at the start of the current N-up sheet
+    POINTL cellOrigin;           // device-pixel origin of the cell being drawn
+    POINTL pageOrigin;           // device-pixel origin of a sheet's first cell
+    DWORD continuousCount;       // logical pages on the current length of continuous paper
+    DWORD logicalPageCount;      // StartPage calls of the document
+    DWORD facesSent;             // sheet faces sent
+    BOOL resendAll;              // cached writers send even unchanged values
+    BOOL backSide;               // toggled at every page
+    DWORD pageRotation;          // degrees
+    DWORD baseRotation;
+    DWORD totalRotation;         // (pageRotation + baseRotation) mod 360
+    BOOL pclTextAllowed;         // device text may go out as PCL text
+    DWORD rowBytes;              // one 24-bit row of the longer page side
+    DWORD bandIndex;             // raster path: band of the page being sent, 0 at its start
+    BYTE pageByte;               // raster path: low byte of setting 127, taken at each page start
+};
+
+// The text writer's caches, emptied at every document start.
+struct TextCaches {
+    DWORD selectedFont;          // 0: none
+    LONG printDirection;         // -1: none sent yet
+    BOOL fontDefinitionValid;
+    DWORD labelTerminator;       // kNoSelectedFont: none
+    LONG scalableFont[2];        // height and pitch last sent
+    LONG textParsing;            // -1: none sent yet
+    LONG textPath;
+    LONG labelDirection[2];
+};
+
+// Secure-job state of the spool writer; moved whole by a PDEV reset.
+struct SecureJobState {
+    HMODULE module;              // the loaded crypto plug-in; NULL when none
+    CryptoContext context;
+    CryptoProcs procs;           // all NULL while no plug-in is bound
+    DWORD startPending;          // the first write of the job is still to come
+    DWORD passThrough;           // writes bypass the encryption
+    BYTE* clearHeader;           // owned, kClearHeaderBytes; NULL when not allocated or sent
+    DWORD clearHeaderLength;
 };
 
 struct PDEV {
@@ -135,7 +159,8 @@ struct PDEV {
     // --- output buffers
     SpoolBuffer spool;
     SecureBlockBuffer secure;
-    BYTE* rowBuffer[2];                 // owned
+    BYTE* rowBuffer[4];                 // owned; the first two made by the vector document start
+    BYTE* coderBuffer;                  // owned, rowBytes
     LONG surfacePixelWidth;
     LONG surfacePixelHeight;
     SIZEL pageDeviceSize;
@@ -211,6 +236,7 @@ struct PDEV {
     // --- escape payloads A
     EscapeBuffer fontSubstitutionText;
     EscapeBuffer userData;
+    WORD userPaperNumber;               // PrivateEscape::UserPaperNumber
 
     // --- text state
     const DeviceFontRecord* selectedFont;
@@ -237,10 +263,7 @@ struct PDEV {
     DWORD brushWords[2];
 
     // --- secure job
-    HMODULE cryptoModule;
-    FARPROC cryptoProcs[4];
-    PVOID cryptoState;
-    BYTE* clearHeader;                  // owned, kClearHeaderBytes; NULL when not allocated
+    SecureJobState secureJob;
 
     // --- image plug-in
     HMODULE imageModule;
@@ -253,10 +276,17 @@ struct PDEV {
     DWORD division;                     // printer data "Division"
     DWORD headerWord;
 
-    // --- escape payloads B
-    EscapePayloads payloads;
-    DWORD payloadValues[4];
+    // --- escape payloads B (each EscapeSlot's buffer) and values
+    EscapeBuffer escapes[kEscapeSlotCount];
+    DWORD stampPages;                   // PrivateEscape::SetStampPages
+    DWORD documentValue;                // PrivateEscape::SetDocumentValue
+    DWORD jobInfoWatermark;             // PrivateEscape::SetJobInfoWatermarkText
     DWORD pageLayoutWords[2];
+
+    // --- vector page flow
+    PageFlow flow;
+    TextCaches textCaches;
+    SURFOBJ* pageSurface;               // the surface of the page being drawn
 
     // --- accessor objects (all owned, made with new; NULL when that failed)
     DriverFileTable* fileTable;
@@ -290,6 +320,22 @@ static_assert(offsetof(PDEV, signature1) == 8, "first tag in the second field");
 inline bool HasJobFlag(const PDEV* pdev, JobFlag flag)
 {
     return (pdev->jobFlags & static_cast<DWORD>(flag)) != 0;
+}
+inline void SetJobFlag(PDEV* pdev, JobFlag flag)
+{
+    pdev->jobFlags |= static_cast<DWORD>(flag);
+}
+inline void ClearJobFlag(PDEV* pdev, JobFlag flag)
+{
+    pdev->jobFlags &= ~static_cast<DWORD>(flag);
+}
+inline EscapeBuffer& EscapeOf(PDEV* pdev, EscapeSlot slot)
+{
+    return pdev->escapes[static_cast<UINT>(slot)];
+}
+inline const EscapeBuffer& EscapeOf(const PDEV* pdev, EscapeSlot slot)
+{
+    return pdev->escapes[static_cast<UINT>(slot)];
 }
 
 // nullptr unless both tags are there.

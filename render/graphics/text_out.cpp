@@ -1,6 +1,10 @@
 // Text output and device fonts. Until device fonts exist the library reports
-// none, and text is declined to the engine.
+// none, and text is declined to the engine; the page's text bitmap surface is
+// released at every page end.
+#include "render/graphics/text_out.h"
+
 #include "render/device/ddi_bodies.h"
+#include "render/device/pdev.h"
 
 BOOL DoTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix)
@@ -31,4 +35,12 @@ LONG QueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDAT
 BOOL QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs)
 {
     return FALSE;
+}
+
+void FreeTextBitmapSurface(PDEV* pdev)
+{
+    if (pdev == nullptr || pdev->textSurface == nullptr)
+        return;
+    EngDeleteSurface(pdev->textSurface);
+    pdev->textSurface = nullptr;
 }

@@ -29,6 +29,14 @@ struct OutputState {
     LONG rasterHeight;            // -1 unknown
     DWORD penColors[kPenPalettes][kPenPaletteEntries];   // -1 unknown; entry 255 stays 0
     DownloadedFont* downloadedFonts;                     // head of the job's soft-font list
+    // Language context of the command primitives (0 after the reset: PCL, no escape open).
+    DWORD currentLanguage;        // kLanguagePcl / kLanguageHpgl2
+    char lastEscapePrefix[32];    // prefix of the last PCL escape, terminated; "" for none
+    DWORD lastEscapeClosed;       // 1: closed with an upper-case letter; 0: open for combining
+    // The switch the primitives may take back: the spool fill right after the last
+    // switch they wrote (0: none), cleared by every other write and every hand-over.
+    DWORD switchMark;
+    DWORD switchLanguage;         // the language that switch went to
 };
 
 // Zeroes the block (the font list head included: free the list first) and sets the start values.

@@ -1,5 +1,6 @@
-// Raster band output in its least form until the raster writer lands: a band of
-// a job that can still write is accepted and nothing is sent yet.
+// Raster band output and the raster document entries in their least form until
+// the raster writer lands: a call of a job that can still write is accepted and
+// nothing is sent yet.
 #include "render/output/raster_output.h"
 
 #include "render/device/pdev.h"
@@ -13,4 +14,27 @@ BOOL OutputBand(SURFOBJ* pso)
 BOOL WriteRasterPageEnd(PDEV* pdev)
 {
     return pdev != nullptr && !HasJobFlag(pdev, JobFlag::WriteFailed);
+}
+
+namespace {
+BOOL CanWrite(SURFOBJ* pso)
+{
+    PDEV* pdev = PdevFromSurface(pso);
+    return pdev != nullptr && !HasJobFlag(pdev, JobFlag::WriteFailed);
+}
+}  // namespace
+
+BOOL RasterStartDoc(SURFOBJ* pso, LPWSTR /*docName*/)
+{
+    return CanWrite(pso);
+}
+
+BOOL RasterSendPage(SURFOBJ* pso)
+{
+    return CanWrite(pso);
+}
+
+BOOL RasterEndDoc(SURFOBJ* pso)
+{
+    return CanWrite(pso);
 }

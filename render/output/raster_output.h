@@ -12,3 +12,8 @@ BOOL OutputBand(SURFOBJ* pso);
 // End of a raster page: end raster graphics, the form feed. FALSE when the write
 // failed (JobFlag::WriteFailed set).
 BOOL WriteRasterPageEnd(PDEV* pdev);
+
+// The raster path's document and page entries.
+BOOL RasterStartDoc(SURFOBJ* pso, LPWSTR docName);
+BOOL RasterSendPage(SURFOBJ* pso);
+BOOL RasterEndDoc(SURFOBJ* pso);

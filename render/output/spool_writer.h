@@ -1,10 +1,37 @@
 // The one sink of the printer stream: bytes collect in the PDEV's spool buffer
-// and go to the spooler in whole blocks; FlushSpool hands over the rest.
+// and go to the spooler in whole 4096-byte blocks; FlushSpool hands over the rest.
+// A secure job's data are encrypted by the crypto plug-in block by block and
+// framed as PJL resource writes.
 #pragma once
 #include <windows.h>
+#include <winddi.h>
 
 struct PDEV;
 
-// Hands the filled part of the spool buffer to the spooler. FALSE for a NULL
-// PDEV or when the write fails; a failed write sets JobFlag::WriteFailed.
+constexpr DWORD kSpoolBlockBytes = 4096;
+constexpr DWORD kStagingExtraBytes = 15360;
+constexpr DWORD kFormattedLineBytes = 256;
+
+// FALSE for NULL data or accepted, or when a block could not be written
+// (JobFlag::WriteFailed set; the bytes of this call are not kept).
+BOOL WriteSpool(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted);
+// Text without its terminator.
+BOOL WriteSpoolText(PDEV* pdev, const char* text);
+// FALSE for a NULL PDEV or a failed write (buffer unchanged, JobFlag::WriteFailed set).
 BOOL FlushSpool(PDEV* pdev);
+// One line formatted with the C library's printf rules, cut at 256 bytes. TRUE.
+BOOL WriteFormatted(PDEV* pdev, const char* format, int value);
+BOOL WriteKeepingTime(PDEV* pdev, WORD hours, WORD minutes);
+
+BOOL FlushSecureBuffer(PDEV* pdev);
+BOOL BeginEncryptedJob(PDEV* pdev);
+BOOL EndEncryptedJob(PDEV* pdev);
+// Unbinds the plug-in: every procedure pointer and the module handle are cleared.
+void ReleaseCryptoPlugin(PDEV* pdev);
+
+// FALSE when the job must stop: a failed write, or a cancel (ESC E then written).
+BOOL CheckAbort(SURFOBJ* pso);
+
+// The vector path's output buffers, sized from PageFlow::rowBytes; FALSE leaves none.
+BOOL AllocOutputBuffers(PDEV* pdev);
+BOOL FreeOutputBuffers(PDEV* pdev);

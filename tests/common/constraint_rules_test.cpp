@@ -510,7 +510,7 @@ TEST_F(ConstraintRulesTest, EachActionProposesAllowedValues)
         {"paper default", {1}, {{8, 1}}, {{8, 1, 9}, {10, 2, 2100}, {9, 2, 2970}}},
         {"output paper default", {16, 1}, {{88, 1}, {86, 1}}, {{86, 1, 9}, {91, 2, 2100}, {92, 2, 2970}}},
         {"next paper", {21}, {{8, 70}}, {{8, 1, 13}, {10, 2, 1820}, {9, 2, 2570}}},
-        {"after the last paper the list starts again", {21}, {{8, 256}}, {{8, 1, 9}, {10, 2, 2100}, {9, 2, 2970}}},
+        {"after the last paper the list starts again", {21}, {{8, 278}}, {{8, 1, 9}, {10, 2, 2100}, {9, 2, 2970}}},
         {"a paper the table lacks is not offered", {16}, {}, {}},
         {"tray with manual duplex", {4}, {{117, 1}}, {{13, 1, 4}, {145, 2, 3}}},
         {"tray without manual duplex", {4, 3}, {}, {{13, 1, 7}, {145, 2, 3}}},

@@ -164,8 +164,8 @@ TEST_F(PaperFiles, PackagePaperFileCoversThePaperSizeList)
     DefinitionView view(printer_, info_);
     const FunctionData* paperSize = view.Find(static_cast<INT>(SettingId::PaperSize));
     ASSERT_NE(nullptr, paperSize);
-    ASSERT_EQ(20u, paperSize->listCount);
-    ASSERT_EQ(20u, papers.StandardCount());
+    ASSERT_EQ(21u, paperSize->listCount);
+    ASSERT_EQ(21u, papers.StandardCount());
     for (UINT i = 0; i < paperSize->listCount; ++i) {
         INT id = paperSize->list[i];
         SCOPED_TRACE(id);
@@ -196,7 +196,8 @@ TEST_F(PaperFiles, PackagePaperFileCoversThePaperSizeList)
     EXPECT_EQ(u"Letter", NameOf(papers.Find(1)));
     EXPECT_EQ(1u, papers.Find(256)->paperTypeFlag & 1u);
     EXPECT_EQ(nullptr, papers.Find(356));
-    EXPECT_EQ(nullptr, papers.GetByIndex(20));
+    EXPECT_EQ(0x10u, papers.Find(278)->paperTypeFlag);
+    EXPECT_EQ(nullptr, papers.GetByIndex(21));
 }
 
 TEST_F(PaperFiles, CustomPapersComeFromTheUserDataStore)
@@ -208,7 +209,7 @@ TEST_F(PaperFiles, CustomPapersComeFromTheUserDataStore)
     ASSERT_EQ(2u, papers.CustomCount());
     const Paper* card = papers.Find(356);
     ASSERT_NE(nullptr, card);
-    EXPECT_EQ(card, papers.GetByIndex(20));
+    EXPECT_EQ(card, papers.GetByIndex(21));
     EXPECT_EQ(u"Index card", NameOf(card));
     EXPECT_EQ(1016, card->width);
     EXPECT_EQ(1524, card->length);
@@ -223,7 +224,7 @@ TEST_F(PaperFiles, CustomPapersComeFromTheUserDataStore)
     EXPECT_EQ(0, card->landscape.selectCommand);
     EXPECT_EQ(357, papers.Find(357)->dmPaperId);
     EXPECT_EQ(nullptr, papers.Find(300));
-    EXPECT_EQ(nullptr, papers.GetByIndex(22));
+    EXPECT_EQ(nullptr, papers.GetByIndex(23));
     Paper copy;
     EXPECT_TRUE(papers.Copy(&copy, 357));
     EXPECT_EQ(0, std::memcmp(papers.Find(357), &copy, sizeof(copy)));

@@ -46,7 +46,7 @@ TEST_F(PackageDatabase, DefinitionsByIdWithTheirDefaults)
         EXPECT_EQ(row.defaultValue, definitions.GetDefault(Id(row.id)));
     }
     FunctionData* paper = definitions.Find(Id(SettingId::PaperSize));
-    ASSERT_EQ(20u, paper->listCount);
+    ASSERT_EQ(21u, paper->listCount);
     EXPECT_EQ(9, paper->list[0]);
     EXPECT_EQ(1001u, paper->dataSet);
 

@@ -1,0 +1,310 @@
+// Documents on a printer DC: StartDocW ... EndDoc in Windows's order of spooler, driver and UI-library
+// calls, and EngCheckAbort. Any failure after the job opened ends it with DrvEndDoc(ED_ABORTDOC), AbortPrinter.
+#include "host/base/fault_site.h"
+#include "host/gdi/dc_table.h"
+#include "host/gdi/driver_library.h"
+#include "host/gdi/gdi_objects.h"
+#include "host/gdi/printer_dc.h"
+#include "host/testing.h"
+#include "host/winspool/print_jobs.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::internal::DocPhase;
+using host::internal::PrinterDc;
+
+constexpr int kMaxBandsPerPage = 100000;  // a driver that never ends its bands fails the page
+
+// The surfaces of open documents, for EngCheckAbort: kept apart from the DC locks, since a
+// driver may ask about any surface while GDI holds its own DC's lock.
+struct OpenDocument {
+    const PrinterDc* dc;
+    HSURF surface;
+    DHPDEV dhpdev;
+    DWORD jobId;
+};
+std::mutex g_openLock;
+std::vector<OpenDocument> g_openDocuments;  // guarded by g_openLock
+
+void TrackDocument(const PrinterDc& dc)
+{
+    std::lock_guard lock(g_openLock);
+    std::erase_if(g_openDocuments, [&](const OpenDocument& open) { return open.dc == &dc; });
+    g_openDocuments.push_back(OpenDocument{&dc, dc.pdev.surface, dc.pdev.dhpdev, dc.doc.jobId});
+}
+
+void UntrackDocument(const PrinterDc& dc)
+{
+    std::lock_guard lock(g_openLock);
+    std::erase_if(g_openDocuments, [&](const OpenDocument& open) { return open.dc == &dc; });
+}
+
+SURFOBJ* DeviceSurface(const PrinterDc& dc)
+{
+    return dc.enabled ? host::internal::SurfaceObjectOf(dc.pdev.surface) : nullptr;
+}
+
+// Loads the UI library once per DC, when its file exists, and keeps it only if it exports
+// DrvDocumentEvent. The application's last-error is not disturbed by the search.
+void LoadUiLibrary(PrinterDc& dc)
+{
+    if (dc.ui.tried)
+        return;
+    dc.ui.tried = true;
+    if (dc.configFile.empty())
+        return;
+    const DWORD saved = GetLastError();
+    if (GetFileAttributesW(dc.configFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        HMODULE module = LoadLibraryW(dc.configFile.c_str());
+        auto proc = module != nullptr ? reinterpret_cast<PFN_DrvDocumentEvent>(GetProcAddress(module, "DrvDocumentEvent"))
+                                      : nullptr;
+        if (proc != nullptr) {
+            dc.ui.module = module;
+            dc.ui.documentEvent = proc;
+        } else if (module != nullptr) {
+            FreeLibrary(module);
+        }
+    }
+    SetLastError(saved);
+}
+
+// The UI library's DrvDocumentEvent for one event; UNSUPPORTED when it has none.
+int DocumentEvent(PrinterDc& dc, HDC hdc, int event, const char* name, ULONG cbIn = 0, PVOID pvIn = nullptr)
+{
+    LoadUiLibrary(dc);
+    if (dc.ui.documentEvent == nullptr)
+        return DOCUMENTEVENT_UNSUPPORTED;
+    host::internal::LogDdiCall(std::string("DrvDocumentEvent ") + name);
+    return dc.ui.documentEvent(dc.printer, hdc, event, cbIn, pvIn, 0, nullptr);
+}
+
+// Ends the open document as thrown away: DrvEndDoc(ED_ABORTDOC), then AbortPrinter.
+bool AbortJob(PrinterDc& dc)
+{
+    bool ok = true;
+    if (SURFOBJ* so = DeviceSurface(dc); so != nullptr) {
+        host::internal::LogDdiCall("DrvEndDoc");
+        ok = dc.library->entries.endDoc(so, ED_ABORTDOC) != FALSE;
+    }
+    ok = AbortPrinter(dc.printer) != FALSE && ok;
+    dc.doc = {};
+    UntrackDocument(dc);
+    return ok;
+}
+
+// The DC of a document call, locked by the caller; SP_ERROR cases set last-error here.
+std::shared_ptr<PrinterDc> DocumentDc(HDC hdc)
+{
+    std::shared_ptr<PrinterDc> dc = host::internal::PrinterDcOf(hdc);
+    if (dc == nullptr)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return dc;
+}
+
+bool InPhase(const PrinterDc& dc, DocPhase phase)
+{
+    if (!dc.enabled) {
+        SetLastError(ERROR_INVALID_HANDLE);  // a DC whose last reset lost its device
+        return false;
+    }
+    if (dc.doc.phase != phase) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+// EndPage's work: bands, DrvSendPage, EndPagePrinter; a failure aborts the job.
+int EndPageLocked(PrinterDc& dc, HDC hdc)
+{
+    DocumentEvent(dc, hdc, DOCUMENTEVENT_ENDPAGE, "ENDPAGE");
+    const host::internal::DriverEntries& entries = dc.library->entries;
+    bool ok = true;
+    if (host::IsBandingSurface(dc.pdev.surface))
+        ok = host::DriveBands(hdc, nullptr, kMaxBandsPerPage) >= 0;
+    if (ok) {
+        host::internal::LogDdiCall("DrvSendPage");
+        ok = entries.sendPage(DeviceSurface(dc)) != FALSE;
+    }
+    ok = ok && EndPagePrinter(dc.printer) != FALSE;
+    if (!ok) {
+        const DWORD error = GetLastError();  // the failure's reason, not the abort's
+        AbortJob(dc);
+        SetLastError(error);
+        return SP_ERROR;
+    }
+    dc.doc.phase = DocPhase::Document;
+    return 1;
+}
+
+}  // namespace
+
+namespace host::internal {
+
+void CloseDocuments(PrinterDc& dc)
+{
+    if (dc.doc.phase != DocPhase::None)
+        AbortJob(dc);
+    if (dc.ui.module != nullptr)
+        FreeLibrary(dc.ui.module);
+    dc.ui = UiLibrary{};
+}
+
+void RestartDocumentAfterReset(PrinterDc& dc)
+{
+    if (dc.doc.phase == DocPhase::None)
+        return;
+    // The new PDEV joins the document already open: no name and job 0, as GDI tells it after ResetDC.
+    LogDdiCall("DrvStartDoc");
+    dc.library->entries.startDoc(DeviceSurface(dc), nullptr, 0);
+    TrackDocument(dc);
+}
+
+}  // namespace host::internal
+
+WINHOSTAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi)
+{
+    HOST_FAULT_SITE("StartDocW");
+    std::shared_ptr<PrinterDc> dc = DocumentDc(hdc);
+    if (dc == nullptr)
+        return SP_ERROR;
+    if (lpdi == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    std::lock_guard lock(dc->lock);
+    if (!InPhase(*dc, DocPhase::None))
+        return SP_ERROR;
+    if (host::internal::FailureDue("StartDocW")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return SP_ERROR;
+    }
+    const DOCINFOW* given = lpdi;
+    if (DocumentEvent(*dc, hdc, DOCUMENTEVENT_STARTDOCPRE, "STARTDOCPRE", sizeof(given), &given) ==
+        DOCUMENTEVENT_FAILURE)
+        return SP_ERROR;
+
+    std::u16string docName = lpdi->lpszDocName != nullptr ? lpdi->lpszDocName : u"";
+    std::u16string output = lpdi->lpszOutput != nullptr ? lpdi->lpszOutput : u"";
+    // The job is RAW whatever lpszDatatype says: this GDI renders in the application's process.
+    DOC_INFO_1W info{docName.data(), lpdi->lpszOutput != nullptr ? output.data() : nullptr, nullptr};
+    const DWORD jobId = StartDocPrinterW(dc->printer, 1, reinterpret_cast<LPBYTE>(&info));
+    if (jobId == 0)
+        return SP_ERROR;
+    host::internal::LogDdiCall("DrvStartDoc");
+    if (!dc->library->entries.startDoc(DeviceSurface(*dc), docName.data(), jobId)) {
+        const DWORD error = GetLastError();
+        AbortPrinter(dc->printer);
+        SetLastError(error);
+        return SP_ERROR;
+    }
+    dc->doc.phase = DocPhase::Document;
+    dc->doc.jobId = jobId;
+    TrackDocument(*dc);
+    LONG postedId = static_cast<LONG>(jobId);
+    if (DocumentEvent(*dc, hdc, DOCUMENTEVENT_STARTDOCPOST, "STARTDOCPOST", sizeof(postedId), &postedId) ==
+        DOCUMENTEVENT_FAILURE) {
+        AbortJob(*dc);
+        return SP_ERROR;
+    }
+    return static_cast<int>(jobId);
+}
+
+WINHOSTAPI int WINAPI StartPage(HDC hdc)
+{
+    HOST_FAULT_SITE("StartPage");
+    std::shared_ptr<PrinterDc> dc = DocumentDc(hdc);
+    if (dc == nullptr)
+        return SP_ERROR;
+    std::lock_guard lock(dc->lock);
+    if (!InPhase(*dc, DocPhase::Document))
+        return SP_ERROR;
+    if (DocumentEvent(*dc, hdc, DOCUMENTEVENT_STARTPAGE, "STARTPAGE") == DOCUMENTEVENT_FAILURE)
+        return SP_ERROR;
+    if (!StartPagePrinter(dc->printer))
+        return SP_ERROR;
+    host::internal::LogDdiCall("DrvStartPage");
+    if (!dc->library->entries.startPage(DeviceSurface(*dc)))
+        return SP_ERROR;  // still outside a page; the document stays open
+    dc->doc.phase = DocPhase::Page;
+    return 1;
+}
+
+WINHOSTAPI int WINAPI EndPage(HDC hdc)
+{
+    HOST_FAULT_SITE("EndPage");
+    std::shared_ptr<PrinterDc> dc = DocumentDc(hdc);
+    if (dc == nullptr)
+        return SP_ERROR;
+    std::lock_guard lock(dc->lock);
+    if (!InPhase(*dc, DocPhase::Page))
+        return SP_ERROR;
+    return EndPageLocked(*dc, hdc);
+}
+
+WINHOSTAPI int WINAPI EndDoc(HDC hdc)
+{
+    HOST_FAULT_SITE("EndDoc");
+    std::shared_ptr<PrinterDc> dc = DocumentDc(hdc);
+    if (dc == nullptr)
+        return SP_ERROR;
+    std::lock_guard lock(dc->lock);
+    if (dc->doc.phase == DocPhase::Page && dc->enabled && EndPageLocked(*dc, hdc) == SP_ERROR)
+        return SP_ERROR;  // the page's failure already ended the job
+    if (!InPhase(*dc, DocPhase::Document))
+        return SP_ERROR;
+    DocumentEvent(*dc, hdc, DOCUMENTEVENT_ENDDOCPRE, "ENDDOCPRE");
+    host::internal::LogDdiCall("DrvEndDoc");
+    if (!dc->library->entries.endDoc(DeviceSurface(*dc), 0)) {
+        // The driver could not finish the stream: what it sent does not go to the printer as a job.
+        const DWORD error = GetLastError();
+        AbortPrinter(dc->printer);
+        dc->doc = {};
+        UntrackDocument(*dc);
+        SetLastError(error);
+        return SP_ERROR;
+    }
+    const BOOL ended = EndDocPrinter(dc->printer);
+    dc->doc = {};
+    UntrackDocument(*dc);
+    DocumentEvent(*dc, hdc, DOCUMENTEVENT_ENDDOCPOST, "ENDDOCPOST");
+    return ended ? 1 : SP_ERROR;
+}
+
+WINHOSTAPI int WINAPI AbortDoc(HDC hdc)
+{
+    HOST_FAULT_SITE("AbortDoc");
+    std::shared_ptr<PrinterDc> dc = DocumentDc(hdc);
+    if (dc == nullptr)
+        return SP_ERROR;
+    std::lock_guard lock(dc->lock);
+    if (dc->doc.phase == DocPhase::None) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    DocumentEvent(*dc, hdc, DOCUMENTEVENT_ABORTDOC, "ABORTDOC");
+    return AbortJob(*dc) ? 1 : SP_ERROR;
+}
+
+WINHOSTAPI BOOL APIENTRY EngCheckAbort(SURFOBJ* pso)
+{
+    HOST_FAULT_SITE("EngCheckAbort");
+    if (pso == nullptr)
+        return FALSE;
+    DWORD jobId = 0;
+    {
+        std::lock_guard lock(g_openLock);
+        const auto open = std::find_if(g_openDocuments.begin(), g_openDocuments.end(), [&](const OpenDocument& d) {
+            return d.surface == pso->hsurf || (pso->dhpdev != nullptr && d.dhpdev == pso->dhpdev);
+        });
+        if (open == g_openDocuments.end())
+            return FALSE;
+        jobId = open->jobId;
+    }
+    return host::internal::PrintJobCancelled(jobId) ? TRUE : FALSE;
+}

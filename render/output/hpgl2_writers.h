@@ -1,0 +1,10 @@
+// Cached HP-GL/2 instruction writers.
+#pragma once
+#include <windows.h>
+
+struct PDEV;
+
+// RO: the coordinate-system rotation in degrees. TRUE.
+BOOL SetRotation(PDEV* pdev, INT degrees);
+// The HP-GL/2 initialisation of a job (IN, pens, pattern, label origin, width unit). TRUE.
+BOOL WriteHpgl2Init(PDEV* pdev);

@@ -1,0 +1,18 @@
+// PCL writers in their least form: each command is written as asked, without the
+// value cache the full writers keep. Callers switch to PCL first.
+#include "render/output/pcl_writers.h"
+
+#include "render/output/commands.h"
+
+BOOL SetPrintDirection(PDEV* pdev, INT degrees)
+{
+    char value[16];
+    FormatText(value, sizeof(value), "%d", degrees);
+    WritePclEscape(pdev, "\x1b&a", 'p', value, TRUE);
+    return TRUE;
+}
+
+BOOL SetupColorPalettes(PDEV* /*pdev*/)
+{
+    return TRUE;
+}

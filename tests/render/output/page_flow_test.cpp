@@ -1,0 +1,540 @@
+// The vector page flow as an application drives it through a printer DC of the
+// installed package: where sheets are cut (plain, N-up, continuous paper), what
+// reaches WritePrinter and when, and how a cancel or a failed write ends the job.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/devmode_holder.h"
+#include "common/driver_data.h"
+#include "common/setting_ids.h"
+#include "host/testing.h"
+#include "render/device/ddi_bodies.h"
+#include "render/device/pdev.h"
+#include "render/device/private_escape.h"
+#include "render/output/page_flow.h"
+#include "render/output/spool_writer.h"
+#include "tests/plugins/crypto_standin.h"
+#include "tests/support/driver_fixture.h"
+
+namespace {
+
+const std::string kUel = "\x1b%-12345X";
+const std::string kHeader = kUel + "@PJL ENTER LANGUAGE=PCL\n" + "\x1b" "E";
+const std::string kEject = "\x0c";
+const std::string kTrailer = std::string("\x1b" "E") + kUel + "@PJL RDYMSG DISPLAY = \"\"\n" +
+                             "@PJL EOJ NAME = \"End \"\n" + kUel;
+// PCL direction 0, HP-GL/2 rotation 0, back in PCL.
+const std::string kRotationReset = "\x1b&a0P" "\x1b%0B" "RO0" "\x1b%0A";
+
+// The stream with its control bytes spelt out, so a failure shows where it differs.
+std::string Readable(const std::string& bytes)
+{
+    std::ostringstream out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1b)
+            out << "<ESC>";
+        else if (c == '\n')
+            out << "<LF>\n";
+        else if (c < 0x20 || c > 0x7e)
+            out << "<" << std::hex << static_cast<int>(c) << std::dec << ">";
+        else
+            out << c;
+    }
+    return out.str();
+}
+
+#define EXPECT_STREAM(expected, actual) EXPECT_EQ(Readable(expected), Readable(actual))
+
+class PageFlowTest : public DriverTest {
+public:
+    void Set(SettingId id, INT value)
+    {
+        ASSERT_NE(0, holder_.SetInt(static_cast<INT>(id), value)) << "setting " << static_cast<UINT>(id);
+    }
+    void ContinuousPaper(short orientation, INT length)
+    {
+        Set(SettingId::PaperSize, kContinuousPaperId);
+        Set(SettingId::PaperLength, length);
+        Set(SettingId::Orientation, orientation);
+        holder_.devmode->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_ORIENTATION;
+    }
+
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        InstallPackage();
+        if (HasFatalFailure())
+            return;
+        if (HasFatalFailure())
+            return;
+        FreeAllDriverData();
+        FreshDevmode();
+        host::ClearPrintJobs();
+    }
+    void TearDown() override
+    {
+        host::CancelPrintJobs(false);
+        host::ClearFaults();
+        DriverTest::TearDown();
+    }
+
+    // The printer's DEVMODE on the vector path.
+    void FreshDevmode()
+    {
+        holder_.Free();
+        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
+        Set(SettingId::RasterMode, 0);
+    }
+    HDC Create() { return CreateDCW(nullptr, kPrinterName, nullptr, holder_.devmode); }
+
+    static int StartDocument(HDC hdc)
+    {
+        DOCINFOW doc = {};
+        doc.cbSize = sizeof(doc);
+        doc.lpszDocName = u"Page flow";
+        return StartDocW(hdc, &doc);
+    }
+    static std::string Bytes()
+    {
+        std::vector<host::PrintJob> jobs = host::PrintJobs();
+        return jobs.empty() ? std::string() : std::string(jobs.back().bytes.begin(), jobs.back().bytes.end());
+    }
+    static std::vector<DWORD> Writes()
+    {
+        std::vector<host::PrintJob> jobs = host::PrintJobs();
+        return jobs.empty() ? std::vector<DWORD>() : jobs.back().writes;
+    }
+    static DWORD Size(const std::string& bytes) { return static_cast<DWORD>(bytes.size()); }
+
+    DevmodeHolder holder_;
+};
+
+TEST(ContinuousPagesPerCut, FeedLengthBands)
+{
+    struct Case {
+        LONG feedLength;   // 0.1 mm
+        DWORD pages;
+    };
+    constexpr Case kCases[] = {
+        {INT32_MIN, 20}, {-1, 20}, {0, 20},   {507, 20}, {508, 5},       {1269, 5},
+        {1270, 2},      {1500, 2}, {2539, 2}, {2540, 1}, {INT32_MAX, 1},
+    };
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kCases[i].pages, ContinuousPagesPerCut(kCases[i].feedLength));
+    }
+}
+
+// One job as the spooler got it: the job header (whatever its writer sends), then the rest.
+struct Received {
+    std::string header;
+    std::string rest;
+    std::vector<DWORD> writes;
+};
+
+// The header is the part of the first write before `firstAfterHeader`.
+Received Receive(const std::string& firstAfterHeader)
+{
+    Received job;
+    std::vector<host::PrintJob> jobs = host::PrintJobs();
+    if (jobs.empty() || jobs.back().writes.empty())
+        return job;
+    const std::string bytes(jobs.back().bytes.begin(), jobs.back().bytes.end());
+    job.writes = jobs.back().writes;
+    const size_t headerSize = job.writes[0] >= firstAfterHeader.size() ? job.writes[0] - firstAfterHeader.size() : 0;
+    job.header = bytes.substr(0, headerSize);
+    job.rest = bytes.substr(headerSize);
+    return job;
+}
+
+std::vector<DWORD> WriteSizes(const std::string& header, const std::vector<std::string>& writes)
+{
+    std::vector<DWORD> sizes;
+    for (const std::string& write : writes)
+        sizes.push_back(static_cast<DWORD>((sizes.empty() ? header.size() : 0) + write.size()));
+    return sizes;
+}
+
+struct SheetCase {
+    const char* name;
+    std::function<void(PageFlowTest*)> setup;
+    std::vector<size_t> writesAfterPage;   // WritePrinter calls made once each EndPage returned
+    std::vector<std::string> writes;       // each WritePrinter call, the first after the job header
+};
+
+// Each sheet goes out at the EndPage that fills it (or at EndDoc), in one flush;
+// pages still waiting for their sheet send nothing.
+TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
+{
+    const std::string e = kEject;
+    const std::string r = kRotationReset;
+    const std::string t = kTrailer;
+    const SheetCase cases[] = {
+        {"three plain pages", [](PageFlowTest*) {}, {1, 2, 3}, {e, e, e, t}},
+        {"2-up, three pages: the first SendPage sends nothing, EndDoc ejects the second sheet",
+         [](PageFlowTest* test) {
+             test->Set(SettingId::NupColumns, 1);
+             test->Set(SettingId::NupRows, 2);
+         },
+         {0, 1, 1}, {e, e + t}},
+        {"continuous 1500 portrait, five pages: cut after every second, EndDoc cuts the fifth",
+         [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_PORTRAIT, 1500); }, {0, 1, 1, 2, 2},
+         {e, e, r + e + t}},
+        {"continuous landscape, three pages: the reset at every page end",
+         [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_LANDSCAPE, 1500); }, {0, 1, 1},
+         {r + r + e, r + r + e + t}},
+    };
+    for (const SheetCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        FreshDevmode();
+        row.setup(this);
+        host::ClearPrintJobs();
+        HDC hdc = Create();
+        ASSERT_NE(nullptr, hdc);
+        ASSERT_GT(StartDocument(hdc), 0);
+        for (size_t page = 0; page < row.writesAfterPage.size(); ++page) {
+            SCOPED_TRACE(page + 1);
+            ASSERT_GT(StartPage(hdc), 0);
+            ASSERT_GT(EndPage(hdc), 0);
+            EXPECT_EQ(row.writesAfterPage[page], Writes().size());
+        }
+        ASSERT_GT(EndDoc(hdc), 0);
+        const Received job = Receive(row.writes.front());
+        EXPECT_EQ(0u, job.header.rfind(kUel, 0)) << Readable(job.header);
+        std::string rest;
+        for (const std::string& write : row.writes)
+            rest += write;
+        EXPECT_STREAM(rest, job.rest);
+        EXPECT_EQ(WriteSizes(job.header, row.writes), job.writes);
+        EXPECT_TRUE(DeleteDC(hdc));
+    }
+}
+
+TEST_F(PageFlowTest, DocumentWithoutPagesWritesNothing)
+{
+    HDC hdc = Create();
+    ASSERT_NE(nullptr, hdc);
+    ASSERT_GT(StartDocument(hdc), 0);
+    EXPECT_GT(EndDoc(hdc), 0);
+    ASSERT_EQ(1u, host::PrintJobs().size());
+    EXPECT_TRUE(host::PrintJobs().back().bytes.empty());
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(DeleteDC(hdc));
+}
+
+// Bytes go to the spooler in whole blocks as the buffer fills, and the rest at the
+// page's and the job's end.
+TEST_F(PageFlowTest, FullBlocksReachWritePrinterAsTheyFill)
+{
+    constexpr WORD kPayload = 10000;
+    std::vector<char> escape(sizeof(WORD) + kPayload);
+    std::memcpy(escape.data(), &kPayload, sizeof(WORD));
+    for (WORD i = 0; i < kPayload; ++i)
+        escape[sizeof(WORD) + i] = static_cast<char>('a' + i % 26);
+    const std::string payload(escape.begin() + sizeof(WORD), escape.end());
+
+    HDC hdc = Create();
+    ASSERT_NE(nullptr, hdc);
+    ASSERT_GT(StartDocument(hdc), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    ASSERT_GT(ExtEscape(hdc, PASSTHROUGH, static_cast<int>(escape.size()), escape.data(), 0, nullptr), 0);
+    const std::vector<DWORD> duringPage = Writes();
+    ASSERT_GT(EndPage(hdc), 0);
+    const std::vector<DWORD> afterPage = Writes();
+    ASSERT_GT(EndDoc(hdc), 0);
+
+    const Received job = Receive("");
+    const std::string bytes = job.header + job.rest;
+    ASSERT_GT(bytes.size(), payload.size() + kEject.size() + kTrailer.size());
+    const size_t headerSize = bytes.size() - payload.size() - kEject.size() - kTrailer.size();
+    EXPECT_EQ(0u, bytes.rfind(kUel, 0));
+    EXPECT_STREAM(payload + kEject + kTrailer, bytes.substr(headerSize));
+    const DWORD page = static_cast<DWORD>(headerSize + payload.size() + kEject.size());
+    const std::vector<DWORD> blocks((headerSize + payload.size()) / kSpoolBlockBytes, kSpoolBlockBytes);
+    EXPECT_EQ(blocks, duringPage);
+    std::vector<DWORD> expected = blocks;
+    expected.push_back(page - static_cast<DWORD>(blocks.size()) * kSpoolBlockBytes);
+    EXPECT_EQ(expected, afterPage);
+    expected.push_back(Size(kTrailer));
+    EXPECT_EQ(expected, job.writes);
+    EXPECT_TRUE(DeleteDC(hdc));
+}
+
+// A cancel resets the printer and still ends and counts the sheet; the page fails. The
+// spooler refuses a cancelled job's bytes, so they are read from the DC's spool buffer.
+TEST_F(PageFlowTest, CancelResetsThePrinterAndEndsTheSheet)
+{
+    HDC hdc = Create();
+    ASSERT_NE(nullptr, hdc);
+    ASSERT_GT(StartDocument(hdc), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    SURFOBJ* pso = EngLockSurface(host::DeviceSurfaceOf(hdc));
+    ASSERT_NE(nullptr, pso);
+    PDEV* pdev = PdevFromSurface(pso);
+    ASSERT_NE(nullptr, pdev);
+    const std::string before(pdev->spool.base, pdev->spool.base + pdev->spool.fill);
+    host::CancelPrintJobs(true);
+    EXPECT_FALSE(VectorSendPage(pso));
+    EXPECT_STREAM(before + "\x1b" "E" + kEject, std::string(pdev->spool.base, pdev->spool.base + pdev->spool.fill));
+    EXPECT_EQ(1u, pdev->flow.sheetCount);
+    EXPECT_EQ(1u, pdev->flow.facesSent);
+    EngUnlockSurface(pso);
+    EXPECT_LE(EndPage(hdc), 0);   // GDI's own DrvSendPage of the page fails the same way
+    EXPECT_TRUE(host::PrintJobs().back().bytes.empty());
+    EXPECT_TRUE(host::PrintJobs().back().aborted);
+    EXPECT_TRUE(DeleteDC(hdc));
+}
+
+// A secure job's blocks stay with the driver until the job ends: no page end flushes.
+TEST_F(PageFlowTest, SecureJobFlushesOnlyAtItsEnd)
+{
+    const std::string ini = host::LinuxPathOf(driverFolder_ + u"ZBN36.INI");
+    std::ifstream in(ini, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find(";CryptoDll=");
+    ASSERT_NE(std::string::npos, at);
+    text.erase(at, 1);
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+    const std::u16string plugin = driverFolder_ + u"ZBN36CRY.DLL";
+    PlaceFile(std::string(ZBN36_PLUGIN_DIR) + "/crypto_standin.so", plugin);
+    Set(SettingId::SecureMode, 1);
+
+    HDC hdc = Create();
+    ASSERT_NE(nullptr, hdc);
+    ASSERT_GT(StartDocument(hdc), 0);
+    const std::u16string path = plugin + u'\0';
+    ASSERT_GT(ExtEscape(hdc, static_cast<int>(PrivateEscape::CryptoPluginPath),
+                        static_cast<int>(path.size() * sizeof(char16_t)), reinterpret_cast<const char*>(path.data()),
+                        0, nullptr),
+              0);
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_GT(StartPage(hdc), 0);
+        ASSERT_GT(EndPage(hdc), 0);
+        EXPECT_TRUE(Writes().empty());
+    }
+    ASSERT_GT(EndDoc(hdc), 0);
+    const std::string bytes = Bytes();
+    EXPECT_FALSE(Writes().empty());
+    EXPECT_NE(std::string::npos, bytes.find(crypto_standin::kStartBytes)) << Readable(bytes);
+    EXPECT_NE(std::string::npos, bytes.find(crypto_standin::kEndBytes)) << Readable(bytes);
+    EXPECT_EQ(std::string::npos, bytes.find(kEject + kEject));   // the pages went out encrypted
+    EXPECT_TRUE(DeleteDC(hdc));
+}
+
+// The write that fails fails its page, and nothing more reaches the spooler.
+TEST_F(PageFlowTest, FailedWriteFailsThatCallAndEveryLaterOne)
+{
+    HDC hdc = Create();
+    ASSERT_NE(nullptr, hdc);
+    ASSERT_GT(StartDocument(hdc), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    ASSERT_GT(EndPage(hdc), 0);
+    host::InjectFailure("WritePrinter", 1);
+    ASSERT_GT(StartPage(hdc), 0);   // this page's bytes are only buffered
+    EXPECT_LE(EndPage(hdc), 0);
+    EXPECT_LE(StartPage(hdc), 0);
+    EXPECT_LE(EndDoc(hdc), 0);
+    const Received job = Receive(kEject);
+    EXPECT_STREAM(kEject, job.rest);
+    EXPECT_EQ(WriteSizes(job.header, {kEject}), job.writes);
+    EXPECT_TRUE(host::PrintJobs().back().aborted);
+    EXPECT_TRUE(DeleteDC(hdc));
+}
+
+// --- the document state, on a PDEV of this library (not a DC's) over the package's settings
+
+class VectorFlowTest : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        InstallPackage();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
+        Set(SettingId::RasterMode, 0);
+    }
+    void TearDown() override
+    {
+        Disable();
+        DriverTest::TearDown();
+    }
+    void Set(SettingId id, INT value)
+    {
+        ASSERT_NE(0, holder_.SetInt(static_cast<INT>(id), value)) << "setting " << static_cast<UINT>(id);
+    }
+    void Enable()
+    {
+        std::vector<BYTE> caps(sizeof(GDIINFO)), devInfo(sizeof(DEVINFO));
+        HSURF patterns[4] = {};
+        DHPDEV dhpdev = DoEnablePDEV(holder_.devmode, nullptr, 4, patterns, static_cast<ULONG>(caps.size()),
+                                     reinterpret_cast<ULONG*>(caps.data()), static_cast<ULONG>(devInfo.size()),
+                                     reinterpret_cast<DEVINFO*>(devInfo.data()), reinterpret_cast<HDEV>(0x5100),
+                                     const_cast<LPWSTR>(kPrinterName), printer_);
+        pdev_ = PdevFromHandle(dhpdev);
+        ASSERT_NE(nullptr, pdev_);
+        so_ = SURFOBJ{};
+        so_.dhsurf = reinterpret_cast<DHSURF>(pdev_);
+        so_.dhpdev = dhpdev;
+    }
+    void Disable()
+    {
+        if (pdev_ != nullptr)
+            DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
+        pdev_ = nullptr;
+    }
+
+    DevmodeHolder holder_;
+    PDEV* pdev_ = nullptr;
+    SURFOBJ so_ = {};
+};
+
+// A new document empties the counters and the text caches and converts the image shift
+// (0.1 mm) to pixels, truncated toward zero; a poster has none.
+TEST_F(VectorFlowTest, NewDocumentStartsFromItsSettings)
+{
+    struct Case {
+        INT layout;
+        INT shiftX;
+        INT shiftY;
+        INT secure;
+        LONG pixelsX;   // at 600 dpi
+        LONG pixelsY;
+        BOOL pclText;
+    };
+    constexpr Case kCases[] = {
+        {0, 0, 0, 0, 0, 0, TRUE},
+        {0, -5, 127, 0, -11, 300, FALSE},    // -11.8 truncates to -11, not -12
+        {0, 200, -200, 1, 472, -472, FALSE},
+        {2, 100, 100, 0, 0, 0, FALSE},       // poster
+    };
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& row = kCases[i];
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
+        Set(SettingId::RasterMode, 0);
+        Set(SettingId::LayoutKind, row.layout);
+        Set(SettingId::ImageShiftX, row.shiftX);
+        Set(SettingId::ImageShiftY, row.shiftY);
+        Set(SettingId::SecureMode, row.secure);
+        Enable();
+        ASSERT_EQ(600, pdev_->dpi);
+        PageFlow& flow = pdev_->flow;
+        flow.sheetCount = flow.cellsOnSheet = flow.logicalPageCount = flow.facesSent = flow.continuousCount = 9;
+        flow.pclTextAllowed = !row.pclText;
+        pdev_->textCaches = TextCaches{7, 7, TRUE, 7, {7, 7}, 7, 7, {7, 7}};
+        *pdev_->softFontMask = 0xFFFFFFFF;
+        pdev_->documentValue = 7;
+        pdev_->stampPages = 7;
+        ASSERT_TRUE(VectorStartDoc(&so_, const_cast<LPWSTR>(u"state")));
+        EXPECT_TRUE(HasJobFlag(pdev_, JobFlag::DocStarted));
+        EXPECT_EQ(row.pixelsX, pdev_->imageShiftX);
+        EXPECT_EQ(row.pixelsY, pdev_->imageShiftY);
+        EXPECT_EQ(row.pclText, flow.pclTextAllowed);
+        EXPECT_EQ(static_cast<DWORD>(row.secure != 0), pdev_->secureJob.startPending);
+        for (DWORD counter : {flow.sheetCount, flow.cellsOnSheet, flow.logicalPageCount, flow.facesSent,
+                              flow.continuousCount})
+            EXPECT_EQ(0u, counter);
+        const TextCaches& caches = pdev_->textCaches;
+        EXPECT_EQ(0u, caches.selectedFont);
+        EXPECT_EQ(-1, caches.printDirection);
+        EXPECT_FALSE(caches.fontDefinitionValid);
+        EXPECT_EQ(4095u, caches.labelTerminator);
+        EXPECT_EQ(0, caches.scalableFont[0]);
+        EXPECT_EQ(-1, caches.textParsing);   // printer info 24 is off in the package
+        EXPECT_EQ(0, caches.textPath);
+        EXPECT_EQ(0, caches.labelDirection[1]);
+        EXPECT_EQ(0u, *pdev_->softFontMask);
+        EXPECT_EQ(0u, pdev_->documentValue);
+        EXPECT_EQ(1u, pdev_->stampPages);
+        EXPECT_NE(nullptr, pdev_->spool.base);
+        EXPECT_TRUE(VectorEndDoc(&so_));   // no page: nothing to write
+        EXPECT_EQ(nullptr, pdev_->spool.base);
+        EXPECT_FALSE(HasJobFlag(pdev_, JobFlag::DocStarted));
+        Disable();
+    }
+}
+
+// A document restarted by a PDEV reset keeps its counters; only one that is not inside
+// an N-up sheet makes every cached writer send again.
+TEST_F(VectorFlowTest, RestartedDocumentKeepsItsCounters)
+{
+    for (DWORD openCells : {0u, 1u}) {
+        SCOPED_TRACE(openCells);
+        Enable();
+        SetJobFlag(pdev_, JobFlag::Restarted);
+        SetJobFlag(pdev_, JobFlag::HeaderSent);
+        PageFlow& flow = pdev_->flow;
+        flow.sheetCount = 3;
+        flow.logicalPageCount = 5;
+        flow.cellsOnSheet = openCells;
+        flow.pageRotation = 270;
+        flow.baseRotation = 180;
+        pdev_->documentValue = 7;
+        ASSERT_TRUE(VectorStartDoc(&so_, const_cast<LPWSTR>(u"restart")));
+        EXPECT_EQ(3u, flow.sheetCount);
+        EXPECT_EQ(5u, flow.logicalPageCount);
+        EXPECT_EQ(7u, pdev_->documentValue);
+        EXPECT_EQ(openCells == 0 ? TRUE : FALSE, flow.resendAll);
+        EXPECT_EQ(openCells == 0 ? 0u : 90u, flow.totalRotation);   // (270 + 180) - 360 on the open sheet
+        ClearJobFlag(pdev_, JobFlag::HeaderSent);   // nothing of this test's job reaches a spooler
+        EXPECT_TRUE(VectorEndDoc(&so_));
+        EXPECT_FALSE(HasJobFlag(pdev_, JobFlag::Restarted));
+        Disable();
+    }
+}
+
+// On a booklet the image shift turns with the sheet at the first page.
+TEST_F(VectorFlowTest, BookletTurnsTheImageShiftWithTheSheet)
+{
+    struct Case {
+        bool swap;
+        short orientation;
+        LONG x;
+        LONG y;
+    };
+    // ImageShiftX 10, ImageShiftY -20 are (23, -47) pixels at 600 dpi.
+    constexpr Case kCases[] = {
+        {true, DMORIENT_PORTRAIT, -47, -23},
+        {false, DMORIENT_LANDSCAPE, 47, 23},
+        {true, DMORIENT_LANDSCAPE, 23, -47},
+        {false, DMORIENT_PORTRAIT, 23, -47},
+    };
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& row = kCases[i];
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
+        Set(SettingId::RasterMode, 0);
+        Set(SettingId::LayoutKind, 1);
+        Set(SettingId::ImageShiftSwap, row.swap ? 1 : 0);
+        Set(SettingId::ImageShiftX, 10);
+        Set(SettingId::ImageShiftY, -20);
+        Set(SettingId::Orientation, row.orientation);
+        holder_.devmode->dmFields |= DM_ORIENTATION;
+        Enable();
+        ASSERT_EQ(row.orientation, pdev_->devmode->dmOrientation);
+        ASSERT_TRUE(VectorStartDoc(&so_, const_cast<LPWSTR>(u"booklet")));
+        ASSERT_EQ(23, pdev_->imageShiftX);
+        ASSERT_TRUE(VectorStartPage(&so_));
+        EXPECT_EQ(row.x, pdev_->imageShiftX);
+        EXPECT_EQ(row.y, pdev_->imageShiftY);
+        EXPECT_TRUE(HasJobFlag(pdev_, JobFlag::HeaderSent));
+        EXPECT_TRUE(HasJobFlag(pdev_, JobFlag::PaperChanged));
+        EXPECT_EQ(1u, pdev_->flow.logicalPageCount);
+        FreeOutputBuffers(pdev_);   // the job never reaches a spooler
+        Disable();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// The job's DEVMODE: the printer's default DEVMODE of the driver (a DevmodeHolder
+// opened on the printer) with each setting of the job file written through its accessor.
+#pragma once
+#include "common/devmode_holder.h"
+#include "tools/zbn36print/job_file.h"
+
+// FALSE at the first setting the driver's definitions refuse (unknown id, read-only,
+// wrong kind of value, outside the range or list), naming its line. Public fields
+// (ids 1..34) also get their dmFields bit, as an application sets it with the field.
+BOOL ApplyJobSettings(const JobFile& job, DevmodeHolder* holder, JobMessage* error);

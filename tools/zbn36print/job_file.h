@@ -1,0 +1,47 @@
+// The job file of zbn36print: one command per line (document, pages, setting, escape),
+// '#' comments. Parsing checks names and value shapes only; the driver's definitions
+// judge the values later, when the DEVMODE is built.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct JobSetting {
+    int line;
+    DWORD id;             // SettingId value; 1..34 are public DEVMODEW fields
+    bool isText;          // a quoted value
+    INT number;
+    std::u16string text;  // UTF-16, without its NUL
+};
+
+struct JobEscape {
+    int line;
+    DWORD code;
+    std::string name;             // as written, for messages
+    std::vector<BYTE> payload;    // the ExtEscape input; empty: none
+};
+
+struct JobFile {
+    std::u16string document;   // empty when the file gives none
+    int documentLine = 0;
+    int pages = 1;
+    int pagesLine = 0;
+    std::vector<JobSetting> settings;   // in file order; a later line wins
+    std::vector<JobEscape> escapes;     // sent in file order
+};
+
+// A message tied to a line of the job file (0: the file as a whole).
+struct JobMessage {
+    int line = 0;
+    std::string text;
+};
+
+constexpr int kMaxJobPages = 9999;
+
+// UTF-8 to UTF-16; false for a malformed, overlong or surrogate sequence.
+bool Utf8ToUtf16(const std::string& text, std::u16string* out);
+
+// FALSE at the first bad line, with its number and what is wrong.
+BOOL ParseJobFile(std::string_view text, JobFile* job, JobMessage* error);

@@ -1,0 +1,174 @@
+// The job run through the host's GDI. Escapes go out between StartDocW and the first
+// StartPage, each only after QUERYESCSUPPORT answered for it, as the UI library's job
+// services send them; a refused escape is a warning, a failing GDI call ends the run.
+#include "tools/zbn36print/job_print.h"
+
+#include <winspool.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/devmode_holder.h"
+#include "common/driver_data.h"
+#include "common/memory.h"
+#include "common/printer_queries.h"
+#include "host/testing.h"
+#include "render/device/private_escape.h"
+#include "tools/zbn36print/job_devmode.h"
+
+namespace {
+
+std::string ErrorText(const std::string& call)
+{
+    return call + " failed (last error " + std::to_string(GetLastError()) + ")";
+}
+
+std::string CodeText(const JobEscape& escape)
+{
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%X", static_cast<unsigned>(escape.code));
+    return escape.name == code ? escape.name : escape.name + " (" + code + ")";
+}
+
+// The printer's handle, information and the job's DEVMODE; released in reverse order.
+struct PrinterSession {
+    HANDLE printer = nullptr;
+    PRINTER_INFO_2W* info = nullptr;
+    DevmodeHolder holder;
+
+    ~PrinterSession()
+    {
+        holder.Free();
+        if (info != nullptr)
+            MemFree(info);
+        if (printer != nullptr)
+            ClosePrinter(printer);
+        FreeAllDriverData();
+    }
+};
+
+BOOL Fail(JobMessage* error, int line, std::string text)
+{
+    error->line = line;
+    error->text = std::move(text);
+    return FALSE;
+}
+
+void SendEscape(HDC hdc, const JobEscape& escape, PrintOutcome* outcome)
+{
+    DWORD code = escape.code;
+    if (ExtEscape(hdc, QUERYESCSUPPORT, sizeof(code), reinterpret_cast<LPCSTR>(&code), 0, nullptr) <= 0) {
+        outcome->warnings.push_back({escape.line, "escape " + CodeText(escape) + " not supported by the driver; not sent"});
+        return;
+    }
+    const auto* input = escape.payload.empty() ? nullptr : reinterpret_cast<LPCSTR>(escape.payload.data());
+    if (ExtEscape(hdc, static_cast<int>(code), static_cast<int>(escape.payload.size()), input, 0, nullptr) <= 0)
+        outcome->warnings.push_back({escape.line, "escape " + CodeText(escape) + " refused by the driver"});
+}
+
+// The UI library's job services hand the document name over as ANSI text before the
+// first page; a job file that sends its own DocumentName escape replaces this one.
+std::vector<JobEscape> EscapesToSend(const JobFile& job, const std::u16string& document)
+{
+    std::vector<JobEscape> escapes;
+    const DWORD documentName = static_cast<DWORD>(PrivateEscape::DocumentName);
+    bool named = false;
+    for (const JobEscape& escape : job.escapes)
+        named = named || escape.code == documentName;
+    if (!named && !document.empty()) {
+        int bytes = WideCharToMultiByte(CP_ACP, 0, document.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        if (bytes > 0) {
+            JobEscape escape{job.documentLine, documentName, "DocumentName", std::vector<BYTE>(bytes)};
+            WideCharToMultiByte(CP_ACP, 0, document.c_str(), -1, reinterpret_cast<LPSTR>(escape.payload.data()),
+                                bytes, nullptr, nullptr);
+            escapes.push_back(std::move(escape));
+        }
+    }
+    escapes.insert(escapes.end(), job.escapes.begin(), job.escapes.end());
+    return escapes;
+}
+
+// StartDocW to EndDoc on a printer DC; the DC is deleted by the caller.
+BOOL PrintOnDc(HDC hdc, const JobFile& job, const std::u16string& document, PrintOutcome* outcome,
+               JobMessage* error)
+{
+    DOCINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.lpszDocName = document.c_str();
+    if (StartDocW(hdc, &info) <= 0)
+        return Fail(error, job.documentLine, ErrorText("StartDocW"));
+    for (const JobEscape& escape : EscapesToSend(job, document))
+        SendEscape(hdc, escape, outcome);
+    for (int page = 1; page <= job.pages; ++page) {
+        const char* failed = StartPage(hdc) <= 0 ? "StartPage" : EndPage(hdc) <= 0 ? "EndPage" : nullptr;
+        if (failed != nullptr) {
+            Fail(error, job.pagesLine, ErrorText(std::string(failed) + " of page " + std::to_string(page)));
+            AbortDoc(hdc);   // a failed EndPage has ended the document already; then this only fails
+            return FALSE;
+        }
+        ++outcome->pages;
+    }
+    if (EndDoc(hdc) <= 0)
+        return Fail(error, 0, ErrorText("EndDoc"));
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL InstallToolPrinter(const DriverFiles& files, JobMessage* error)
+{
+    for (const std::string* path : {&files.packageSource, &files.packageBuild, &files.renderLibrary, &files.uiLibrary}) {
+        std::error_code missing;
+        if (!std::filesystem::exists(*path, missing))
+            return Fail(error, 0, "driver file not found: " + *path + " (build the project first)");
+    }
+    try {
+        host::DriverPackage package;
+        package.driverName = kToolDriverName;
+        package.sourceDir = files.packageSource;
+        package.buildDir = files.packageBuild;
+        package.dataFile = u"ZBN36.XML";
+        package.renderLibrary = files.renderLibrary;
+        package.uiLibrary = files.uiLibrary;
+        host::InstallDriverPackage(package);
+    } catch (const std::exception& failure) {
+        return Fail(error, 0, std::string("installing the driver package failed: ") + failure.what());
+    }
+    host::PrinterSetup printer;
+    printer.name = kToolPrinterName;
+    printer.driverName = kToolDriverName;
+    host::AddPrinter(printer);
+    return TRUE;
+}
+
+BOOL PrintJobFile(const JobFile& job, const std::u16string& fallbackDocument, PrintOutcome* outcome,
+                  JobMessage* error)
+{
+    *outcome = PrintOutcome{};
+    PrinterSession session;
+    if (!OpenPrinterW(const_cast<LPWSTR>(kToolPrinterName), &session.printer, nullptr))
+        return Fail(error, 0, ErrorText("OpenPrinterW"));
+    session.info = QueryPrinterInfo2(session.printer);
+    if (session.info == nullptr || !session.holder.Init(session.printer, session.info, nullptr))
+        return Fail(error, 0, "the printer's default DEVMODE could not be built");
+    if (!ApplyJobSettings(job, &session.holder, error))
+        return FALSE;
+
+    host::ClearPrintJobs();
+    HDC hdc = CreateDCW(nullptr, kToolPrinterName, nullptr, session.holder.devmode);
+    if (hdc == nullptr)
+        return Fail(error, 0, ErrorText("CreateDCW"));
+    const std::u16string& document = job.document.empty() ? fallbackDocument : job.document;
+    BOOL printed = PrintOnDc(hdc, job, document, outcome, error);
+    if (!DeleteDC(hdc) && printed)
+        return Fail(error, 0, ErrorText("DeleteDC"));
+    if (!printed)
+        return FALSE;
+    std::vector<host::PrintJob> jobs = host::PrintJobs();
+    if (jobs.empty())
+        return Fail(error, 0, "the spooler kept no job");
+    outcome->bytes = std::move(jobs.back().bytes);
+    return TRUE;
+}

@@ -1,0 +1,35 @@
+// A job file printed as an application does on a printer of the installed driver:
+// CreateDCW with the job's DEVMODE, StartDocW, the job-data escapes, the pages, EndDoc.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/zbn36print/job_file.h"
+
+constexpr const char16_t* kToolDriverName = u"ZBN36 Colour Laser";
+constexpr const char16_t* kToolPrinterName = u"ZBN36 Colour Laser";
+
+// The driver's files on this machine (Linux paths).
+struct DriverFiles {
+    std::string packageSource;   // the package folder of the source tree
+    std::string packageBuild;    // the build's package folder with the compiled *.res
+    std::string renderLibrary;   // the built ZBN36WRM and ZBN36WUI
+    std::string uiLibrary;
+};
+
+// Installs the package into the current sandbox and adds kToolPrinterName on it.
+// FALSE (with the reason) when a file is missing or cannot be copied.
+BOOL InstallToolPrinter(const DriverFiles& files, JobMessage* error);
+
+struct PrintOutcome {
+    int pages = 0;                       // pages the driver ended
+    std::vector<BYTE> bytes;             // what reached the printer
+    std::vector<JobMessage> warnings;    // escapes the driver did not take
+};
+
+// FALSE at the first failing call, naming the job-file line it served. The document
+// name is the job's, else `fallbackDocument`.
+BOOL PrintJobFile(const JobFile& job, const std::u16string& fallbackDocument, PrintOutcome* outcome,
+                  JobMessage* error);
