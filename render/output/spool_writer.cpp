@@ -542,9 +542,13 @@ BOOL FreeOutputBuffers(PDEV* pdev)
 {
     if (pdev == nullptr)
         return FALSE;
+    // The job header's secrets (PINs, passwords) pass through the spool and block buffers.
     for (OutputBuffer* buffer : {&pdev->spool, &pdev->secure, &pdev->staging}) {
-        if (buffer->base != nullptr)
+        if (buffer->base != nullptr) {
+            if (buffer != &pdev->staging)
+                Wipe(buffer->base, buffer->capacity);
             MemFree(buffer->base);
+        }
         *buffer = OutputBuffer{};
     }
     for (BYTE*& row : pdev->rowBuffer) {

@@ -18,6 +18,7 @@
 #include "common/setting_ids.h"
 #include "render/device/private_escape.h"
 #include "tests/support/driver_fixture.h"
+#include "tests/tools/program_run.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"
 #include "tools/zbn36print/job_print.h"
@@ -385,68 +386,16 @@ TEST_F(JobPrintTest, FailedWriteIsAnError)
 
 // --- the program
 
-struct ProgramRun {
-    int status;
-    std::string output;   // stdout and stderr
-};
-
-ProgramRun RunProgram(const std::string& arguments)
-{
-    std::string command = std::string(ZBN36PRINT_PROGRAM) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ProgramRun run{-1, {}};
-    if (pipe == nullptr)
-        return run;
-    char buffer[512];
-    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-// One command per line for a readable failure: a line starts at each ESC and after each
-// LF or form feed; bytes outside printable ASCII (and the backslash) are written \xNN.
-std::string Readable(const std::string& stream)
-{
-    std::string text;
-    for (unsigned char c : stream) {
-        if (c == 0x1B && !text.empty() && text.back() != '\n')
-            text += '\n';
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            text += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof(hex), "\\x%02X", c);
-            text += hex;
-        }
-        if (c == '\n' || c == 0x0C)
-            text += '\n';
-    }
-    return text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class PrintProgramTest : public HostTest {};
 
-// The least job: the header, a form feed per page, the trailer.
+// The least job, whole: the job header, the page set-up, a form feed per page, the trailer.
 TEST_F(PrintProgramTest, BlankJobGivesTheExactStream)
 {
     const std::string out = root_ + "/blank.prn";
     ProgramRun run = RunProgram(std::string(ZBN36_EXAMPLES_DIR) + "/blank.job -o " + out);
     ASSERT_EQ(0, run.status) << run.output;
-    const std::string expected = std::string("\x1b%-12345X@PJL ENTER LANGUAGE=PCL\n\x1b" "E") +
-                                 "\x0c" "\x0c" "\x0c" +
-                                 "\x1b" "E\x1b%-12345X@PJL RDYMSG DISPLAY = \"\"\n"
-                                 "@PJL EOJ NAME = \"End \"\n"
-                                 "\x1b%-12345X";
     const std::string stream = ReadFile(out);
-    EXPECT_EQ(Readable(expected), Readable(stream));   // exact: Readable keeps every byte
+    EXPECT_EQ(ReadFile(ToolTestDir("golden") + "/blank.txt"), Readable(stream));   // exact: Readable keeps every byte
     EXPECT_EQ(out + ": 3 pages, " + std::to_string(stream.size()) + " bytes\n", run.output);
 }
 
