@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/bench_printer.h"
 #include "common/devmode_holder.h"
 #include "common/printer_queries.h"
 #include "host/testing.h"
@@ -21,18 +22,7 @@ const BenchPrinter& Printer()
 {
     static BenchPrinter bench = [] {
         BenchPrinter b;
-        if (host::SandboxRoot().empty())
-            host::MakeFreshSandbox();
-        host::DriverPackage package;
-        package.driverName = u"ZBN36 Colour Laser";
-        package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
-        package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
-        package.dataFile = u"ZBN36.XML";
-        host::InstallDriverPackage(package);
-        host::PrinterSetup printer;
-        printer.name = u"Bench Printer";
-        printer.driverName = package.driverName;
-        host::AddPrinter(printer);
+        InstallBenchPrinter(u"Bench Printer", "");   // the settings core only: no rendering library
         OpenPrinterW(const_cast<LPWSTR>(u"Bench Printer"), &b.printer, nullptr);
         b.info = QueryPrinterInfo2(b.printer);
         DWORD needed = 0;

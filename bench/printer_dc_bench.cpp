@@ -2,6 +2,7 @@
 // load, PDEV, surface) to DeleteDC. Built when the rendering library's path is defined.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_printer.h"
 #include "host/testing.h"
 
 #ifdef ZBN36_RENDER_LIBRARY
@@ -12,19 +13,7 @@ constexpr const char16_t* kBenchDcPrinter = u"Bench DC Printer";
 void InstallOnce()
 {
     static const bool installed = [] {
-        if (host::SandboxRoot().empty())
-            host::MakeFreshSandbox();
-        host::DriverPackage package;
-        package.driverName = u"ZBN36 Colour Laser";
-        package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
-        package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
-        package.renderLibrary = ZBN36_RENDER_LIBRARY;
-        package.dataFile = u"ZBN36.XML";
-        host::InstallDriverPackage(package);
-        host::PrinterSetup printer;
-        printer.name = kBenchDcPrinter;
-        printer.driverName = package.driverName;
-        host::AddPrinter(printer);
+        InstallBenchPrinter(kBenchDcPrinter, ZBN36_RENDER_LIBRARY);
         return true;
     }();
     (void)installed;

@@ -3,6 +3,7 @@
 // handle.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_printer.h"
 #include "host/testing.h"
 
 #include "render/device/pdev.h"
@@ -29,19 +30,7 @@ bool OpenJob(PDEV* pdev)
 SpoolBench* Bench()
 {
     static SpoolBench* bench = []() -> SpoolBench* {
-        if (host::SandboxRoot().empty())
-            host::MakeFreshSandbox();
-        host::DriverPackage package;
-        package.driverName = u"ZBN36 Colour Laser";
-        package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
-        package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
-        package.renderLibrary = ZBN36_RENDER_LIBRARY;
-        package.dataFile = u"ZBN36.XML";
-        host::InstallDriverPackage(package);
-        host::PrinterSetup printer;
-        printer.name = kBenchSpoolPrinter;
-        printer.driverName = package.driverName;
-        host::AddPrinter(printer);
+        InstallBenchPrinter(kBenchSpoolPrinter, ZBN36_RENDER_LIBRARY);
         auto* made = new SpoolBench;
         made->hdc = CreateDCW(nullptr, kBenchSpoolPrinter, nullptr, nullptr);
         made->pso = made->hdc != nullptr ? EngLockSurface(host::DeviceSurfaceOf(made->hdc)) : nullptr;

@@ -97,13 +97,29 @@ bool AbortJob(PrinterDc& dc)
     return ok;
 }
 
-// The DC of a document call, locked by the caller; SP_ERROR cases set last-error here.
-std::shared_ptr<PrinterDc> DocumentDc(HDC hdc)
+// The DC of a document call, locked for the call; no DC, with last-error set, for a bad handle.
+struct LockedDc {
+    std::shared_ptr<PrinterDc> dc;
+    std::unique_lock<std::recursive_mutex> lock;
+};
+LockedDc DocumentDc(HDC hdc)
 {
-    std::shared_ptr<PrinterDc> dc = host::internal::PrinterDcOf(hdc);
-    if (dc == nullptr)
+    LockedDc locked{host::internal::PrinterDcOf(hdc), {}};
+    if (locked.dc == nullptr)
         SetLastError(ERROR_INVALID_HANDLE);
-    return dc;
+    else
+        locked.lock = std::unique_lock(locked.dc->lock);
+    return locked;
+}
+
+// Ends the job on the spooler's side after the driver failed its part, keeping the
+// driver's reason as the last-error; SP_ERROR for the caller to return.
+int AbortPrinterKeepingError(PrinterDc& dc)
+{
+    const DWORD error = GetLastError();
+    AbortPrinter(dc.printer);
+    SetLastError(error);
+    return SP_ERROR;
 }
 
 bool InPhase(const PrinterDc& dc, DocPhase phase)
@@ -117,6 +133,16 @@ bool InPhase(const PrinterDc& dc, DocPhase phase)
         return false;
     }
     return true;
+}
+
+// A page call's DC, locked for the call, when it is enabled and in this phase; else no DC,
+// with last-error set.
+LockedDc LockInPhase(HDC hdc, DocPhase phase)
+{
+    LockedDc locked = DocumentDc(hdc);
+    if (locked.dc == nullptr || !InPhase(*locked.dc, phase))
+        return {};
+    return locked;
 }
 
 // EndPage's work: bands, DrvSendPage, EndPagePrinter; a failure aborts the job.
@@ -170,14 +196,14 @@ void RestartDocumentAfterReset(PrinterDc& dc)
 WINHOSTAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi)
 {
     HOST_FAULT_SITE("StartDocW");
-    std::shared_ptr<PrinterDc> dc = DocumentDc(hdc);
-    if (dc == nullptr)
+    const LockedDc locked = DocumentDc(hdc);
+    if (locked.dc == nullptr)
         return SP_ERROR;
     if (lpdi == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
-    std::lock_guard lock(dc->lock);
+    PrinterDc* dc = locked.dc.get();
     if (!InPhase(*dc, DocPhase::None))
         return SP_ERROR;
     if (host::internal::FailureDue("StartDocW")) {
@@ -197,12 +223,8 @@ WINHOSTAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi)
     if (jobId == 0)
         return SP_ERROR;
     host::internal::LogDdiCall("DrvStartDoc");
-    if (!dc->library->entries.startDoc(DeviceSurface(*dc), docName.data(), jobId)) {
-        const DWORD error = GetLastError();
-        AbortPrinter(dc->printer);
-        SetLastError(error);
-        return SP_ERROR;
-    }
+    if (!dc->library->entries.startDoc(DeviceSurface(*dc), docName.data(), jobId))
+        return AbortPrinterKeepingError(*dc);
     dc->doc.phase = DocPhase::Document;
     dc->doc.jobId = jobId;
     TrackDocument(*dc);
@@ -218,12 +240,10 @@ WINHOSTAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi)
 WINHOSTAPI int WINAPI StartPage(HDC hdc)
 {
     HOST_FAULT_SITE("StartPage");
-    std::shared_ptr<PrinterDc> dc = DocumentDc(hdc);
-    if (dc == nullptr)
+    const LockedDc locked = LockInPhase(hdc, DocPhase::Document);
+    if (locked.dc == nullptr)
         return SP_ERROR;
-    std::lock_guard lock(dc->lock);
-    if (!InPhase(*dc, DocPhase::Document))
-        return SP_ERROR;
+    PrinterDc* dc = locked.dc.get();
     if (DocumentEvent(*dc, hdc, DOCUMENTEVENT_STARTPAGE, "STARTPAGE") == DOCUMENTEVENT_FAILURE)
         return SP_ERROR;
     if (!StartPagePrinter(dc->printer))
@@ -238,22 +258,19 @@ WINHOSTAPI int WINAPI StartPage(HDC hdc)
 WINHOSTAPI int WINAPI EndPage(HDC hdc)
 {
     HOST_FAULT_SITE("EndPage");
-    std::shared_ptr<PrinterDc> dc = DocumentDc(hdc);
-    if (dc == nullptr)
+    const LockedDc locked = LockInPhase(hdc, DocPhase::Page);
+    if (locked.dc == nullptr)
         return SP_ERROR;
-    std::lock_guard lock(dc->lock);
-    if (!InPhase(*dc, DocPhase::Page))
-        return SP_ERROR;
-    return EndPageLocked(*dc, hdc);
+    return EndPageLocked(*locked.dc, hdc);
 }
 
 WINHOSTAPI int WINAPI EndDoc(HDC hdc)
 {
     HOST_FAULT_SITE("EndDoc");
-    std::shared_ptr<PrinterDc> dc = DocumentDc(hdc);
-    if (dc == nullptr)
+    const LockedDc locked = DocumentDc(hdc);
+    if (locked.dc == nullptr)
         return SP_ERROR;
-    std::lock_guard lock(dc->lock);
+    PrinterDc* dc = locked.dc.get();
     if (dc->doc.phase == DocPhase::Page && dc->enabled && EndPageLocked(*dc, hdc) == SP_ERROR)
         return SP_ERROR;  // the page's failure already ended the job
     if (!InPhase(*dc, DocPhase::Document))
@@ -262,11 +279,9 @@ WINHOSTAPI int WINAPI EndDoc(HDC hdc)
     host::internal::LogDdiCall("DrvEndDoc");
     if (!dc->library->entries.endDoc(DeviceSurface(*dc), 0)) {
         // The driver could not finish the stream: what it sent does not go to the printer as a job.
-        const DWORD error = GetLastError();
-        AbortPrinter(dc->printer);
+        AbortPrinterKeepingError(*dc);
         dc->doc = {};
         UntrackDocument(*dc);
-        SetLastError(error);
         return SP_ERROR;
     }
     const BOOL ended = EndDocPrinter(dc->printer);
@@ -279,10 +294,10 @@ WINHOSTAPI int WINAPI EndDoc(HDC hdc)
 WINHOSTAPI int WINAPI AbortDoc(HDC hdc)
 {
     HOST_FAULT_SITE("AbortDoc");
-    std::shared_ptr<PrinterDc> dc = DocumentDc(hdc);
-    if (dc == nullptr)
+    const LockedDc locked = DocumentDc(hdc);
+    if (locked.dc == nullptr)
         return SP_ERROR;
-    std::lock_guard lock(dc->lock);
+    PrinterDc* dc = locked.dc.get();
     if (dc->doc.phase == DocPhase::None) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;

@@ -150,3 +150,18 @@ typedef const CLSID& REFCLSID;
 
 static_assert(sizeof(WCHAR) == 2 && sizeof(LONG) == 4 && sizeof(DWORD) == 4, "Windows sizes");
 static_assert(sizeof(LONG_PTR) == 8 && sizeof(HANDLE) == 8 && sizeof(RECTL) == 16, "x64 sizes");
+
+// A calendar time (GetSystemTime, JOB_INFO_1W.Submitted).
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;   // 0 = Sunday
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+typedef SYSTEMTIME* PSYSTEMTIME;
+typedef SYSTEMTIME* LPSYSTEMTIME;
+static_assert(sizeof(SYSTEMTIME) == 16, "SYSTEMTIME is 16 bytes");

@@ -240,22 +240,6 @@ WINHOSTAPI BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DW
                                   LPDWORD pcReturned);
 
 // --- print jobs
-#ifndef WINHOST_SYSTEMTIME_DEFINED
-#define WINHOST_SYSTEMTIME_DEFINED
-struct SYSTEMTIME {
-    WORD wYear;
-    WORD wMonth;
-    WORD wDayOfWeek;   // 0 = Sunday
-    WORD wDay;
-    WORD wHour;
-    WORD wMinute;
-    WORD wSecond;
-    WORD wMilliseconds;
-};
-typedef SYSTEMTIME* PSYSTEMTIME;
-typedef SYSTEMTIME* LPSYSTEMTIME;
-static_assert(sizeof(SYSTEMTIME) == 16, "SYSTEMTIME is 16 bytes");
-#endif
 
 struct DOC_INFO_1W {
     LPWSTR pDocName;

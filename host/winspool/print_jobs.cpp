@@ -130,8 +130,9 @@ void NamesOfSubmitter(std::u16string* machine, std::u16string* user)
     SetLastError(saved);
 }
 
-// The page and close calls share their checks: a job open on the handle, not cancelled
-// unless `evenCancelled`. `change` runs on the job under the lock.
+// The page, write and close calls share their checks: a job open on the handle, not cancelled
+// unless `evenCancelled`. `change` runs on the job under the lock and gives the result
+// (FALSE with last-error set).
 template <typename Change>
 BOOL ChangeOpenJob(HANDLE hPrinter, bool evenCancelled, Change change)
 {
@@ -149,8 +150,7 @@ BOOL ChangeOpenJob(HANDLE hPrinter, bool evenCancelled, Change change)
         SetLastError(ERROR_PRINT_CANCELLED);
         return FALSE;
     }
-    change(*record);
-    return TRUE;
+    return change(*record);
 }
 
 // What GetJobW level 1 describes of a job, copied out of the lock.
@@ -266,13 +266,16 @@ WINHOSTAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
 WINHOSTAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter)
 {
     HOST_FAULT_SITE("StartPagePrinter");
-    return host::internal::ChangeOpenJob(hPrinter, false, [](auto&) {});
+    return host::internal::ChangeOpenJob(hPrinter, false, [](auto&) { return TRUE; });
 }
 
 WINHOSTAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter)
 {
     HOST_FAULT_SITE("EndPagePrinter");
-    return host::internal::ChangeOpenJob(hPrinter, false, [](auto& record) { ++record.job.pages; });
+    return host::internal::ChangeOpenJob(hPrinter, false, [](auto& record) {
+        ++record.job.pages;
+        return TRUE;
+    });
 }
 
 WINHOSTAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
@@ -284,42 +287,36 @@ WINHOSTAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, L
         return FALSE;
     }
     *pcWritten = 0;
-    PrinterHandle entry;
-    if (!PrinterOfHandle(hPrinter, &entry)) {
-        return FALSE;
-    }
-    std::lock_guard lock(g_jobLock);
-    JobRecord* record = OpenJobOf(hPrinter);
-    if (record == nullptr) {
-        SetLastError(ERROR_SPL_NO_STARTDOC);
-        return FALSE;
-    }
-    if (Cancelled(*record)) {
-        SetLastError(ERROR_PRINT_CANCELLED);
-        return FALSE;
-    }
-    // Counted only for writes that reach an open job, so "the nth write" is the nth the job sees.
-    if (FailureDue("WritePrinter")) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
-    const auto* bytes = static_cast<const BYTE*>(pBuf);
-    record->job.bytes.insert(record->job.bytes.end(), bytes, bytes + cbBuf);
-    record->job.writes.push_back(cbBuf);
-    *pcWritten = cbBuf;
-    return TRUE;
+    return ChangeOpenJob(hPrinter, false, [&](auto& record) {
+        // Counted only for writes that reach an open job, so "the nth write" is the nth the job sees.
+        if (FailureDue("WritePrinter")) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }
+        const auto* bytes = static_cast<const BYTE*>(pBuf);
+        record.job.bytes.insert(record.job.bytes.end(), bytes, bytes + cbBuf);
+        record.job.writes.push_back(cbBuf);
+        *pcWritten = cbBuf;
+        return TRUE;
+    });
 }
 
 WINHOSTAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter)
 {
     HOST_FAULT_SITE("EndDocPrinter");
-    return host::internal::ChangeOpenJob(hPrinter, true, [](auto& record) { record.job.ended = true; });
+    return host::internal::ChangeOpenJob(hPrinter, true, [](auto& record) {
+        record.job.ended = true;
+        return TRUE;
+    });
 }
 
 WINHOSTAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter)
 {
     HOST_FAULT_SITE("AbortPrinter");
-    return host::internal::ChangeOpenJob(hPrinter, true, [](auto& record) { record.job.aborted = true; });
+    return host::internal::ChangeOpenJob(hPrinter, true, [](auto& record) {
+        record.job.aborted = true;
+        return TRUE;
+    });
 }
 
 WINHOSTAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,

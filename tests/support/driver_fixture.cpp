@@ -56,19 +56,25 @@ void DriverTest::AddDriverAndPrinter(const std::u16string& dataFile)
 
 void DriverTest::InstallPackage()
 {
-    host::DriverPackage package;
-    package.driverName = kDriverName;
-    package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
-    package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
-    package.dataFile = u"ZBN36.XML";
-    package.renderLibrary = ZBN36_RENDER_LIBRARY;
-    package.uiLibrary = ZBN36_UI_LIBRARY;
-    driverFolder_ = host::InstallDriverPackage(package);
-    host::PrinterSetup printer;
-    printer.name = kPrinterName;
-    printer.driverName = kDriverName;
-    host::AddPrinter(printer);
+    driverFolder_ = InstallPackagePrinter(kDriverName, kPrinterName, true);
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer_, nullptr));
     info_ = QueryPrinterInfo2(printer_);
     ASSERT_NE(nullptr, info_);
+}
+
+void PackageDriverTest::SetUp()
+{
+    DriverTest::SetUp();
+    InstallPackage();
+}
+
+DHPDEV DhpdevOfDc(HDC hdc)
+{
+    SURFOBJ* so = EngLockSurface(host::DeviceSurfaceOf(hdc));
+    EXPECT_NE(nullptr, so) << "no device surface on the printer DC";
+    if (so == nullptr)
+        return nullptr;
+    DHPDEV dhpdev = so->dhpdev;
+    EngUnlockSurface(so);
+    return dhpdev;
 }

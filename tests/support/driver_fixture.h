@@ -1,6 +1,7 @@
 // A sandbox with a printer whose driver's files a test writes itself, or the
 // installed driver package; the setting-database cache starts empty.
 #pragma once
+#include <winddi.h>
 #include <winspool.h>
 
 #include <string>
@@ -26,3 +27,13 @@ protected:
     HANDLE printer_ = nullptr;
     PRINTER_INFO_2W* info_ = nullptr;
 };
+
+// The installed package's printer, added and opened before every test of the fixture.
+class PackageDriverTest : public DriverTest {
+protected:
+    void SetUp() override;
+};
+
+// The PDEV handle behind a printer DC's device surface, read with the surface locked and
+// unlocked again; NULL, and a test failure, when the DC has no device surface.
+DHPDEV DhpdevOfDc(HDC hdc);

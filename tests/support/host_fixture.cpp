@@ -22,3 +22,21 @@ void HostTest::PlaceFile(const std::string& linuxSource, const std::u16string& w
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file(linuxSource, target, std::filesystem::copy_options::overwrite_existing);
 }
+
+std::u16string InstallPackagePrinter(const char16_t* driverName, const char16_t* printerName, bool withUiLibrary)
+{
+    host::DriverPackage package;
+    package.driverName = driverName;
+    package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
+    package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
+    package.dataFile = u"ZBN36.XML";
+    package.renderLibrary = ZBN36_RENDER_LIBRARY;
+    if (withUiLibrary)
+        package.uiLibrary = ZBN36_UI_LIBRARY;
+    const std::u16string folder = host::InstallDriverPackage(package);
+    host::PrinterSetup printer;
+    printer.name = printerName;
+    printer.driverName = driverName;
+    host::AddPrinter(printer);
+    return folder;
+}

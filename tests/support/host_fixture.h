@@ -16,3 +16,7 @@ protected:
 
     std::string root_;
 };
+
+// The built package installed as the spooler does (the rendering library, the UI library
+// when asked for), with a printer of this name on its driver; the driver's version folder.
+std::u16string InstallPackagePrinter(const char16_t* driverName, const char16_t* printerName, bool withUiLibrary);

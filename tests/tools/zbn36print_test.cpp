@@ -17,7 +17,7 @@
 #include "common/private_devmode.h"
 #include "common/setting_ids.h"
 #include "render/device/private_escape.h"
-#include "tests/support/driver_fixture.h"
+#include "tests/support/printer_dc_fixture.h"
 #include "tests/tools/program_run.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"
@@ -247,25 +247,14 @@ TEST(JobNames, PublicFieldsAreTheSettingsCoreFields)
 
 // --- DEVMODE on the installed driver
 
-class JobDevmodeTest : public DriverTest {
+class JobDevmodeTest : public DevmodeDriverTest {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        InstallPackage();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
-    }
-
     BOOL Apply(const char* text, JobMessage* error)
     {
         JobFile job;
         EXPECT_TRUE(ParseJobFile(text, &job, error)) << error->text;
         return ApplyJobSettings(job, &holder_, error);
     }
-
-    DevmodeHolder holder_;
 };
 
 TEST_F(JobDevmodeTest, SettingsReachTheDevmode)

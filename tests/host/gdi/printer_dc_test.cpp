@@ -19,17 +19,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        host::DriverPackage package;
-        package.driverName = kDriverName;
-        package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
-        package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
-        package.renderLibrary = ZBN36_RENDER_LIBRARY;
-        package.dataFile = u"ZBN36.XML";
-        host::InstallDriverPackage(package);
-        host::PrinterSetup printer;
-        printer.name = kPrinterName;
-        printer.driverName = kDriverName;
-        host::AddPrinter(printer);
+        InstallPackagePrinter(kDriverName, kPrinterName, false);
         liveBefore_ = host::LiveGdiObjects();
         host::ClearDdiCalls();
     }

@@ -20,18 +20,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        host::DriverPackage package;
-        package.driverName = kDriverName;
-        package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
-        package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
-        package.renderLibrary = ZBN36_RENDER_LIBRARY;
-        package.uiLibrary = ZBN36_UI_LIBRARY;
-        package.dataFile = u"ZBN36.XML";
-        driverFolder_ = host::InstallDriverPackage(package);
-        host::PrinterSetup printer;
-        printer.name = kPrinterName;
-        printer.driverName = kDriverName;
-        host::AddPrinter(printer);
+        driverFolder_ = InstallPackagePrinter(kDriverName, kPrinterName, true);
         liveBefore_ = host::LiveGdiObjects();
         hdc_ = CreateDCW(nullptr, kPrinterName, nullptr, nullptr);
         ASSERT_NE(nullptr, hdc_) << GetLastError();

@@ -11,44 +11,21 @@
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
-#include "tests/support/driver_fixture.h"
+#include "tests/support/library_pdev_fixture.h"
 
 namespace {
 
-HDEV const kHdev = reinterpret_cast<HDEV>(0x5100);
 LPWSTR const kDocName = const_cast<LPWSTR>(u"Dispatch");
 
-class DocumentDispatchTest : public DriverTest {
+class DocumentDispatchTest : public VectorPdevTest {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        InstallPackage();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
-        ASSERT_NE(0, holder_.SetInt(static_cast<INT>(SettingId::RasterMode), 0));
-    }
     void TearDown() override
     {
-        if (pdev_ != nullptr)
-            DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
+        Disable();
         host::ClearFaults();
-        DriverTest::TearDown();
+        VectorPdevTest::TearDown();
     }
 
-    // A PDEV of this library (not the DC's) over the holder's DEVMODE.
-    PDEV* Enable()
-    {
-        std::vector<BYTE> caps(sizeof(GDIINFO)), devInfo(sizeof(DEVINFO));
-        HSURF patterns[4] = {};
-        DHPDEV dhpdev = DoEnablePDEV(holder_.devmode, nullptr, 4, patterns, static_cast<ULONG>(caps.size()),
-                                     reinterpret_cast<ULONG*>(caps.data()), static_cast<ULONG>(devInfo.size()),
-                                     reinterpret_cast<DEVINFO*>(devInfo.data()), kHdev,
-                                     const_cast<LPWSTR>(kPrinterName), printer_);
-        pdev_ = PdevFromHandle(dhpdev);
-        return pdev_;
-    }
     // A SURFOBJ as GDI hands it: the device surface, or an engine bitmap (no dhsurf).
     SURFOBJ SurfaceOf(PDEV* pdev, bool deviceSurface)
     {
@@ -57,22 +34,14 @@ protected:
         so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
         return so;
     }
+    using VectorPdevTest::Set;   // the holder's; this one is the PDEV's
     static void Set(PDEV* pdev, SettingId id, INT value)
     {
         SetPdevSetting(pdev, id, value);
         ASSERT_EQ(value, GetPdevSetting(pdev, id)) << "setting " << static_cast<UINT>(id);
     }
-    HDC Create() { return CreateDCW(nullptr, kPrinterName, nullptr, holder_.devmode); }
     // The DC's PDEV, read through its device surface.
-    static PDEV* PdevOf(HDC hdc)
-    {
-        SURFOBJ* so = EngLockSurface(host::DeviceSurfaceOf(hdc));
-        if (so == nullptr)
-            return nullptr;
-        PDEV* pdev = PdevFromSurface(so);
-        EngUnlockSurface(so);
-        return pdev;
-    }
+    static PDEV* PdevOf(HDC hdc) { return PdevFromHandle(DhpdevOfDc(hdc)); }
     static int StartDocument(HDC hdc)
     {
         DOCINFOW doc = {};
@@ -80,9 +49,6 @@ protected:
         doc.lpszDocName = u"Dispatch";
         return StartDocW(hdc, &doc);
     }
-
-    DevmodeHolder holder_;
-    PDEV* pdev_ = nullptr;
 };
 
 struct SurfaceCase {
@@ -138,7 +104,7 @@ TEST_F(DocumentDispatchTest, JobIdZeroKeepsTheDocumentsId)
     EXPECT_EQ(42u, pdev->jobId);
 
     // An application's document: the spooler's job id reaches the DC's PDEV.
-    HDC hdc = Create();
+    HDC hdc = CreatePrinterDc();
     ASSERT_NE(nullptr, hdc);
     const int job = StartDocument(hdc);
     ASSERT_GT(job, 0);
@@ -202,9 +168,9 @@ TEST_F(DocumentDispatchTest, ImagePluginIsOptionalForColourJobs)
             ASSERT_TRUE(CopyFileW((driverFolder_ + u"ZBN36WST.DLL").c_str(),
                                   pluginPath.c_str(), FALSE));
         }
-        ASSERT_NE(0, holder_.SetInt(static_cast<INT>(SettingId::ColorMode), row.colour));
-        ASSERT_NE(0, holder_.SetInt(static_cast<INT>(SettingId::ImageProcessing), row.imageProcessing));
-        HDC hdc = Create();
+        Set(SettingId::ColorMode, row.colour);
+        Set(SettingId::ImageProcessing, row.imageProcessing);
+        HDC hdc = CreatePrinterDc();
         ASSERT_NE(nullptr, hdc);
         host::ClearModuleLoadRequests();
         ASSERT_GT(StartDocument(hdc), 0);

@@ -16,7 +16,7 @@
 #include "render/device/pdev.h"
 #include "render/device/private_escape.h"
 #include "render/graphics/device_fonts.h"
-#include "tests/support/driver_fixture.h"
+#include "tests/support/printer_dc_fixture.h"
 
 namespace {
 
@@ -45,21 +45,16 @@ bool AllPoison(const Bytes& bytes, size_t from = 0)
                        [](BYTE b) { return b == kPoison; });
 }
 
-class EscapeTest : public DriverTest {
+class EscapeTest : public DevmodeDriverTest {
 protected:
     void SetUp() override
     {
-        DriverTest::SetUp();
-        InstallPackage();
+        DevmodeDriverTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
-        hdc_ = CreateDCW(nullptr, kPrinterName, nullptr, holder_.devmode);
+        hdc_ = CreatePrinterDc();
         ASSERT_NE(nullptr, hdc_);
-        SURFOBJ* so = EngLockSurface(host::DeviceSurfaceOf(hdc_));
-        ASSERT_NE(nullptr, so);
-        pdev_ = PdevFromHandle(so->dhpdev);
-        EngUnlockSurface(so);
+        pdev_ = PdevFromHandle(DhpdevOfDc(hdc_));
         ASSERT_NE(nullptr, pdev_);
     }
 
@@ -68,7 +63,7 @@ protected:
         if (hdc_ != nullptr) {
             EXPECT_TRUE(DeleteDC(hdc_));
         }
-        DriverTest::TearDown();
+        DevmodeDriverTest::TearDown();
     }
 
     // ExtEscape with exact heap copies: `in` is passed as given (NULL when absent), and
@@ -121,7 +116,6 @@ protected:
 
     INT Setting(SettingId id) const { return GetPdevSetting(pdev_, id); }
 
-    DevmodeHolder holder_;
     HDC hdc_ = nullptr;
     PDEV* pdev_ = nullptr;
 };

@@ -25,16 +25,8 @@ struct Row {
     INT value;
 };
 
-class PdevTest : public DriverTest {
+class PdevTest : public PackageDriverTest {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        InstallPackage();
-        if (HasFatalFailure())
-            return;
-    }
-
     // The printer's default DEVMODE with the rows written through an accessor.
     std::vector<BYTE> Devmode(const std::vector<Row>& rows)
     {

@@ -11,27 +11,20 @@
 #include "common/printer_queries.h"
 #include "common/setting_ids.h"
 #include "host/testing.h"
-#include "tests/support/driver_fixture.h"
+#include "tests/support/printer_dc_fixture.h"
 
 namespace {
 
-class PrinterDcDriveTest : public DriverTest {
+class PrinterDcDriveTest : public DevmodeDriverTest {
 protected:
     void SetUp() override
     {
-        DriverTest::SetUp();
-        InstallPackage();
+        DevmodeDriverTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
         liveBefore_ = host::LiveGdiObjects();
     }
 
-    void Set(SettingId id, INT value) { ASSERT_NE(0, holder_.SetInt(static_cast<INT>(id), value)); }
-
-    HDC Create() { return CreateDCW(nullptr, kPrinterName, nullptr, holder_.devmode); }
-
-    DevmodeHolder holder_;
     size_t liveBefore_ = 0;
 };
 
@@ -75,7 +68,7 @@ TEST_F(PrinterDcDriveTest, BandWalkCoversThePageOnceInItsOrder)
             holder_.devmode->dmPaperWidth = row.customWidth;
             holder_.devmode->dmPaperLength = 1499;
         }
-        HDC hdc = Create();
+        HDC hdc = CreatePrinterDc();
         ASSERT_NE(nullptr, hdc);
         if (row.customWidth != 0) {
             EXPECT_NE(0, GetDeviceCaps(hdc, HORZRES) % 8);  // 1-bpp rows end inside a byte
@@ -149,7 +142,7 @@ TEST_F(PrinterDcDriveTest, ZeroDivisorsInTheDevmodeGiveAWholePage)
 TEST_F(PrinterDcDriveTest, ResetBetweenPathsLeavesNothingBehind)
 {
     Set(SettingId::RasterMode, 1);
-    HDC hdc = Create();
+    HDC hdc = CreatePrinterDc();
     ASSERT_NE(nullptr, hdc);
     DevmodeHolder vector;
     ASSERT_TRUE(vector.Init(printer_, info_, nullptr));

@@ -70,18 +70,12 @@ inline std::string FirstDifference(const std::string& expected, const std::strin
 
 #define EXPECT_STREAM(expected, actual) EXPECT_EQ("", header_print_test::FirstDifference((expected), (actual)))
 
-class HeaderPrintTest : public DriverTest {
+class HeaderPrintTest : public PackageDriverTest {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        InstallPackage();
-    }
-
     void TearDown() override
     {
         Close();
-        DriverTest::TearDown();
+        PackageDriverTest::TearDown();
     }
 
     // The printer DC with the settings in its DEVMODE; the PDEV behind its surface.
@@ -95,17 +89,13 @@ protected:
         EXPECT_NE(nullptr, dc_);
         if (dc_ == nullptr)
             return nullptr;
-        surface_ = EngLockSurface(host::DeviceSurfaceOf(dc_));
-        pdev_ = PdevFromSurface(surface_);
+        pdev_ = PdevFromHandle(DhpdevOfDc(dc_));
         EXPECT_NE(nullptr, pdev_);
         return pdev_;
     }
 
     void Close()
     {
-        if (surface_ != nullptr)
-            EngUnlockSurface(surface_);
-        surface_ = nullptr;
         if (dc_ != nullptr)
             DeleteDC(dc_);
         dc_ = nullptr;
@@ -188,7 +178,6 @@ protected:
     }
 
     HDC dc_ = nullptr;
-    SURFOBJ* surface_ = nullptr;
     PDEV* pdev_ = nullptr;
 };
 

@@ -239,60 +239,52 @@ struct FinisherCase {
     const char* expected;
     DWORD rotation;
 };
-constexpr char kStapleOff[] = "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n";
-constexpr char kPunchOff[] = "@PJL SET QELPUNCH=OFF\n";
 #define STAPLE(position) \
     "@PJL SET QELSTAPLER=ON\n@PJL SET QELSTAPLERPOSITION=" position "\n@PJL SET QELSADDLESTITCH=OFF\n"
+#define STAPLE_OFF "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n"
+#define PUNCH_OFF "@PJL SET QELPUNCH=OFF\n"
+#define PUNCH_ON "@PJL SET QELPUNCH=ON\n"
+constexpr char kStapleOff[] = STAPLE_OFF;
+constexpr char kPunchOff[] = PUNCH_OFF;
 const FinisherCase kFinisherCases[] = {
-    {"16 portrait", 16, 1, 1, 18, 0, STAPLE("REARCORNER") "@PJL SET QELPUNCH=OFF\n", 2},
-    {"16 landscape", 16, 2, 1, 18, 0, STAPLE("REARCORNER") "@PJL SET QELPUNCH=OFF\n", 1},
-    {"16 portrait page on a 2-up sheet", 16, 1, 2, 18, 0, STAPLE("REARCORNER") "@PJL SET QELPUNCH=OFF\n", 1},
-    {"16 landscape page on a 6-up sheet", 16, 2, 6, 18, 0, STAPLE("REARCORNER") "@PJL SET QELPUNCH=OFF\n", 2},
-    {"32 portrait", 32, 1, 4, 18, 0, STAPLE("FRONTCORNER") "@PJL SET QELPUNCH=OFF\n", 0},
-    {"32 landscape", 32, 2, 1, 18, 0, STAPLE("FRONTCORNER") "@PJL SET QELPUNCH=OFF\n", 2},
-    {"64 portrait", 64, 1, 1, 18, 0, STAPLE("FRONTCORNER") "@PJL SET QELPUNCH=OFF\n", 3},
-    {"64 landscape", 64, 1, 8, 18, 0, STAPLE("FRONTCORNER") "@PJL SET QELPUNCH=OFF\n", 0},
-    {"128 portrait", 128, 1, 1, 18, 0, STAPLE("REARCORNER") "@PJL SET QELPUNCH=OFF\n", 0},
-    {"128 landscape", 128, 2, 1, 18, 0, STAPLE("REARCORNER") "@PJL SET QELPUNCH=OFF\n", 2},
-    {"256 portrait", 256, 1, 1, 18, 0, STAPLE("MIDDLE") "@PJL SET QELPUNCH=OFF\n", 0},
-    {"256 landscape", 256, 2, 1, 18, 0, STAPLE("MIDDLE") "@PJL SET QELPUNCH=OFF\n", 2},
-    {"512 portrait", 512, 1, 1, 18, 0, STAPLE("MIDDLE") "@PJL SET QELPUNCH=OFF\n", 3},
-    {"512 landscape", 512, 2, 1, 18, 0, STAPLE("MIDDLE") "@PJL SET QELPUNCH=OFF\n", 0},
-    {"1024 portrait", 1024, 1, 1, 18, 0, STAPLE("MIDDLE") "@PJL SET QELPUNCH=OFF\n", 2},
-    {"1024 landscape", 1024, 2, 1, 18, 0, STAPLE("MIDDLE") "@PJL SET QELPUNCH=OFF\n", 1},
+    {"16 portrait", 16, 1, 1, 18, 0, STAPLE("REARCORNER") PUNCH_OFF, 2},
+    {"16 landscape", 16, 2, 1, 18, 0, STAPLE("REARCORNER") PUNCH_OFF, 1},
+    {"16 portrait page on a 2-up sheet", 16, 1, 2, 18, 0, STAPLE("REARCORNER") PUNCH_OFF, 1},
+    {"16 landscape page on a 6-up sheet", 16, 2, 6, 18, 0, STAPLE("REARCORNER") PUNCH_OFF, 2},
+    {"32 portrait", 32, 1, 4, 18, 0, STAPLE("FRONTCORNER") PUNCH_OFF, 0},
+    {"32 landscape", 32, 2, 1, 18, 0, STAPLE("FRONTCORNER") PUNCH_OFF, 2},
+    {"64 portrait", 64, 1, 1, 18, 0, STAPLE("FRONTCORNER") PUNCH_OFF, 3},
+    {"64 landscape", 64, 1, 8, 18, 0, STAPLE("FRONTCORNER") PUNCH_OFF, 0},
+    {"128 portrait", 128, 1, 1, 18, 0, STAPLE("REARCORNER") PUNCH_OFF, 0},
+    {"128 landscape", 128, 2, 1, 18, 0, STAPLE("REARCORNER") PUNCH_OFF, 2},
+    {"256 portrait", 256, 1, 1, 18, 0, STAPLE("MIDDLE") PUNCH_OFF, 0},
+    {"256 landscape", 256, 2, 1, 18, 0, STAPLE("MIDDLE") PUNCH_OFF, 2},
+    {"512 portrait", 512, 1, 1, 18, 0, STAPLE("MIDDLE") PUNCH_OFF, 3},
+    {"512 landscape", 512, 2, 1, 18, 0, STAPLE("MIDDLE") PUNCH_OFF, 0},
+    {"1024 portrait", 1024, 1, 1, 18, 0, STAPLE("MIDDLE") PUNCH_OFF, 2},
+    {"1024 landscape", 1024, 2, 1, 18, 0, STAPLE("MIDDLE") PUNCH_OFF, 1},
     {"saddle stitch", 4096, 1, 1, 18, 0,
-     "@PJL SET QELSTAPLER=ON\n@PJL SET QELSTAPLERPOSITION=MIDDLE\n@PJL SET QELSADDLESTITCH=ON\n"
-     "@PJL SET QELPUNCH=OFF\n",
-     0},
-    {"two staple codes at once", 16 | 32, 1, 1, 18, 0, "@PJL SET QELSTAPLER=ON\n@PJL SET QELPUNCH=OFF\n", 0},
-    {"staple outside the finisher bin", 16, 1, 1, 17, 0, "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n"
-                                                         "@PJL SET QELPUNCH=OFF\n", 0},
-    {"bits outside the staple mask", 0x800 | 0x8, 1, 1, 18, 0,
-     "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=OFF\n", 0},
-    {"punch, model 6, 2 holes", 0x10000, 1, 1, 18, 6,
-     "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=ON\n@PJL SET QELPUNCHHOLES=2\n", 0},
-    {"punch, model 6, 3 holes", 0x30000, 2, 1, 18, 0x0106,
-     "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=ON\n@PJL SET QELPUNCHHOLES=3\n", 0},
-    {"punch, other model", 0x30000, 1, 1, 18, 5,
-     "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=ON\n", 0},
-    {"punch 0x40 portrait", 0x410000, 1, 1, 18, 0,
-     "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=ON\n", 3},
-    {"punch 0x40 landscape", 0x410000, 2, 1, 18, 0,
-     "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=ON\n", 0},
-    {"punch 0x20 portrait", 0x210000, 1, 1, 18, 0,
-     "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=ON\n", 2},
-    {"punch 0x20 landscape", 0x210000, 2, 1, 18, 0,
-     "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=ON\n", 1},
-    {"punch 0x10 landscape", 0x110000, 2, 1, 18, 0,
-     "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=ON\n", 2},
-    {"punch 0x10 portrait", 0x110000, 1, 1, 18, 0,
-     "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=ON\n", 0},
-    {"punch outside the finisher bin", 0x410000, 1, 1, 0, 6, "@PJL SET QELSTAPLER=OFF\n@PJL SET QELSADDLESTITCH=OFF\n"
-                                                             "@PJL SET QELPUNCH=OFF\n", 0},
+     "@PJL SET QELSTAPLER=ON\n@PJL SET QELSTAPLERPOSITION=MIDDLE\n@PJL SET QELSADDLESTITCH=ON\n" PUNCH_OFF, 0},
+    {"two staple codes at once", 16 | 32, 1, 1, 18, 0, "@PJL SET QELSTAPLER=ON\n" PUNCH_OFF, 0},
+    {"staple outside the finisher bin", 16, 1, 1, 17, 0, STAPLE_OFF PUNCH_OFF, 0},
+    {"bits outside the staple mask", 0x800 | 0x8, 1, 1, 18, 0, STAPLE_OFF PUNCH_OFF, 0},
+    {"punch, model 6, 2 holes", 0x10000, 1, 1, 18, 6, STAPLE_OFF PUNCH_ON "@PJL SET QELPUNCHHOLES=2\n", 0},
+    {"punch, model 6, 3 holes", 0x30000, 2, 1, 18, 0x0106, STAPLE_OFF PUNCH_ON "@PJL SET QELPUNCHHOLES=3\n", 0},
+    {"punch, other model", 0x30000, 1, 1, 18, 5, STAPLE_OFF PUNCH_ON, 0},
+    {"punch 0x40 portrait", 0x410000, 1, 1, 18, 0, STAPLE_OFF PUNCH_ON, 3},
+    {"punch 0x40 landscape", 0x410000, 2, 1, 18, 0, STAPLE_OFF PUNCH_ON, 0},
+    {"punch 0x20 portrait", 0x210000, 1, 1, 18, 0, STAPLE_OFF PUNCH_ON, 2},
+    {"punch 0x20 landscape", 0x210000, 2, 1, 18, 0, STAPLE_OFF PUNCH_ON, 1},
+    {"punch 0x10 landscape", 0x110000, 2, 1, 18, 0, STAPLE_OFF PUNCH_ON, 2},
+    {"punch 0x10 portrait", 0x110000, 1, 1, 18, 0, STAPLE_OFF PUNCH_ON, 0},
+    {"punch outside the finisher bin", 0x410000, 1, 1, 0, 6, STAPLE_OFF PUNCH_OFF, 0},
     {"staple 512 and punch portrait", 512 | 0x610000, 1, 1, 18, 6,
-     STAPLE("MIDDLE") "@PJL SET QELPUNCH=ON\n@PJL SET QELPUNCHHOLES=2\n", 3},
+     STAPLE("MIDDLE") PUNCH_ON "@PJL SET QELPUNCHHOLES=2\n", 3},
 };
 #undef STAPLE
+#undef STAPLE_OFF
+#undef PUNCH_OFF
+#undef PUNCH_ON
 
 TEST_F(JobHeaderPrintTest, FinisherLinesAndRotationOnPortraitAndLandscapeSheets)
 {

@@ -21,11 +21,10 @@
 #include "render/output/job_header.h"
 #include "render/output/job_info_lines.h"
 #include "render/output/spool_writer.h"
-#include "tests/support/driver_fixture.h"
+#include "tests/support/library_pdev_fixture.h"
 
 namespace {
 
-HDEV const kHdev = reinterpret_cast<HDEV>(0x5100);
 const std::string kUel = "\x1b%-12345X";
 
 // The first lines of the print half of the header; the first half ends before them.
@@ -75,21 +74,14 @@ void ExpectSameLines(const std::string& expected, const std::string& actual)
     }
 }
 
-class JobHeaderTest : public DriverTest {
+class JobHeaderTest : public PackageDriverTest {
 protected:
     void SetUp() override
     {
-        DriverTest::SetUp();
-        InstallPackage();
+        PackageDriverTest::SetUp();
         if (HasFatalFailure())
             return;
-        std::vector<BYTE> caps(sizeof(GDIINFO));
-        std::vector<BYTE> devInfo(sizeof(DEVINFO));
-        HSURF patterns[4] = {};
-        dhpdev_ = DoEnablePDEV(nullptr, nullptr, 4, patterns, static_cast<ULONG>(caps.size()),
-                               reinterpret_cast<ULONG*>(caps.data()), static_cast<ULONG>(devInfo.size()),
-                               reinterpret_cast<DEVINFO*>(devInfo.data()), kHdev, const_cast<LPWSTR>(kPrinterName),
-                               printer_);
+        dhpdev_ = EnableLibraryPdev(nullptr, kPrinterName, printer_);
         pdev_ = PdevFromHandle(dhpdev_);
         ASSERT_NE(nullptr, pdev_);
         ASSERT_TRUE(AllocOutputBuffers(pdev_));
@@ -112,7 +104,7 @@ protected:
         }
         if (dhpdev_ != nullptr)
             DoDisablePDEV(dhpdev_);
-        DriverTest::TearDown();
+        PackageDriverTest::TearDown();
     }
 
     void Set(SettingId id, INT value)
@@ -207,6 +199,19 @@ const std::string kFullSourceMap =
     "@PJL SET MEDIASRCINTRAY5=20\n"
     "@PJL SET MEDIASRCINTRAY6=21\n"
     "@PJL SET MEDIASRCINTRAY7=22\n";
+// The first half of a portrait A4 job named "Quarterly report" from tray 3.
+const std::string kQuarterlyReportA4TrayThree = kUel +
+                                                "@PJL JOB NAME = \"Quarterly report\"\n"
+                                                "@PJL RDYMSG DISPLAY = \"\"\n" +
+                                                kIdentification +
+                                                "@PJL SET QELPAPERSIZECHECK=ENABLE\n"
+                                                "@PJL SET QELCUPAPERSIZECHECK=ENABLE\n"
+                                                "@PJL SET MANUALFEED=OFF\n"
+                                                "@PJL SET QELXDIMENSIONMILLIMETER=210\n"
+                                                "@PJL SET QELYDIMENSIONMILLIMETER=297\n"
+                                                "@PJL SET INTRAY3SIZE=A4\n"
+                                                "@PJL SET QELMEDIAINTRAY3=MEDIUM\n" +
+                                                kFullSourceMap;
 
 TEST_F(JobHeaderTest, NormalA4JobFromTrayThree)
 {
@@ -215,19 +220,7 @@ TEST_F(JobHeaderTest, NormalA4JobFromTrayThree)
     BOOL result = FALSE;
     const std::string stream = Header(&result);
     EXPECT_TRUE(result);
-    ExpectSameLines(kUel +
-                        "@PJL JOB NAME = \"Quarterly report\"\n"
-                        "@PJL RDYMSG DISPLAY = \"\"\n" +
-                        kIdentification +
-                        "@PJL SET QELPAPERSIZECHECK=ENABLE\n"
-                        "@PJL SET QELCUPAPERSIZECHECK=ENABLE\n"
-                        "@PJL SET MANUALFEED=OFF\n"
-                        "@PJL SET QELXDIMENSIONMILLIMETER=210\n"
-                        "@PJL SET QELYDIMENSIONMILLIMETER=297\n"
-                        "@PJL SET INTRAY3SIZE=A4\n"
-                        "@PJL SET QELMEDIAINTRAY3=MEDIUM\n" +
-                        kFullSourceMap,
-                    FirstHalf(stream));
+    ExpectSameLines(kQuarterlyReportA4TrayThree, FirstHalf(stream));
 }
 
 // The short source map, no paper-size check of custom papers on the controller variant,
@@ -721,18 +714,15 @@ namespace {
 
 // The same header as an application's printer DC produces it through the installed library:
 // the document name sent by escape between StartDoc and the first page.
-class JobHeaderDcTest : public DriverTest {
+class JobHeaderDcTest : public DevmodeDriverTest {
 protected:
     void SetUp() override
     {
-        DriverTest::SetUp();
-        InstallPackage();
+        DevmodeDriverTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
         host::ClearPrintJobs();
     }
-    DevmodeHolder holder_;
 };
 
 TEST_F(JobHeaderDcTest, PrinterDcJobStartsWithTheHeader)
@@ -757,19 +747,7 @@ TEST_F(JobHeaderDcTest, PrinterDcJobStartsWithTheHeader)
     const std::vector<host::PrintJob> jobs = host::PrintJobs();
     ASSERT_FALSE(jobs.empty());
     const std::string stream(jobs.back().bytes.begin(), jobs.back().bytes.end());
-    ExpectSameLines(kUel +
-                        "@PJL JOB NAME = \"Quarterly report\"\n"
-                        "@PJL RDYMSG DISPLAY = \"\"\n" +
-                        kIdentification +
-                        "@PJL SET QELPAPERSIZECHECK=ENABLE\n"
-                        "@PJL SET QELCUPAPERSIZECHECK=ENABLE\n"
-                        "@PJL SET MANUALFEED=OFF\n"
-                        "@PJL SET QELXDIMENSIONMILLIMETER=210\n"
-                        "@PJL SET QELYDIMENSIONMILLIMETER=297\n"
-                        "@PJL SET INTRAY3SIZE=A4\n"
-                        "@PJL SET QELMEDIAINTRAY3=MEDIUM\n" +
-                        kFullSourceMap,
-                    FirstHalf(stream));
+    ExpectSameLines(kQuarterlyReportA4TrayThree, FirstHalf(stream));
 }
 
 }  // namespace

@@ -13,31 +13,22 @@
 #include "host/testing.h"
 #include "render/device/pdev.h"
 #include "render/output/spool_writer.h"
-#include "tests/support/driver_fixture.h"
+#include "tests/support/printer_dc_fixture.h"
 
-class LivePdevTest : public DriverTest {
+class LivePdevTest : public DevmodeDriverTest {
 protected:
     static constexpr DWORD kRowBytes = 300;
-
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        InstallPackage();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
-    }
 
     void TearDown() override
     {
         Close();
-        DriverTest::TearDown();
+        DevmodeDriverTest::TearDown();
     }
 
     // The DC, its PDEV, an open job on the PDEV's printer handle and fresh buffers.
     void Open()
     {
-        hdc_ = CreateDCW(nullptr, kPrinterName, nullptr, holder_.devmode);
+        hdc_ = CreatePrinterDc();
         ASSERT_NE(nullptr, hdc_);
         pso_ = EngLockSurface(host::DeviceSurfaceOf(hdc_));
         ASSERT_NE(nullptr, pso_);
@@ -95,7 +86,6 @@ protected:
         return JobBytes();
     }
 
-    DevmodeHolder holder_;
     HDC hdc_ = nullptr;
     SURFOBJ* pso_ = nullptr;
     PDEV* pdev_ = nullptr;

@@ -22,7 +22,7 @@
 #include "render/output/page_flow.h"
 #include "render/output/spool_writer.h"
 #include "tests/plugins/crypto_standin.h"
-#include "tests/support/driver_fixture.h"
+#include "tests/support/library_pdev_fixture.h"
 
 namespace {
 
@@ -53,12 +53,9 @@ std::string Readable(const std::string& bytes)
 
 #define EXPECT_STREAM(expected, actual) EXPECT_EQ(Readable(expected), Readable(actual))
 
-class PageFlowTest : public DriverTest {
+class PageFlowTest : public DevmodeDriverTest {
 public:
-    void Set(SettingId id, INT value)
-    {
-        ASSERT_NE(0, holder_.SetInt(static_cast<INT>(id), value)) << "setting " << static_cast<UINT>(id);
-    }
+    using DevmodeDriverTest::Set;   // the case tables set their rows through it
     void ContinuousPaper(short orientation, INT length)
     {
         Set(SettingId::PaperSize, kContinuousPaperId);
@@ -70,21 +67,17 @@ public:
 protected:
     void SetUp() override
     {
-        DriverTest::SetUp();
-        InstallPackage();
+        DevmodeDriverTest::SetUp();
         if (HasFatalFailure())
             return;
-        if (HasFatalFailure())
-            return;
-        FreeAllDriverData();
-        FreshDevmode();
+        Set(SettingId::RasterMode, 0);
         host::ClearPrintJobs();
     }
     void TearDown() override
     {
         host::CancelPrintJobs(false);
         host::ClearFaults();
-        DriverTest::TearDown();
+        DevmodeDriverTest::TearDown();
     }
 
     // The printer's DEVMODE on the vector path.
@@ -94,7 +87,6 @@ protected:
         ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
         Set(SettingId::RasterMode, 0);
     }
-    HDC Create() { return CreateDCW(nullptr, kPrinterName, nullptr, holder_.devmode); }
 
     static int StartDocument(HDC hdc)
     {
@@ -114,8 +106,6 @@ protected:
         return jobs.empty() ? std::vector<DWORD>() : jobs.back().writes;
     }
     static DWORD Size(const std::string& bytes) { return static_cast<DWORD>(bytes.size()); }
-
-    DevmodeHolder holder_;
 };
 
 TEST(ContinuousPagesPerCut, FeedLengthBands)
@@ -198,7 +188,7 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
         FreshDevmode();
         row.setup(this);
         host::ClearPrintJobs();
-        HDC hdc = Create();
+        HDC hdc = CreatePrinterDc();
         ASSERT_NE(nullptr, hdc);
         ASSERT_GT(StartDocument(hdc), 0);
         for (size_t page = 0; page < row.writesAfterPage.size(); ++page) {
@@ -221,7 +211,7 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
 
 TEST_F(PageFlowTest, DocumentWithoutPagesWritesNothing)
 {
-    HDC hdc = Create();
+    HDC hdc = CreatePrinterDc();
     ASSERT_NE(nullptr, hdc);
     ASSERT_GT(StartDocument(hdc), 0);
     EXPECT_GT(EndDoc(hdc), 0);
@@ -242,7 +232,7 @@ TEST_F(PageFlowTest, FullBlocksReachWritePrinterAsTheyFill)
         escape[sizeof(WORD) + i] = static_cast<char>('a' + i % 26);
     const std::string payload(escape.begin() + sizeof(WORD), escape.end());
 
-    HDC hdc = Create();
+    HDC hdc = CreatePrinterDc();
     ASSERT_NE(nullptr, hdc);
     ASSERT_GT(StartDocument(hdc), 0);
     ASSERT_GT(StartPage(hdc), 0);
@@ -273,7 +263,7 @@ TEST_F(PageFlowTest, FullBlocksReachWritePrinterAsTheyFill)
 // spooler refuses a cancelled job's bytes, so they are read from the DC's spool buffer.
 TEST_F(PageFlowTest, CancelResetsThePrinterAndEndsTheSheet)
 {
-    HDC hdc = Create();
+    HDC hdc = CreatePrinterDc();
     ASSERT_NE(nullptr, hdc);
     ASSERT_GT(StartDocument(hdc), 0);
     ASSERT_GT(StartPage(hdc), 0);
@@ -309,7 +299,7 @@ TEST_F(PageFlowTest, SecureJobFlushesOnlyAtItsEnd)
     PlaceFile(std::string(ZBN36_PLUGIN_DIR) + "/crypto_standin.so", plugin);
     Set(SettingId::SecureMode, 1);
 
-    HDC hdc = Create();
+    HDC hdc = CreatePrinterDc();
     ASSERT_NE(nullptr, hdc);
     ASSERT_GT(StartDocument(hdc), 0);
     const std::u16string path = plugin + u'\0';
@@ -335,7 +325,7 @@ TEST_F(PageFlowTest, SecureJobFlushesOnlyAtItsEnd)
 // The write that fails fails its page, and nothing more reaches the spooler.
 TEST_F(PageFlowTest, FailedWriteFailsThatCallAndEveryLaterOne)
 {
-    HDC hdc = Create();
+    HDC hdc = CreatePrinterDc();
     ASSERT_NE(nullptr, hdc);
     ASSERT_GT(StartDocument(hdc), 0);
     ASSERT_GT(StartPage(hdc), 0);
@@ -354,49 +344,17 @@ TEST_F(PageFlowTest, FailedWriteFailsThatCallAndEveryLaterOne)
 
 // --- the document state, on a PDEV of this library (not a DC's) over the package's settings
 
-class VectorFlowTest : public DriverTest {
+class VectorFlowTest : public VectorPdevTest {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        InstallPackage();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
-        Set(SettingId::RasterMode, 0);
-    }
-    void TearDown() override
-    {
-        Disable();
-        DriverTest::TearDown();
-    }
-    void Set(SettingId id, INT value)
-    {
-        ASSERT_NE(0, holder_.SetInt(static_cast<INT>(id), value)) << "setting " << static_cast<UINT>(id);
-    }
+    // The PDEV and its device surface as GDI hands it to the page calls.
     void Enable()
     {
-        std::vector<BYTE> caps(sizeof(GDIINFO)), devInfo(sizeof(DEVINFO));
-        HSURF patterns[4] = {};
-        DHPDEV dhpdev = DoEnablePDEV(holder_.devmode, nullptr, 4, patterns, static_cast<ULONG>(caps.size()),
-                                     reinterpret_cast<ULONG*>(caps.data()), static_cast<ULONG>(devInfo.size()),
-                                     reinterpret_cast<DEVINFO*>(devInfo.data()), reinterpret_cast<HDEV>(0x5100),
-                                     const_cast<LPWSTR>(kPrinterName), printer_);
-        pdev_ = PdevFromHandle(dhpdev);
-        ASSERT_NE(nullptr, pdev_);
+        ASSERT_NE(nullptr, VectorPdevTest::Enable());
         so_ = SURFOBJ{};
         so_.dhsurf = reinterpret_cast<DHSURF>(pdev_);
-        so_.dhpdev = dhpdev;
-    }
-    void Disable()
-    {
-        if (pdev_ != nullptr)
-            DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev_));
-        pdev_ = nullptr;
+        so_.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
     }
 
-    DevmodeHolder holder_;
-    PDEV* pdev_ = nullptr;
     SURFOBJ so_ = {};
 };
 

@@ -11,7 +11,7 @@
 #include "common/setting_ids.h"
 #include "render/device/pdev.h"
 #include "render/output/pjl_tables.h"
-#include "tests/support/driver_fixture.h"
+#include "tests/support/printer_dc_fixture.h"
 
 namespace {
 
@@ -153,25 +153,20 @@ TEST(TrayOfSource, EachSourceHasItsTray)
 }
 
 // The cover rule reads the PDEV's settings and page counter.
-class CoverPageTest : public DriverTest {
+class CoverPageTest : public DevmodeDriverTest {
 protected:
     void SetUp() override
     {
-        DriverTest::SetUp();
-        InstallPackage();
+        DevmodeDriverTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(nullptr, printer_);
         pdev_.printer = printer_;
         pdev_.printerInfo2 = info_;
         pdev_.holder = &holder_;
-        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
         pdev_.devmode = holder_.devmode;
     }
-    void Set(SettingId id, INT value)
-    {
-        ASSERT_NE(0, holder_.SetInt(static_cast<INT>(id), value)) << static_cast<UINT>(id) << " = " << value;
-    }
 
-    DevmodeHolder holder_;
     PDEV pdev_ = {};
 };
 
