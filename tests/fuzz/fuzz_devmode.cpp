@@ -9,11 +9,11 @@
 #include "common/devmode_holder.h"
 #include "common/printer_queries.h"
 #include "host/testing.h"
+#include "tests/fuzz/fuzz_printer.h"
 
 namespace {
 HANDLE g_printer = nullptr;
 PRINTER_INFO_2W* g_info = nullptr;
-constexpr const char16_t* kPrinterName = u"Fuzz Printer";
 
 // The ids a reader of the DEVMODE uses: every public field and bit, and every definition.
 std::vector<INT> g_ids;
@@ -21,18 +21,7 @@ std::vector<INT> g_ids;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    host::MakeFreshSandbox();
-    host::DriverPackage package;
-    package.driverName = u"ZBN36 Colour Laser";
-    package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
-    package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
-    package.dataFile = u"ZBN36.XML";
-    host::InstallDriverPackage(package);
-    host::PrinterSetup printer;
-    printer.name = kPrinterName;
-    printer.driverName = package.driverName;
-    host::AddPrinter(printer);
-    OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &g_printer, nullptr);
+    g_printer = InstallFuzzPrinter();
     g_info = QueryPrinterInfo2(g_printer);
     for (INT id = 1; id <= 64; ++id)
         g_ids.push_back(id);

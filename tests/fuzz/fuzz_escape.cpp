@@ -9,13 +9,13 @@
 
 #include "common/printer_queries.h"
 #include "host/testing.h"
+#include "tests/fuzz/fuzz_printer.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/device/private_escape.h"
 #include "render/graphics/device_fonts.h"
 
 namespace {
-constexpr const char16_t* kPrinterName = u"Fuzz Printer";
 HDEV const kHdev = reinterpret_cast<HDEV>(0x5100);
 constexpr unsigned kRemakeEvery = 300;
 constexpr size_t kHeaderBytes = 7;
@@ -49,7 +49,7 @@ void EnablePdev()
     DEVINFO devInfo = {};
     HSURF patterns[4] = {};
     g_dhpdev = DoEnablePDEV(nullptr, nullptr, 4, patterns, sizeof(caps), reinterpret_cast<ULONG*>(&caps),
-                            sizeof(devInfo), &devInfo, kHdev, const_cast<LPWSTR>(kPrinterName), g_printer);
+                            sizeof(devInfo), &devInfo, kHdev, const_cast<LPWSTR>(kFuzzPrinterName), g_printer);
     g_surface.dhpdev = g_dhpdev;
 }
 
@@ -80,19 +80,8 @@ void CheckPdev(const PDEV* pdev)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    host::MakeFreshSandbox();
-    host::DriverPackage package;
-    package.driverName = u"ZBN36 Colour Laser";
-    package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
-    package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
-    package.dataFile = u"ZBN36.XML";
-    package.renderLibrary = ZBN36_RENDER_RESOURCES;   // a data module is all the PDEV reopens
-    host::InstallDriverPackage(package);
-    host::PrinterSetup printer;
-    printer.name = kPrinterName;
-    printer.driverName = package.driverName;
-    host::AddPrinter(printer);
-    OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &g_printer, nullptr);
+    // A data module is all the PDEV reopens of the rendering library.
+    g_printer = InstallFuzzPrinter(ZBN36_RENDER_RESOURCES);
     for (DWORD code = 0; code <= 0x30040; ++code)
         if (IsHandledEscape(code))
             g_codes.push_back(code);
