@@ -1,5 +1,7 @@
-// The bodies behind the DDI doors, with the DDI's own arguments; each can be
-// called without GDI.
+// The device layer's bodies behind the DDI doors, with the DDI's own arguments; each
+// can be called without GDI. Do<Entry> is the body of Drv<Entry>; Vector<Entry> and
+// Raster<Entry> are its halves for one output path. The drawing and font bodies are in
+// render/graphics/graphics_bodies.h, the document paths in render/output/output_bodies.h.
 #pragma once
 #include <windows.h>
 #include <winddi.h>
@@ -7,17 +9,21 @@
 DHPDEV DoEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
                     ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
                     HANDLE hDriver);
-void CompletePDEV(DHPDEV dhpdev, HDEV hdev);
+void DoCompletePDEV(DHPDEV dhpdev, HDEV hdev);
 void DoDisablePDEV(DHPDEV dhpdev);
+// Picked by the door from the old PDEV's output path. Least forms until the PDEV reset
+// lands: TRUE when both handles are PDEVs; nothing is carried over.
 BOOL RasterResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
 BOOL VectorResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
 
+// Picked by the door from the PDEV's output path.
 HSURF RasterEnableSurface(DHPDEV dhpdev);
 HSURF VectorEnableSurface(DHPDEV dhpdev);
 void DoDisableSurface(DHPDEV dhpdev);
-BOOL StartBanding(SURFOBJ* pso, POINTL* pptl);
-BOOL NextBand(SURFOBJ* pso, POINTL* pptl);
-ULONG DitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
+BOOL DoStartBanding(SURFOBJ* pso, POINTL* pptl);
+BOOL DoNextBand(SURFOBJ* pso, POINTL* pptl);
+// DCR_SOLID for every colour until the halftone matrix answers with dither patterns.
+ULONG DoDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
 
 BOOL DoStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
 BOOL DoStartPage(SURFOBJ* pso);
@@ -25,32 +31,4 @@ BOOL DoSendPage(SURFOBJ* pso);
 BOOL DoEndDoc(SURFOBJ* pso, FLONG fl);
 
 ULONG DoEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
-ULONG DrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn);
-
-BOOL DoBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
-              POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
-BOOL DoStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                  COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
-                  ULONG iMode);
-BOOL DoStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                     COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
-                     ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
-BOOL DoCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc);
-BOOL DoStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                  LINEATTRS* plineattrs, MIX mix);
-BOOL DoFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
-                FLONG flOptions);
-BOOL DoStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
-                         LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
-                         FLONG flOptions);
-BOOL DoPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
-ULONG DoRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
-                     ULONG iHatch);
-
-BOOL DoTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
-               BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
-ULONG GetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);
-PIFIMETRICS QueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
-PVOID QueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid);
-LONG QueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize);
-BOOL QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs);
+ULONG DoDrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn);

@@ -5,6 +5,7 @@
 #include "render/device/ddi_bodies.h"
 #include "render/device/ddi_guard.h"
 #include "render/device/pdev.h"
+#include "render/graphics/graphics_bodies.h"
 
 DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
                               ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
@@ -27,7 +28,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew)
 
 void APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev)
 {
-    CompletePDEV(dhpdev, hdev);
+    DoCompletePDEV(dhpdev, hdev);
 }
 
 void APIENTRY DrvDisablePDEV(DHPDEV dhpdev)
@@ -50,7 +51,7 @@ void APIENTRY DrvDisableSurface(DHPDEV dhpdev)
 
 ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul)
 {
-    return DitherColor(dhpdev, iMode, rgb, pul);
+    return DoDitherColor(dhpdev, iMode, rgb, pul);
 }
 
 BOOL APIENTRY DrvStartPage(SURFOBJ* pso)
@@ -75,12 +76,12 @@ BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG fl)
 
 BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL* pptl)
 {
-    return StartBanding(pso, pptl);
+    return DoStartBanding(pso, pptl);
 }
 
 BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl)
 {
-    return NextBand(pso, pptl);
+    return DoNextBand(pso, pptl);
 }
 
 BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
@@ -157,18 +158,18 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
 
 PIFIMETRICS APIENTRY DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid)
 {
-    return QueryFont(dhpdev, iFile, iFace, pid);
+    return DoQueryFont(dhpdev, iFile, iFace, pid);
 }
 
 PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid)
 {
-    return QueryFontTree(dhpdev, iFile, iFace, iMode, pid);
+    return DoQueryFontTree(dhpdev, iFile, iFace, iMode, pid);
 }
 
 LONG APIENTRY DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv,
                                ULONG cjSize)
 {
-    return QueryFontData(dhpdev, pfo, iMode, hg, pgd, pv, cjSize);
+    return DoQueryFontData(dhpdev, pfo, iMode, hg, pgd, pv, cjSize);
 }
 
 ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut)
@@ -178,7 +179,7 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
 
 ULONG APIENTRY DrvDrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn)
 {
-    return DrawEscape(pso, iEsc, pco, prcl, cjIn, pvIn);
+    return DoDrawEscape(pso, iEsc, pco, prcl, cjIn, pvIn);
 }
 
 BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix)
@@ -188,11 +189,11 @@ BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBr
 
 ULONG APIENTRY DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo)
 {
-    return GetGlyphMode(dhpdev, pfo);
+    return DoGetGlyphMode(dhpdev, pfo);
 }
 
 BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths,
                                     ULONG cGlyphs)
 {
-    return QueryAdvanceWidths(dhpdev, pfo, iMode, phg, pvWidths, cGlyphs);
+    return DoQueryAdvanceWidths(dhpdev, pfo, iMode, phg, pvWidths, cGlyphs);
 }

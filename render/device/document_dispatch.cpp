@@ -10,8 +10,8 @@
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"
-#include "render/output/page_flow.h"
-#include "render/output/raster_output.h"
+#include "render/graphics/graphics_state.h"
+#include "render/output/output_bodies.h"
 
 namespace {
 
@@ -117,7 +117,11 @@ BOOL DoSendPage(SURFOBJ* pso)
         return FALSE;
     if (!ConcernsDriver(pso, pdev))
         return TRUE;
-    return IsRasterPath(pdev) ? RasterSendPage(pso) : VectorSendPage(pso);
+    if (IsRasterPath(pdev))
+        return RasterSendPage(pso);
+    // The bitmap text's surface lives for one page of the vector path.
+    FreeTextBitmapSurface(pdev);
+    return VectorSendPage(pso);
 }
 
 BOOL DoEndDoc(SURFOBJ* pso, FLONG /*fl*/)

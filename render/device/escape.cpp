@@ -14,7 +14,7 @@
 #include "render/device/pdev.h"
 #include "render/device/private_escape.h"
 #include "render/device/render_settings.h"
-#include "render/graphics/device_fonts.h"
+#include "render/graphics/graphics_state.h"
 #include "render/output/spool_writer.h"
 
 namespace {
@@ -509,7 +509,7 @@ ULONG DoEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PV
 }
 
 // Drawing escapes: only the support query for QUERYESCSUPPORT itself is answered.
-ULONG DrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn)
+ULONG DoDrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn)
 {
     if (iEsc != QUERYESCSUPPORT || pvIn == nullptr || cjIn < sizeof(WORD))
         return 0;

@@ -1,8 +1,10 @@
-// Halftone matrix of a PDEV. For now a plain copy of the pattern's thresholds;
-// tone curve, brightness, contrast and 1200-dpi doubling come with the dithering work.
+// Halftone matrix of a PDEV and DrvDitherColor's body. For now the matrix is a plain
+// copy of the pattern's thresholds and every colour is solid; tone curve, brightness,
+// contrast, 1200-dpi doubling and dither patterns come with the dithering work.
 #include "render/device/halftone.h"
 
 #include "common/services/memory.h"
+#include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 
 BOOL SetupHalftoneMatrix(PDEV* pdev)
@@ -32,4 +34,9 @@ void FreeHalftoneMatrix(PDEV* pdev)
     pdev->matrix = nullptr;
     pdev->matrixWidth = 0;
     pdev->matrixHeight = 0;
+}
+
+ULONG DoDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul)
+{
+    return DCR_SOLID;   // the engine picks the nearest colour
 }

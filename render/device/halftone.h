@@ -1,5 +1,6 @@
-// The PDEV's halftone threshold matrix, built from the driver's pattern at PDEV
-// creation. The matrix may be the pattern's own threshold array, which is never freed.
+// The PDEV's halftone threshold matrix, made from the driver's pattern at PDEV
+// creation (for now a copy of its thresholds). A matrix that is the pattern's own
+// threshold array is never freed.
 #pragma once
 #include <windows.h>
 

@@ -15,8 +15,8 @@
 #include "common/stores/devopt_store.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/document_dispatch.h"
-#include "render/graphics/device_fonts.h"
-#include "render/graphics/soft_fonts.h"
+#include "render/graphics/graphics_state.h"
+#include "render/output/output_state.h"
 #include "render/output/spool_writer.h"
 
 namespace {
@@ -401,8 +401,7 @@ BOOL InitPdev(PDEV* pdev)
     pdev->nextBrush = kFirstBrushNumber;
     pdev->jobWordOne = 1;
 
-    pdev->softFontMask = static_cast<DWORD*>(MemAlloc(GMEM_ZEROINIT, sizeof(DWORD)));
-    if (pdev->softFontMask == nullptr)
+    if (!AllocSoftFontPool(pdev))
         return FALSE;
     ResetGraphicsState(pdev);
     pdev->jobFlags = 0;
@@ -521,7 +520,7 @@ void ResetGraphicsState(PDEV* pdev)
     ResetOutputState(&pdev->output);
 }
 
-void CompletePDEV(DHPDEV dhpdev, HDEV hdev)
+void DoCompletePDEV(DHPDEV dhpdev, HDEV hdev)
 {
     if (PDEV* pdev = PdevFromHandle(dhpdev))
         pdev->hdev = hdev;
@@ -533,17 +532,11 @@ void DoDisablePDEV(DHPDEV dhpdev)
         DestroyPdev(pdev);
 }
 
-void FreeDownloadedFontList(PDEV* pdev)
-{
-    while (pdev->output.downloadedFonts != nullptr)
-        FreeDownloadedFont(pdev, pdev->output.downloadedFonts);
-}
-
 void FreePdev(PDEV* pdev)
 {
     if (pdev == nullptr)
         return;
-    FreeDownloadedFontList(pdev);
+    FreeSoftFontPool(pdev);
     if (pdev->substitutions != nullptr)
         MemFree(pdev->substitutions);
     pdev->substitutions = nullptr;
@@ -561,9 +554,6 @@ void FreePdev(PDEV* pdev)
     ReleaseCryptoPlugin(pdev);
     ReleaseImagePlugin(pdev);   // a job that never reached DrvEndDoc still holds it
     FreeOutputBuffers(pdev);
-    if (pdev->softFontMask != nullptr)
-        MemFree(pdev->softFontMask);
-    pdev->softFontMask = nullptr;
 
     delete pdev->fileTable;
     delete pdev->printerInfoView;

@@ -15,8 +15,7 @@
 #include "render/device/private_escape.h"
 #include "render/device/render_settings.h"
 #include "render/device/surfaces.h"
-#include "render/output/crypto_plugin.h"
-#include "render/output/output_buffer.h"
+#include "render/graphics/graphics_state.h"
 #include "render/output/output_state.h"
 
 class DriverFileTable;
@@ -28,7 +27,6 @@ class DevmodeHolder;
 class DevOptStore;
 struct DeviceFontTable;
 struct DeviceFontRecord;
-struct FontSubstitutionEntry;
 struct IFIMETRICS;
 
 constexpr DWORD kPdevSignature = 0x5A584444;   // "ZXDD"
@@ -59,7 +57,6 @@ enum class JobFlag : DWORD {
 constexpr UINT kPdevNameChars = 260;
 constexpr UINT kDefaultFontChars = 32;            // with the terminator
 constexpr DWORD kDefaultFontMaxBytes = 64;        // read at most this much of "DefaultFont"
-constexpr UINT kClearHeaderBytes = 2048;
 constexpr UINT kMaxOverlays = 4;
 constexpr DWORD kNoSelectedFont = 4095;
 constexpr DWORD kFirstBrushNumber = 256;
@@ -71,10 +68,6 @@ struct EscapeBuffer {
     DWORD size;
 };
 
-using SpoolBuffer = OutputBuffer;
-using SecureBlockBuffer = OutputBuffer;
-using StagingBuffer = OutputBuffer;
-
 // One overlay as the document-event hooks send it.
 struct OverlayRecord {
     DWORD overlayId;
@@ -84,50 +77,6 @@ struct OverlayRecord {
 };
 // Invariant: stored unchanged from the 140-byte escape payload.
 static_assert(sizeof(OverlayRecord) == 140 && offsetof(OverlayRecord, pages) == 12, "OverlayRecord");
-
-// The page-flow group of the vector path: counters and sheet state of one document.
-struct PageFlow {
-    DWORD sheetCount;            // sheets ejected; the sheet being built is sheetCount + 1
-    DWORD cellsOnSheet;          // logical pages placed on the current N-up sheet
-    LONG nupSheetOrientation;    // dmOrientation at the start of the current N-up sheet
-    POINTL cellOrigin;           // device-pixel origin of the cell being drawn
-    POINTL pageOrigin;           // device-pixel origin of a sheet's first cell
-    DWORD continuousCount;       // logical pages on the current length of continuous paper
-    DWORD logicalPageCount;      // StartPage calls of the document
-    DWORD facesSent;             // sheet faces sent
-    BOOL resendAll;              // cached writers send even unchanged values
-    BOOL backSide;               // toggled at every page
-    DWORD pageRotation;          // degrees
-    DWORD baseRotation;
-    DWORD totalRotation;         // (pageRotation + baseRotation) mod 360
-    BOOL pclTextAllowed;         // device text may go out as PCL text
-    DWORD rowBytes;              // one 24-bit row of the longer page side
-    DWORD bandIndex;             // raster path: band of the page being sent, 0 at its start
-    BYTE pageByte;               // raster path: low byte of setting 127, taken at each page start
-};
-
-// The text writer's caches, emptied at every document start.
-struct TextCaches {
-    DWORD selectedFont;          // 0: none
-    LONG printDirection;         // -1: none sent yet
-    BOOL fontDefinitionValid;
-    DWORD labelTerminator;       // kNoSelectedFont: none
-    LONG scalableFont[2];        // height and pitch last sent
-    LONG textParsing;            // -1: none sent yet
-    LONG textPath;
-    LONG labelDirection[2];
-};
-
-// Secure-job state of the spool writer; moved whole by a PDEV reset.
-struct SecureJobState {
-    HMODULE module;              // the loaded crypto plug-in; NULL when none
-    CryptoContext context;
-    CryptoProcs procs;           // all NULL while no plug-in is bound
-    DWORD startPending;          // the first write of the job is still to come
-    DWORD passThrough;           // writes bypass the encryption
-    BYTE* clearHeader;           // owned, kClearHeaderBytes; NULL when not allocated or sent
-    DWORD clearHeaderLength;
-};
 
 struct PDEV {
     // --- engine handles (the surfaces themselves are in `surfaces`)
@@ -349,13 +298,13 @@ INT GetPdevSetting(const PDEV* pdev, SettingId id);
 // Through the holder: 1 changed, 2 equal, 0 refused.
 INT SetPdevSetting(PDEV* pdev, SettingId id, INT value);
 
-// The life cycle (DoEnablePDEV, CompletePDEV and DoDisablePDEV are in ddi_bodies.h).
+// The life cycle (DoEnablePDEV, DoCompletePDEV and DoDisablePDEV are in ddi_bodies.h;
+// the soft-font pool's in output_state.h).
 BOOL InitPdev(PDEV* pdev);
 void LimitResolutionForLongPaper(PDEV* pdev);
 void ReadPrinterTuning(PDEV* pdev);
 void ResetGraphicsState(PDEV* pdev);
 void FreePdev(PDEV* pdev);
-void FreeDownloadedFontList(PDEV* pdev);
 // The divisor rule: a value of 0 or outside its definition's range becomes the
 // definition's default; FALSE when no usable value can be written.
 BOOL SanitizeDivisorSetting(PDEV* pdev, SettingId id);

@@ -11,7 +11,7 @@
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/output/imposition.h"
-#include "render/output/raster_output.h"
+#include "render/output/output_bodies.h"
 #include "render/output/spool_writer.h"
 
 static_assert(kVectorSurfaceHooks == (HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_PAINT | HOOK_STROKEPATH |
@@ -391,7 +391,7 @@ static PDEV* BandingPdev(SURFOBJ* pso, BOOL* passThrough)
     return pdev;
 }
 
-BOOL StartBanding(SURFOBJ* pso, POINTL* pptl)
+BOOL DoStartBanding(SURFOBJ* pso, POINTL* pptl)
 {
     BOOL passThrough;
     PDEV* pdev = BandingPdev(pso, &passThrough);
@@ -400,7 +400,7 @@ BOOL StartBanding(SURFOBJ* pso, POINTL* pptl)
     return passThrough ? TRUE : RasterStartBanding(pdev, pso, pptl);
 }
 
-BOOL NextBand(SURFOBJ* pso, POINTL* pptl)
+BOOL DoNextBand(SURFOBJ* pso, POINTL* pptl)
 {
     BOOL passThrough;
     PDEV* pdev = BandingPdev(pso, &passThrough);

@@ -47,8 +47,8 @@ struct PdevSurfaces {
 
 // DDI bodies (declared with the DDI's arguments in ddi_bodies.h):
 //   HSURF VectorEnableSurface(DHPDEV); HSURF RasterEnableSurface(DHPDEV);
-//   void DoDisableSurface(DHPDEV); BOOL StartBanding(SURFOBJ*, POINTL*);
-//   BOOL NextBand(SURFOBJ*, POINTL*); ULONG DitherColor(DHPDEV, ULONG, ULONG, ULONG*).
+//   void DoDisableSurface(DHPDEV); BOOL DoStartBanding(SURFOBJ*, POINTL*);
+//   BOOL DoNextBand(SURFOBJ*, POINTL*).
 
 // Unlocks and deletes the band bitmap and the device surface; frees the band
 // buffer unless it is handed to the next PDEV, and the brush scratch buffer.

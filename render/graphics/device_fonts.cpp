@@ -1,6 +1,6 @@
 // Device-font table of a PDEV, loaded from the package's font module; the
 // queries GDI makes of it live with the text output.
-#include "render/graphics/device_fonts.h"
+#include "render/graphics/graphics_state.h"
 
 #include "common/database/driver_file_table.h"
 #include "common/database/setting_ids.h"

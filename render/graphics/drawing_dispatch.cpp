@@ -1,6 +1,6 @@
 // Drawing calls. Until their translation exists every one is declined, so
 // that GDI's engine draws it.
-#include "render/device/ddi_bodies.h"
+#include "render/graphics/graphics_bodies.h"
 
 BOOL DoBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4)

@@ -1,10 +1,9 @@
 // Text output and device fonts. Until device fonts exist the library reports
 // none, and text is declined to the engine; the page's text bitmap surface is
 // released at every page end.
-#include "render/graphics/text_out.h"
-
-#include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
+#include "render/graphics/graphics_bodies.h"
+#include "render/graphics/graphics_state.h"
 
 BOOL DoTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix)
@@ -12,27 +11,27 @@ BOOL DoTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* p
     return FALSE;
 }
 
-ULONG GetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo)
+ULONG DoGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo)
 {
     return 0;
 }
 
-PIFIMETRICS QueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid)
+PIFIMETRICS DoQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid)
 {
     return nullptr;
 }
 
-PVOID QueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid)
+PVOID DoQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid)
 {
     return nullptr;
 }
 
-LONG QueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize)
+LONG DoQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize)
 {
     return -1;   // FD_ERROR
 }
 
-BOOL QueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs)
+BOOL DoQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs)
 {
     return FALSE;
 }

@@ -6,7 +6,7 @@
 
 #include <cstdarg>
 
-#include "render/output/output_buffer.h"
+#include "render/output/output_state.h"
 
 struct PDEV;
 

@@ -1,8 +1,11 @@
-// Start values of the printer-state cache shared by the HP-GL/2 and PCL writers.
-// Entry 255 of each pen palette is left 0: only 255 entries are ever cached.
+// Start values of the printer-state cache shared by the HP-GL/2 and PCL writers, and
+// the life of the soft-font pool. Entry 255 of each pen palette is left 0: only 255
+// entries are ever cached.
 #include "render/output/output_state.h"
 
 #include "common/services/memory.h"
+#include "render/device/pdev.h"
+#include "render/output/soft_fonts.h"
 
 void ResetOutputState(OutputState* state)
 {
@@ -30,4 +33,24 @@ void ResetOutputState(OutputState* state)
         for (UINT i = 0; i + 1 < kPenPaletteEntries; ++i)
             palette[i] = 0xFFFFFFFF;
     }
+}
+
+BOOL AllocSoftFontPool(PDEV* pdev)
+{
+    pdev->softFontMask = static_cast<DWORD*>(MemAlloc(GMEM_ZEROINIT, sizeof(DWORD)));
+    return pdev->softFontMask != nullptr;
+}
+
+void FreeDownloadedFontList(PDEV* pdev)
+{
+    while (pdev->output.downloadedFonts != nullptr)
+        FreeDownloadedFont(pdev, pdev->output.downloadedFonts);
+}
+
+void FreeSoftFontPool(PDEV* pdev)
+{
+    FreeDownloadedFontList(pdev);
+    if (pdev->softFontMask != nullptr)
+        MemFree(pdev->softFontMask);
+    pdev->softFontMask = nullptr;
 }

@@ -10,13 +10,13 @@
 #include "common/database/setting_ids.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"
-#include "render/graphics/text_out.h"
 #include "render/output/cell_setup.h"
 #include "render/output/commands.h"
 #include "render/output/hpgl2_writers.h"
 #include "render/output/imposition.h"
 #include "render/output/job_header.h"
 #include "render/output/job_trailer.h"
+#include "render/output/output_bodies.h"
 #include "render/output/page_eject.h"
 #include "render/output/page_setup.h"
 #include "render/output/pcl_writers.h"
@@ -303,7 +303,6 @@ BOOL VectorSendPage(SURFOBJ* pso)
     if (pdev == nullptr)
         return FALSE;
     PageFlow& flow = pdev->flow;
-    FreeTextBitmapSurface(pdev);
     if (Nup(pdev)) {
         if (flow.cellsOnSheet < CellsPerSheet(pdev))
             return Outcome(pdev, TRUE);

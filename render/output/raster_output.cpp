@@ -1,9 +1,8 @@
 // Raster band output and the raster document entries in their least form until
 // the raster writer lands: a call of a job that can still write is accepted and
 // nothing is sent yet.
-#include "render/output/raster_output.h"
-
 #include "render/device/pdev.h"
+#include "render/output/output_bodies.h"
 
 BOOL OutputBand(SURFOBJ* pso)
 {

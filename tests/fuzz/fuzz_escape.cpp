@@ -12,7 +12,7 @@
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/device/private_escape.h"
-#include "render/graphics/device_fonts.h"
+#include "render/graphics/graphics_state.h"
 #include "tests/fuzz/fuzz_printer.h"
 
 namespace {
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ULONG cjIn = static_cast<ULONG>((flags & 8) != 0 ? inSize / 2 : inSize);
 
     if ((flags & 4) != 0)
-        DrawEscape(&g_surface, code, nullptr, nullptr, cjIn, pvIn);
+        DoDrawEscape(&g_surface, code, nullptr, nullptr, cjIn, pvIn);
     else
         DoEscape(&g_surface, code, cjIn, pvIn, cjOut, pvOut);
     CheckPdev(pdev);

@@ -15,7 +15,7 @@
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/device/private_escape.h"
-#include "render/graphics/device_fonts.h"
+#include "render/graphics/graphics_state.h"
 #include "tests/support/printer_dc_fixture.h"
 
 namespace {
@@ -852,7 +852,7 @@ TEST(DrawEscape, AnswersOnlyTheSupportQueryForItself)
         SCOPED_TRACE(row.iEsc);
         SCOPED_TRACE(row.in.size());
         Bytes in = row.in;
-        EXPECT_EQ(row.result, DrawEscape(nullptr, row.iEsc, nullptr, nullptr, static_cast<ULONG>(in.size()),
+        EXPECT_EQ(row.result, DoDrawEscape(nullptr, row.iEsc, nullptr, nullptr, static_cast<ULONG>(in.size()),
                                          row.nullInput ? nullptr : in.data()));
     }
 }

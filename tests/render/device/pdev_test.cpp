@@ -260,16 +260,16 @@ TEST_F(PdevTest, CompleteAndDisableIgnoreABrokenTag)
 {
     PDEV* pdev = Enable(nullptr);
     ASSERT_NE(nullptr, pdev);
-    CompletePDEV(reinterpret_cast<DHPDEV>(pdev), reinterpret_cast<HDEV>(0x77));
+    DoCompletePDEV(reinterpret_cast<DHPDEV>(pdev), reinterpret_cast<HDEV>(0x77));
     EXPECT_EQ(reinterpret_cast<HDEV>(0x77), pdev->hdev);
     pdev->signature2 = 0x12345678;
-    CompletePDEV(reinterpret_cast<DHPDEV>(pdev), reinterpret_cast<HDEV>(0x99));
+    DoCompletePDEV(reinterpret_cast<DHPDEV>(pdev), reinterpret_cast<HDEV>(0x99));
     DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev));   // ignored: still allocated
     EXPECT_EQ(reinterpret_cast<HDEV>(0x77), pdev->hdev);
     EXPECT_EQ(nullptr, PdevFromHandle(reinterpret_cast<DHPDEV>(pdev)));
     pdev->signature2 = kPdevSignature;
     DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
-    CompletePDEV(nullptr, kHdev);
+    DoCompletePDEV(nullptr, kHdev);
     DoDisablePDEV(nullptr);
 }
 

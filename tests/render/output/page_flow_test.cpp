@@ -19,6 +19,7 @@
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/device/private_escape.h"
+#include "render/output/output_bodies.h"
 #include "render/output/page_flow.h"
 #include "render/output/spool_writer.h"
 #include "tests/plugins/crypto_standin.h"

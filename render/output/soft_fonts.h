@@ -1,5 +1,6 @@
-// TrueType fonts downloaded to the printer as PCL soft fonts during one job: a
-// list headed in the PDEV's output state, and the 32 soft-font ids in use.
+// TrueType fonts downloaded to the printer as PCL soft fonts during one job: the
+// records of the list headed in the PDEV's output state. The pool's life (its id mask
+// and the whole list) is in output_state.h; the text path builds the records.
 #pragma once
 #include <windows.h>
 

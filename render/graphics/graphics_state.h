@@ -1,5 +1,6 @@
-// The printer's resident fonts as the PDEV holds them, and the user's TrueType
-// substitution table. The loaded table owns its records and their metrics blocks.
+// The graphics layer's part of the PDEV: the printer's resident fonts as the PDEV
+// holds them (the loaded table owns its records and their metrics blocks), the user's
+// TrueType substitution table, and the text bitmap surface of the bitmap text.
 #pragma once
 #include <windows.h>
 
@@ -25,3 +26,6 @@ constexpr DWORD kFontNotEnumerated = 0x4000;
 BOOL LoadDeviceFontTable(PDEV* pdev);
 // Frees the loaded table (records, metrics blocks, both tables); the fields become empty.
 void FreeDeviceFontTable(PDEV* pdev);
+
+// Frees the page's text bitmap surface, when one was made; run at every vector page end.
+void FreeTextBitmapSurface(PDEV* pdev);

@@ -1,6 +1,6 @@
-// Soft-font pool of a PDEV: the records of downloaded fonts and the id mask.
-// The download itself comes with the TrueType text path.
-#include "render/graphics/soft_fonts.h"
+// One record of the soft-font pool: unlinked, its id given back, freed. The download
+// that makes records comes with the TrueType text path.
+#include "render/output/soft_fonts.h"
 
 #include "common/services/memory.h"
 #include "render/device/pdev.h"

@@ -1,0 +1,23 @@
+// The output layer's path bodies: the document and page entries of each output path,
+// picked by the dispatch bodies DoStartDoc, DoStartPage, DoSendPage and DoEndDoc, and
+// the band output the raster path's band walk (RasterNextBand) calls.
+#pragma once
+#include <windows.h>
+#include <winddi.h>
+
+struct PDEV;
+
+BOOL VectorStartDoc(SURFOBJ* pso, LPWSTR docName);
+BOOL VectorStartPage(SURFOBJ* pso);
+BOOL VectorSendPage(SURFOBJ* pso);
+BOOL VectorEndDoc(SURFOBJ* pso);
+
+// Least forms until the raster writer lands: a call of a job that can still write
+// (no JobFlag::WriteFailed) is accepted and nothing is sent.
+BOOL RasterStartDoc(SURFOBJ* pso, LPWSTR docName);
+BOOL RasterSendPage(SURFOBJ* pso);
+BOOL RasterEndDoc(SURFOBJ* pso);
+// The band in pso (its dhpdev is the PDEV) and the end of a raster page; each TRUE
+// while the job can still write.
+BOOL OutputBand(SURFOBJ* pso);
+BOOL WriteRasterPageEnd(PDEV* pdev);
