@@ -12,6 +12,7 @@
 #include "common/database/driver_file_table.h"
 #include "common/database/setting_ids.h"
 #include "common/services/memory.h"
+#include "common/services/owners.h"
 #include "common/services/printer_queries.h"
 #include "common/services/system_wrappers.h"
 #include "common/stores/devopt_store.h"
@@ -64,15 +65,14 @@ void ReadColorFile(const WCHAR* path, BYTE* buffer, UINT size, UINT* length)
     SetLength(length, 0);
     if (path[0] == 0)
         return;
-    HANDLE file = OpenFileForRead(path);
-    if (file == INVALID_HANDLE_VALUE)
+    const FileOwner file(OpenFileForRead(path));
+    if (!file)
         return;
     BYTE record[kColorDataRecordBytes];
     DWORD read = 0;
-    if (!ReadFileChecked(file, record, kColorDataMaxBytes, &read) || read > kColorDataMaxBytes)
+    if (!ReadFileChecked(file.Get(), record, kColorDataMaxBytes, &read) || read > kColorDataMaxBytes)
         read = 0;
     CopyRecord(record, read, buffer, size, length);
-    CloseHandleChecked(file);
 }
 
 int HexDigit(WCHAR c)
@@ -136,10 +136,8 @@ void ReadColorDataFiles(HANDLE printer, INT mode, BYTE* buffer1, UINT size1, UIN
 {
     WCHAR path1[MAX_PATH] = {};
     WCHAR path2[MAX_PATH] = {};
-    if (PRINTER_INFO_2W* info = GetPrinterInfo2(printer)) {
-        GetColorDataFilePaths(printer, info, mode, path1, path2);
-        MemFree(info);
-    }
+    if (const MemOwner<PRINTER_INFO_2W> info(GetPrinterInfo2(printer)); info)
+        GetColorDataFilePaths(printer, info.Get(), mode, path1, path2);
     ReadColorFile(path1, buffer1, size1, length1);
     ReadColorFile(path2, buffer2, size2, length2);
 }

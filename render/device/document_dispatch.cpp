@@ -6,6 +6,7 @@
 #include "common/database/driver_file_table.h"
 #include "common/database/setting_ids.h"
 #include "common/services/memory.h"
+#include "common/services/owners.h"
 #include "common/services/system_wrappers.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
@@ -48,15 +49,13 @@ void LoadImagePlugin(PDEV* pdev)
     const WCHAR* path = pdev->fileTable->FindFile(static_cast<UINT>(FileKind::ImagePlugin));
     if (path == nullptr)
         return;
-    HMODULE module = LoadModule(path);
-    if (module == nullptr)
+    ModuleOwner module(LoadModule(path));
+    if (!module)
         return;
-    FARPROC proc = GetProcAddressChecked(module, kImageProcName);
-    if (proc == nullptr) {
-        FreeModule(module);
+    FARPROC proc = GetProcAddressChecked(module.Get(), kImageProcName);
+    if (proc == nullptr)
         return;
-    }
-    pdev->imageModule = module;
+    pdev->imageModule = module.Release();
     pdev->imageProc = proc;
 }
 

@@ -10,6 +10,7 @@
 #include "common/devmode/devmode_holder.h"
 #include "common/devmode/watermark_params.h"
 #include "common/services/memory.h"
+#include "common/services/owners.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/device/private_escape.h"
@@ -148,27 +149,22 @@ BOOL FillAnsiText(EscapeBuffer& buffer, const BYTE* source, ULONG cjIn)
     if (chars == 0)
         return Fill(buffer, source, 0, cjIn + 2, cjIn + 2);
     // An aligned copy for the conversion; the caller's buffer may be at any address.
-    auto* wide = static_cast<WCHAR*>(MemAlloc(GMEM_ZEROINIT, chars * sizeof(WCHAR)));
-    if (wide == nullptr)
+    MemOwner<WCHAR> wide = MemAllocOwned<WCHAR>(GMEM_ZEROINIT, chars * sizeof(WCHAR));
+    if (!wide)
         return FALSE;
-    std::memcpy(wide, source, chars * sizeof(WCHAR));
-    const int needed = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(chars), nullptr, 0, nullptr, nullptr);
-    BOOL stored = FALSE;
-    if (needed > 0 && static_cast<ULONG>(needed) <= kMaxPayloadBytes) {
-        const ULONG room = std::max(cjIn, static_cast<ULONG>(needed)) + 2;
-        auto* data = static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, room));
-        if (data != nullptr &&
-            WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(chars), reinterpret_cast<LPSTR>(data), needed,
-                                nullptr, nullptr) == needed) {
-            buffer.data = data;
-            buffer.size = room;
-            stored = TRUE;
-        } else if (data != nullptr) {
-            MemFree(data);
-        }
-    }
-    MemFree(wide);
-    return stored;
+    std::memcpy(wide.Get(), source, chars * sizeof(WCHAR));
+    const int needed =
+        WideCharToMultiByte(CP_ACP, 0, wide.Get(), static_cast<int>(chars), nullptr, 0, nullptr, nullptr);
+    if (needed <= 0 || static_cast<ULONG>(needed) > kMaxPayloadBytes)
+        return FALSE;
+    const ULONG room = std::max(cjIn, static_cast<ULONG>(needed)) + 2;
+    MemOwner<BYTE> data = MemAllocOwned<BYTE>(GMEM_ZEROINIT, room);
+    if (!data || WideCharToMultiByte(CP_ACP, 0, wide.Get(), static_cast<int>(chars),
+                                     reinterpret_cast<LPSTR>(data.Get()), needed, nullptr, nullptr) != needed)
+        return FALSE;
+    buffer.data = data.Release();
+    buffer.size = room;
+    return TRUE;
 }
 
 ULONG StorePayload(PDEV* pdev, const PayloadRow& row, const EscapeCall& call)
@@ -267,22 +263,22 @@ ULONG EndStampShape(PDEV* pdev, const EscapeCall&)
 }
 
 // The caller's DEVMODE copied to aligned memory when cjIn covers its fixed fields and
-// dmSize + dmDriverExtra; NULL when it does not (or the copy failed). Free with MemFree.
-DEVMODEW* CopyCallerDevmode(const EscapeCall& call)
+// dmSize + dmDriverExtra; empty when it does not (or the copy failed).
+MemOwner<DEVMODEW> CopyCallerDevmode(const EscapeCall& call)
 {
     if (!call.InputHolds(kDevmodeFixedBytes))
-        return nullptr;
+        return MemOwner<DEVMODEW>();
     WORD size;
     WORD extra;
     std::memcpy(&size, call.in + offsetof(DEVMODEW, dmSize), sizeof(size));
     std::memcpy(&extra, call.in + offsetof(DEVMODEW, dmDriverExtra), sizeof(extra));
     const ULONG claimed = static_cast<ULONG>(size) + extra;
     if (call.cjIn < claimed)
-        return nullptr;
+        return MemOwner<DEVMODEW>();
     const ULONG bytes = std::max(claimed, kDevmodeFixedBytes);
-    auto* copy = static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, bytes));
-    if (copy != nullptr)
-        std::memcpy(copy, call.in, bytes);
+    MemOwner<DEVMODEW> copy = MemAllocOwned<DEVMODEW>(GMEM_ZEROINIT, bytes);
+    if (copy)
+        std::memcpy(copy.Get(), call.in, bytes);
     return copy;
 }
 
@@ -292,13 +288,13 @@ ULONG QueryLayoutInfo(PDEV* pdev, const EscapeCall& call)
 {
     if (!call.OutputHolds(kLayoutInfoReplyBytes))
         return 0;
-    DEVMODEW* devmode = nullptr;
-    if (call.HasInput() && (devmode = CopyCallerDevmode(call)) == nullptr)
+    const MemOwner<DEVMODEW> devmode = call.HasInput() ? CopyCallerDevmode(call) : MemOwner<DEVMODEW>();
+    if (call.HasInput() && !devmode)
         return 0;
     ULONG result = TRUE;
     if (call.cjOut == kLayoutInfoReplyBytes) {
         DevmodeHolder holder;
-        holder.Init(pdev->printer, pdev->printerInfo2, devmode, DevmodeSource::PrinterDevmode);
+        holder.Init(pdev->printer, pdev->printerInfo2, devmode.Get(), DevmodeSource::PrinterDevmode);
         if (holder.accessor == nullptr) {
             result = 0;
         } else {
@@ -319,8 +315,6 @@ ULONG QueryLayoutInfo(PDEV* pdev, const EscapeCall& call)
             std::memcpy(call.out, reply, sizeof(reply));
         }
     }
-    if (devmode != nullptr)
-        MemFree(devmode);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/services/owners.h"
 #include "common/services/system_wrappers.h"
 #include "render/device/ddi_guard.h"
 #include "render/device/render_module.h"
@@ -46,11 +47,12 @@ LPCWSTR FileNameOf(LPCWSTR path)
 // Replaces the module with the one whose image holds `address`, when PSAPI finds it.
 void FindFaultModule(ULONG_PTR address, FaultModule& module)
 {
-    HMODULE psapi = LoadModule(u"PSAPI.DLL");
-    if (psapi == nullptr)
+    const ModuleOwner psapi(LoadModule(u"PSAPI.DLL"));
+    if (!psapi)
         return;
-    auto enumModules = reinterpret_cast<EnumProcessModulesProc>(GetProcAddress(psapi, "EnumProcessModules"));
-    auto moduleInformation = reinterpret_cast<GetModuleInformationProc>(GetProcAddress(psapi, "GetModuleInformation"));
+    auto enumModules = reinterpret_cast<EnumProcessModulesProc>(GetProcAddress(psapi.Get(), "EnumProcessModules"));
+    auto moduleInformation =
+        reinterpret_cast<GetModuleInformationProc>(GetProcAddress(psapi.Get(), "GetModuleInformation"));
     // Owned by this call: two faults may be reported at once on different threads.
     HMODULE handles[kModuleSlots];
     DWORD needed = 0;
@@ -69,7 +71,6 @@ void FindFaultModule(ULONG_PTR address, FaultModule& module)
             }
         }
     }
-    FreeModule(psapi);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/services/memory.h"
+#include "common/services/owners.h"
 #include "common/services/resources.h"
 #include "common/services/system_wrappers.h"
 #include "common/services/trace.h"
@@ -168,32 +169,31 @@ DeviceFontTable* LoadFontResources(HANDLE printer, LPCWSTR path)
     (void)printer;
     if (path == nullptr)
         return nullptr;
-    HMODULE module = LoadModule(path);
-    if (module == nullptr)
+    ModuleOwner module(LoadModule(path));
+    if (!module)
         return nullptr;
     auto* table = static_cast<DeviceFontTable*>(MemAlloc(GMEM_ZEROINIT, sizeof(DeviceFontTable)));
     bool ok = table != nullptr;
     bool present = false;
     TableCopy first;
-    ok = ok && CopyTable(module, kFontTableType, kFontTableId, &first, &present);
+    ok = ok && CopyTable(module.Get(), kFontTableType, kFontTableId, &first, &present);
     if (ok) {
         table->records = reinterpret_cast<DeviceFontRecord*>(first.area);
         table->count = GetACP() == kDoubleByteCodePage ? first.count : DropDoubleByteRecords(first);
         BindRecords(first, table->count);
         for (UINT i = 0; i < table->count && ok; ++i) {
-            table->records[i].metrics = CopyMetrics(module, table->records[i].metricsId);
+            table->records[i].metrics = CopyMetrics(module.Get(), table->records[i].metricsId);
             ok = table->records[i].metrics != nullptr;
         }
     }
     TableCopy second;
-    if (ok && !CopyTable(module, kSecondFontTableType, kSecondFontTableId, &second, &present))
+    if (ok && !CopyTable(module.Get(), kSecondFontTableType, kSecondFontTableId, &second, &present))
         ok = !present;   // no second table is an empty one; a damaged one fails the load
     if (ok) {
         table->records2 = reinterpret_cast<DeviceFontRecord*>(second.area);
         table->count2 = second.count;
         BindRecords(second, table->count2);
     }
-    FreeModule(module);
     if (!ok) {
         TRACE_FAILURE("font module damaged or short of memory");
         FreeFontResources(table);

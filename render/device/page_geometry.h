@@ -13,7 +13,7 @@ struct PDEV;
 // Layout flags of the geometry group.
 constexpr DWORD kLayoutNup = 0x1;          // the page is reduced into N-up cells
 constexpr DWORD kLayoutCellsTurned = 0x2;  // the cells run across the sheet's orientation
-constexpr DWORD kLayoutLandscapeSheet = 0x4;  // the N-up sheet is landscape (kept by a PDEV reset)
+constexpr DWORD kLayoutLandscapeSheet = 0x4;  // the N-up sheet is landscape
 
 // Bit of the imposition word: poster tiles are turned against the page.
 constexpr DWORD kImpositionTileRotation = 0x1;

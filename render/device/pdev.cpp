@@ -10,6 +10,7 @@
 #include "common/devmode/devmode_holder.h"
 #include "common/paper/paper_info.h"
 #include "common/services/memory.h"
+#include "common/services/owners.h"
 #include "common/services/printer_queries.h"
 #include "common/services/system_wrappers.h"
 #include "common/stores/devopt_store.h"
@@ -55,13 +56,12 @@ BOOL ReadDriverPath(HANDLE printer, WCHAR* path)
     if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
         needed == 0)
         return FALSE;
-    auto* info = static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, needed));
-    if (info == nullptr)
+    MemOwner<BYTE> info = MemAllocOwned<BYTE>(GMEM_ZEROINIT, needed);
+    if (!info)
         return FALSE;
-    BOOL read = GetPrinterDriverW(printer, nullptr, 2, info, needed, &needed);
+    BOOL read = GetPrinterDriverW(printer, nullptr, 2, info.Get(), needed, &needed);
     if (read)
-        CopyName(path, reinterpret_cast<DRIVER_INFO_2W*>(info)->pDriverPath);
-    MemFree(info);
+        CopyName(path, reinterpret_cast<DRIVER_INFO_2W*>(info.Get())->pDriverPath);
     return read;
 }
 

@@ -5,5 +5,6 @@
 
 struct PDEV;
 
+// Both write nothing until the N-up cell set-up and the page start land. TRUE.
 BOOL WriteNupPageSetup(PDEV* pdev);
 BOOL StartPageState(PDEV* pdev);

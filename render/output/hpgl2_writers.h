@@ -1,4 +1,5 @@
-// Cached HP-GL/2 instruction writers.
+// HP-GL/2 instruction writers, in their least form until the value cache lands: each
+// instruction goes out as asked, equal values included.
 #pragma once
 #include <windows.h>
 

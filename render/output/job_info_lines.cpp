@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/device/render_module.h"
+#include "render/device/render_settings.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ BOOL GetModuleVersionStrings(char* productName, DWORD nameSize, char* productVer
     if (g_renderModule == nullptr)
         return FALSE;
     WCHAR path[MAX_PATH] = {};
-    const DWORD pathChars = GetModuleFileNameW(g_renderModule, path, MAX_PATH);
+    const DWORD pathChars = GetModuleFileNameChecked(g_renderModule, path, MAX_PATH);
     if (pathChars == 0 || pathChars >= MAX_PATH)
         return FALSE;
     DWORD handle = 0;

@@ -5,6 +5,9 @@
 
 struct PDEV;
 
+// FALSE when a write of the job failed (JobFlag::WriteFailed).
 BOOL WriteJobTrailer(PDEV* pdev);
+// Writes nothing until the PDEV reset lands. TRUE.
 BOOL WriteRestartHeader(PDEV* pdev);
+// Writes nothing until the print summary lands.
 void WritePrePrintInfo(PDEV* pdev);

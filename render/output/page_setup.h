@@ -4,4 +4,6 @@
 
 struct PDEV;
 
+// Writes nothing until the page set-up lands: the sheet opens with the printer's own
+// defaults. TRUE.
 BOOL WritePageSetup(PDEV* pdev);

@@ -1,4 +1,5 @@
-// Cached PCL writers.
+// PCL writers, in their least form until the value cache lands: each command goes out
+// as asked. Callers switch to PCL first.
 #pragma once
 #include <windows.h>
 
@@ -6,5 +7,5 @@ struct PDEV;
 
 // ESC &a#P: the PCL print direction in degrees. TRUE.
 BOOL SetPrintDirection(PDEV* pdev, INT degrees);
-// The PCL colour palettes of a colour or grey job. TRUE.
+// The PCL colour palettes of a colour or grey job; sends nothing until the palettes land. TRUE.
 BOOL SetupColorPalettes(PDEV* pdev);

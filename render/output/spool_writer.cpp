@@ -12,6 +12,7 @@
 
 #include "common/devmode/devmode_holder.h"
 #include "common/services/memory.h"
+#include "common/services/owners.h"
 #include "common/services/system_wrappers.h"
 #include "common/stores/devopt_store.h"
 #include "render/device/pdev.h"
@@ -414,15 +415,13 @@ BOOL BeginEncryptedJob(PDEV* pdev)
     WCHAR path[MAX_PATH];
     if (!AllowedPluginPath(pdev, path))
         return refuse();
-    HMODULE module = LoadModule(path);
-    if (module == nullptr)
+    ModuleOwner module(LoadModule(path));
+    if (!module)
         return refuse();
     CryptoProcs procs{};
-    if (!BindProcedures(module, &procs)) {
-        FreeModule(module);
+    if (!BindProcedures(module.Get(), &procs))
         return refuse();
-    }
-    secure.module = module;
+    secure.module = module.Release();
     secure.procs = procs;
     secure.context = procs.CreateEncryption();
 
