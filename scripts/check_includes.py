@@ -19,6 +19,11 @@ GRAPHICS_PUBLIC = ("graphics_state.h", "graphics_bodies.h")
 RULES = (
     ("common/", "render/", None, "the settings core includes no rendering library"),
     ("common/", "ui/", None, "the settings core includes no UI library"),
+    ("common/services/", "common/database/", None, "the shared services build on nothing else of the core"),
+    ("common/services/", "common/devmode/", None, "the shared services build on nothing else of the core"),
+    ("common/services/", "common/stores/", None, "the shared services build on nothing else of the core"),
+    ("common/services/", "common/paper/", None, "the shared services build on nothing else of the core"),
+    ("common/services/", "common/constraints/", None, "the shared services build on nothing else of the core"),
     ("ui/", "render/", None, "the UI library reaches the rendering library only by escapes"),
     ("render/", "ui/", None, "the rendering library includes no UI library"),
     ("host/", "common/", None, "the host includes no driver code"),

@@ -53,6 +53,7 @@ BAD_INCLUDES = (
     ("render/graphics/text_out.cpp", '#include "render/device/ddi_bodies.h"', "graphics includes only the device hub"),
     ("common/services/memory.cpp", '#include "render/device/pdev.h"', "settings core includes no rendering"),
     ("common/services/memory.cpp", '#include "ui/entry/ui.h"', "settings core includes no UI"),
+    ("common/services/memory.cpp", '#include "common/database/driver_data.h"', "shared services build on nothing"),
     ("ui/entry/ui.cpp", '#include "render/device/private_escape.h"', "only by escapes"),
     ("render/device/escape.cpp", '#include "ui/entry/ui.h"', "rendering library includes no UI"),
     ("host/gdi/engine.cpp", '#include "common/services/memory.h"', "host includes no driver code"),
@@ -69,6 +70,7 @@ class IncludeCheckTest(unittest.TestCase):
         clean_tree(self.root)
         plant(self.root, "render/graphics/text_out.h", "#pragma once\n")
         plant(self.root, "ui/entry/ui.h", "#pragma once\n")
+        plant(self.root, "common/database/driver_data.h", "#pragma once\n")
 
     def tearDown(self):
         self._dir.cleanup()
