@@ -1,10 +1,14 @@
-// The job header each job file of tests/tools/jobs gives, compared byte for byte (in the
-// Readable form) with tests/tools/golden/<job>.txt: from UEL through the PCL job set-up.
+// The job header each job file of tests/tools/jobs gives, compared byte for byte with
+// tests/tools/golden/<job>.txt (in the Readable form): from UEL through the PCL job set-up;
+// and the whole stream of each example job, byte for byte with golden/examples/<name>.prn.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/host_fixture.h"
+#include "tests/support/stream_splitter.h"
 #include "tests/tools/program_run.h"
 
 namespace {
@@ -48,7 +52,30 @@ TEST_F(HeaderGoldenTest, JobFilesGiveTheGoldenHeaders)
         ASSERT_FALSE(header.empty()) << Readable(stream);
         const std::string golden = ReadFile(ToolTestDir("golden") + "/" + row.job + ".txt");
         ASSERT_FALSE(golden.empty()) << "no golden file for " << row.job;
-        EXPECT_EQ(golden, Readable(header));
+        EXPECT_STREAM(FromReadable(golden), header);
+        EXPECT_EQ(golden, Readable(FromReadable(golden)));   // the file keeps the Readable form
+    }
+}
+
+// The goldens are what scripts/print writes into out/ for the examples; a restructuring
+// moves none of their bytes. A new example needs its golden beside the others.
+class ExampleGoldenTest : public HostTest {};
+
+TEST_F(ExampleGoldenTest, ExamplesGiveTheGoldenStreams)
+{
+    const std::vector<std::string> examples = JobFilesIn(ZBN36_EXAMPLES_DIR);
+    ASSERT_FALSE(examples.empty());
+    const std::string goldens = ToolTestDir("golden") + "/examples";
+    size_t goldenFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(goldens))
+        goldenFiles += entry.path().extension() == ".prn" ? 1 : 0;
+    EXPECT_EQ(examples.size(), goldenFiles) << "a golden stream without its example in " << goldens;
+    for (const std::string& example : examples) {
+        const std::string name = std::filesystem::path(example).stem().string();
+        SCOPED_TRACE(name);
+        const std::string golden = ReadFile(goldens + "/" + name + ".prn");
+        ASSERT_FALSE(golden.empty()) << "no golden stream for " << example;
+        EXPECT_STREAM(golden, PrintJob(example, root_ + "/" + name + ".prn"));
     }
 }
 

@@ -55,6 +55,23 @@ inline std::string Readable(const std::string& stream)
     return text;
 }
 
+// The stream a Readable text was made of: the line breaks it added go, \xNN are the bytes.
+inline std::string FromReadable(const std::string& text)
+{
+    std::string stream;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n')
+            continue;
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            stream += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+            continue;
+        }
+        stream += text[i];
+    }
+    return stream;
+}
+
 inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

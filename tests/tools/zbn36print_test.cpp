@@ -18,6 +18,7 @@
 #include "common/devmode/private_devmode.h"
 #include "render/device/private_escape.h"
 #include "tests/support/printer_dc_fixture.h"
+#include "tests/support/stream_splitter.h"
 #include "tests/tools/program_run.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"
@@ -384,7 +385,9 @@ TEST_F(PrintProgramTest, BlankJobGivesTheExactStream)
     ProgramRun run = RunProgram(std::string(ZBN36_EXAMPLES_DIR) + "/blank.job -o " + out);
     ASSERT_EQ(0, run.status) << run.output;
     const std::string stream = ReadFile(out);
-    EXPECT_EQ(ReadFile(ToolTestDir("golden") + "/blank.txt"), Readable(stream));   // exact: Readable keeps every byte
+    const std::string golden = ReadFile(ToolTestDir("golden") + "/blank.txt");
+    EXPECT_STREAM(FromReadable(golden), stream);
+    EXPECT_EQ(golden, Readable(FromReadable(golden)));   // the file keeps the Readable form
     EXPECT_EQ(out + ": 3 pages, " + std::to_string(stream.size()) + " bytes\n", run.output);
 }
 
