@@ -11,19 +11,26 @@
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
-#include "tests/support/library_pdev_fixture.h"
+#include "tests/support/live_pdev_fixture.h"
 
 namespace {
 
 LPWSTR const kDocName = const_cast<LPWSTR>(u"Dispatch");
 
-class DocumentDispatchTest : public VectorPdevTest {
+class DocumentDispatchTest : public LivePdevTest {
 protected:
+    void SetUp() override
+    {
+        LivePdevTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Set(SettingId::RasterMode, 0);
+    }
     void TearDown() override
     {
-        Disable();
+        Close();
         host::ClearFaults();
-        VectorPdevTest::TearDown();
+        LivePdevTest::TearDown();
     }
 
     // A SURFOBJ as GDI hands it: the device surface, or an engine bitmap (no dhsurf).
@@ -34,14 +41,12 @@ protected:
         so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
         return so;
     }
-    using VectorPdevTest::Set;   // the holder's; this one is the PDEV's
+    using LivePdevTest::Set;   // the holder's; this one is the PDEV's
     static void Set(PDEV* pdev, SettingId id, INT value)
     {
         SetPdevSetting(pdev, id, value);
         ASSERT_EQ(value, GetPdevSetting(pdev, id)) << "setting " << static_cast<UINT>(id);
     }
-    // The DC's PDEV, read through its device surface.
-    static PDEV* PdevOf(HDC hdc) { return PdevFromHandle(DhpdevOfDc(hdc)); }
     static int StartDocument(HDC hdc)
     {
         DOCINFOW doc = {};
@@ -67,7 +72,7 @@ constexpr SurfaceCase kSurfaceCases[] = {
 // output failed, answers FALSE; a call for someone else's bitmap answers TRUE untouched.
 TEST_F(DocumentDispatchTest, OnlyTheDriversSurfacesReachThePaths)
 {
-    PDEV* pdev = Enable();
+    PDEV* pdev = EnablePdev();
     ASSERT_NE(nullptr, pdev);
     for (size_t i = 0; i < std::size(kSurfaceCases); ++i) {
         const SurfaceCase& row = kSurfaceCases[i];
@@ -90,7 +95,7 @@ TEST_F(DocumentDispatchTest, OnlyTheDriversSurfacesReachThePaths)
 
 TEST_F(DocumentDispatchTest, JobIdZeroKeepsTheDocumentsId)
 {
-    PDEV* pdev = Enable();
+    PDEV* pdev = EnablePdev();
     ASSERT_NE(nullptr, pdev);
     SURFOBJ so = SurfaceOf(pdev, true);
     ASSERT_TRUE(DoStartDoc(&so, kDocName, 42));
@@ -108,7 +113,7 @@ TEST_F(DocumentDispatchTest, JobIdZeroKeepsTheDocumentsId)
     ASSERT_NE(nullptr, hdc);
     const int job = StartDocument(hdc);
     ASSERT_GT(job, 0);
-    PDEV* dcPdev = PdevOf(hdc);
+    PDEV* dcPdev = PdevOfDc(hdc);
     ASSERT_NE(nullptr, dcPdev);
     EXPECT_EQ(static_cast<DWORD>(job), dcPdev->jobId);
     EXPECT_EQ(static_cast<DWORD>(job), host::PrintJobs().back().id);
@@ -118,7 +123,7 @@ TEST_F(DocumentDispatchTest, JobIdZeroKeepsTheDocumentsId)
 
 TEST_F(DocumentDispatchTest, RasterPageStartCountsThePageUnlessOutputFailed)
 {
-    PDEV* pdev = Enable();
+    PDEV* pdev = EnablePdev();
     ASSERT_NE(nullptr, pdev);
     Set(pdev, SettingId::RasterMode, 1);
     SURFOBJ so = SurfaceOf(pdev, true);
@@ -178,7 +183,7 @@ TEST_F(DocumentDispatchTest, ImagePluginIsOptionalForColourJobs)
         for (const std::u16string& request : host::ModuleLoadRequests())
             requested = requested || request.find(u"RUVIMGPX.DLL") != std::u16string::npos;
         EXPECT_EQ(row.requested, requested);
-        PDEV* pdev = PdevOf(hdc);
+        PDEV* pdev = PdevOfDc(hdc);
         ASSERT_NE(nullptr, pdev);
         EXPECT_EQ(nullptr, pdev->imageModule);
         EXPECT_EQ(nullptr, pdev->imageProc);

@@ -16,7 +16,7 @@
 #include "render/device/pdev.h"
 #include "render/device/private_escape.h"
 #include "render/graphics/graphics_state.h"
-#include "tests/support/printer_dc_fixture.h"
+#include "tests/support/live_pdev_fixture.h"
 
 namespace {
 
@@ -45,25 +45,14 @@ bool AllPoison(const Bytes& bytes, size_t from = 0)
                        [](BYTE b) { return b == kPoison; });
 }
 
-class EscapeTest : public DevmodeDriverTest {
+class EscapeTest : public LivePdevTest {
 protected:
     void SetUp() override
     {
-        DevmodeDriverTest::SetUp();
+        LivePdevTest::SetUp();
         if (HasFatalFailure())
             return;
-        hdc_ = CreatePrinterDc();
-        ASSERT_NE(nullptr, hdc_);
-        pdev_ = PdevFromHandle(DhpdevOfDc(hdc_));
-        ASSERT_NE(nullptr, pdev_);
-    }
-
-    void TearDown() override
-    {
-        if (hdc_ != nullptr) {
-            EXPECT_TRUE(DeleteDC(hdc_));
-        }
-        DevmodeDriverTest::TearDown();
+        ASSERT_NE(nullptr, OpenDc());
     }
 
     // ExtEscape with exact heap copies: `in` is passed as given (NULL when absent), and
@@ -115,9 +104,6 @@ protected:
     }
 
     INT Setting(SettingId id) const { return GetPdevSetting(pdev_, id); }
-
-    HDC hdc_ = nullptr;
-    PDEV* pdev_ = nullptr;
 };
 
 // --- support query
@@ -463,11 +449,6 @@ protected:
         const DOCINFOW doc = {sizeof(DOCINFOW), u"Pass-through", nullptr, nullptr, 0};
         ASSERT_GT(StartDocW(hdc_, &doc), 0);
         ASSERT_GT(StartPage(hdc_), 0);   // a document without pages sends nothing
-    }
-    std::string JobBytes() const
-    {
-        const std::vector<host::PrintJob> jobs = host::PrintJobs();
-        return jobs.empty() ? std::string() : std::string(jobs.back().bytes.begin(), jobs.back().bytes.end());
     }
 };
 

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "render/output/commands.h"
-#include "tests/render/output/live_pdev.h"
+#include "tests/support/live_pdev_fixture.h"
+#include "tests/support/stream_splitter.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST(AppendEscape, SuccessiveAppendsJoin)
     OutputBuffer buffer{memory, memory, 0, sizeof(memory)};
     EXPECT_EQ(5, AppendEscape(&buffer, "\x1b*b", 5, 'm', FALSE));
     EXPECT_EQ(5, AppendEscape(&buffer, nullptr, 1200, 'w', TRUE));
-    EXPECT_EQ(std::string("\x1b*b5m1200W"), std::string(reinterpret_cast<char*>(memory), buffer.fill));
+    EXPECT_STREAM("\x1b*b5m1200W", std::string(reinterpret_cast<char*>(memory), buffer.fill));
 }
 
 class CommandsTest : public LivePdevTest {};
@@ -206,9 +207,9 @@ TEST_F(CommandsTest, EscapesCombineWhileOpen)
     };
     for (const StreamCase& row : rows) {
         SCOPED_TRACE(row.name);
-        Open();
+        OpenDocument();
         row.write(pdev_);
-        EXPECT_EQ(row.expected, Stream());
+        EXPECT_STREAM(row.expected, Stream());
         Close();
     }
 }
@@ -277,16 +278,16 @@ TEST_F(CommandsTest, SwitchTakenBackOnlyRightAfterItself)
     };
     for (const StreamCase& row : rows) {
         SCOPED_TRACE(row.name);
-        Open();
+        OpenDocument();
         row.write(pdev_);
-        EXPECT_EQ(row.expected, Stream());
+        EXPECT_STREAM(row.expected, Stream());
         Close();
     }
 }
 
 TEST_F(CommandsTest, LanguageFollowsTheLastSwitch)
 {
-    Open();
+    OpenDocument();
     EXPECT_EQ(kLanguagePcl, pdev_->output.currentLanguage);
     SetHpgl2Mode(pdev_, TRUE);
     EXPECT_EQ(kLanguageHpgl2, pdev_->output.currentLanguage);
@@ -294,7 +295,7 @@ TEST_F(CommandsTest, LanguageFollowsTheLastSwitch)
     EXPECT_EQ(kLanguagePcl, pdev_->output.currentLanguage);
     SetHpgl2Mode(pdev_, TRUE);
     EXPECT_EQ(kLanguageHpgl2, pdev_->output.currentLanguage);
-    EXPECT_EQ("\x1b%0B", Stream());
+    EXPECT_STREAM("\x1b%0B", Stream());
 }
 
 }  // namespace

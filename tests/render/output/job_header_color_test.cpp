@@ -9,32 +9,30 @@
 #include "common/database/driver_file_table.h"
 #include "render/device/render_settings.h"
 #include "render/output/job_header_print.h"
-#include "tests/render/output/header_print_fixture.h"
+#include "tests/support/live_pdev_fixture.h"
+#include "tests/support/stream_splitter.h"
 
 namespace {
-
-using header_print_test::HeaderPrintTest;
-using header_print_test::SettingRow;
 
 constexpr char kUel[] = "\x1b%-12345X";
 constexpr INT kController = 24;
 constexpr INT kBlackPreset = 58;
 constexpr INT kTextBlack = 59;
 
-class JobHeaderColorTest : public HeaderPrintTest {
+class JobHeaderColorTest : public LivePdevTest {
 protected:
     void TearDown() override
     {
         if (g_driverModule != nullptr)
             FreeLibrary(g_driverModule);
         g_driverModule = nullptr;
-        HeaderPrintTest::TearDown();
+        LivePdevTest::TearDown();
     }
 
     // A colour job without colour-data blocks.
     PDEV* OpenColourJob()
     {
-        PDEV* pdev = Open({{SettingId::ColorMode, 1}, {SettingId::ColorMatching, 0}});
+        PDEV* pdev = OpenDcWith({{SettingId::ColorMode, 1}, {SettingId::ColorMatching, 0}});
         if (pdev != nullptr)
             pdev->greyLevels = 1;
         return pdev;
@@ -50,14 +48,14 @@ void ExpectWholeLines(const std::string& stream)
     while (start < stream.size()) {
         const size_t end = stream.find('\n', start);
         EXPECT_EQ(0, stream.compare(start, 4, "@PJL"))
-            << header_print_test::Visible(stream.substr(start, end - start));
+            << VisibleBytes(stream.substr(start, end - start));
         start = end + 1;
     }
 }
 
 TEST_F(JobHeaderColorTest, ControllerTextsStayInsideTheirQuotes)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     PlantInfo(kController, 1);
     ASSERT_EQ(1, pdev_->holder->SetString(static_cast<INT>(SettingId::ControllerCustom1), u"x\"\n@PJL SET FOO=1"));
     ASSERT_EQ(1, pdev_->holder->SetString(static_cast<INT>(SettingId::DeptPassword), u"4711\r"));
@@ -77,15 +75,15 @@ TEST_F(JobHeaderColorTest, ControllerTextsStayInsideTheirQuotes)
 
 TEST_F(JobHeaderColorTest, ControllerLinesOfAGreyJobWithForm)
 {
-    ASSERT_NE(nullptr, Open({{SettingId::ColorMode, 0}}));   // the PDEV makes it grey
+    ASSERT_NE(nullptr, OpenDcWith({{SettingId::ColorMode, 0}}));   // the PDEV makes it grey
     PlantInfo(kController, 1);
-    SetAll({{SettingId::ColorRouteMode, 1}, {SettingId::ColorAdjustOn, 1}, {SettingId::TonerReduction, 2}});
+    SetPdev({{SettingId::ColorRouteMode, 1}, {SettingId::ColorAdjustOn, 1}, {SettingId::TonerReduction, 2}});
     PlantPayload(EscapeSlot::ControllerForm, std::string("F\0rm", 4), false);   // a NUL ends the value
     EXPECT_STREAM("@PJL SET RENDERMODE=GRAYSCALE\n"
                   "@PJL COMMENT EFIPJL SET TONERREDUCTION=GENERICON\n"
                   "@PJL COMMENT EFIPJL SET EFFOR=\"F\"\n",
                   Capture(WriteColorLines));
-    Set(SettingId::ColorAdjustOn, 0);
+    SetPdev(SettingId::ColorAdjustOn, 0);
     EXPECT_STREAM("@PJL SET RENDERMODE=GRAYSCALE\n@PJL COMMENT EFIPJL SET EFFOR=\"F\"\n", Capture(WriteColorLines));
 }
 
@@ -140,12 +138,12 @@ TEST_F(JobHeaderColorTest, BlackGenerationOfTheAsicRoute)
         SCOPED_TRACE(row.name);
         PlantInfo(kTextBlack, row.textBlack);
         PlantInfo(kBlackPreset, row.preset);
-        SetAll({{SettingId::ColorAdjustOn, row.adjust},
-                {SettingId::ColorRouteMode, row.routeMode},
-                {SettingId::TrueBlack, row.trueBlack},
-                {SettingId::GraphicTrueBlack, row.graphicOff},
-                {SettingId::BlackGeneration, row.generation},
-                {SettingId::ColorModeUi, 3}});
+        SetPdev({{SettingId::ColorAdjustOn, row.adjust},
+                 {SettingId::ColorRouteMode, row.routeMode},
+                 {SettingId::TrueBlack, row.trueBlack},
+                 {SettingId::GraphicTrueBlack, row.graphicOff},
+                 {SettingId::BlackGeneration, row.generation},
+                 {SettingId::ColorModeUi, 3}});
         // With ColorModeUi 3 true black stays off; the per-kind lines follow printer information 59.
         std::string trueBlack = "@PJL SET LPARM:PCL QELTRUEBLACK=OFF\n";
         if (row.textBlack != 0) {
@@ -168,12 +166,12 @@ TEST_F(JobHeaderColorTest, WrittenBackTrueBlackDecidesTheTrueBlackLines)
     ASSERT_NE(nullptr, OpenColourJob());
     PlantInfo(kTextBlack, 1);
     PlantInfo(kBlackPreset, 3);
-    SetAll({{SettingId::ColorAdjustOn, 0},
-            {SettingId::TrueBlack, 0},
-            {SettingId::ColorModeUi, 1},
-            {SettingId::TonerReduction, 0},
-            {SettingId::GraphicTrueBlack, 1},
-            {SettingId::PenWidthAdjust, 1}});
+    SetPdev({{SettingId::ColorAdjustOn, 0},
+             {SettingId::TrueBlack, 0},
+             {SettingId::ColorModeUi, 1},
+             {SettingId::TonerReduction, 0},
+             {SettingId::GraphicTrueBlack, 1},
+             {SettingId::PenWidthAdjust, 1}});
     EXPECT_STREAM("@PJL SET RENDERMODE=COLOR\n"
                   "@PJL SET LPARM:PCL QELCOLORSCREEN=NORMAL\n"
                   "@PJL SET QELCOLORROUTE=ASIC\n"
@@ -205,14 +203,14 @@ constexpr TrueBlackCase kTrueBlackCases[] = {
 
 TEST_F(JobHeaderColorTest, TrueBlackOfAGreyJob)
 {
-    ASSERT_NE(nullptr, Open({{SettingId::ColorMode, 0}, {SettingId::ColorMatching, 0}}));
+    ASSERT_NE(nullptr, OpenDcWith({{SettingId::ColorMode, 0}, {SettingId::ColorMatching, 0}}));
     PlantInfo(kTextBlack, 1);   // no per-kind lines: the job is not in colour
     for (const TrueBlackCase& row : kTrueBlackCases) {
         SCOPED_TRACE(row.name);
-        SetAll({{SettingId::ColorModeUi, row.page},
-                {SettingId::TonerReduction, row.reduction},
-                {SettingId::TrueBlack, row.trueBlack},
-                {SettingId::BlackGenerationCustom, row.custom}});
+        SetPdev({{SettingId::ColorModeUi, row.page},
+                 {SettingId::TonerReduction, row.reduction},
+                 {SettingId::TrueBlack, row.trueBlack},
+                 {SettingId::BlackGenerationCustom, row.custom}});
         EXPECT_STREAM(std::string("@PJL SET RENDERMODE=GRAYSCALE\n") +
                           (row.on ? "@PJL SET LPARM:PCL QELTRUEBLACK=ON\n" : "@PJL SET LPARM:PCL QELTRUEBLACK=OFF\n") +
                           "@PJL SET LPARM:PCL QELPENWIDTHADJUST=OFF\n",
@@ -223,7 +221,7 @@ TEST_F(JobHeaderColorTest, TrueBlackOfAGreyJob)
 TEST_F(JobHeaderColorTest, FineScreenBySettingOrGreyLevels)
 {
     ASSERT_NE(nullptr, OpenColourJob());
-    SetAll({{SettingId::ColorRouteMode, 2}, {SettingId::ColorRoute, 2}, {SettingId::ColorModeUi, 3}});
+    SetPdev({{SettingId::ColorRouteMode, 2}, {SettingId::ColorRoute, 2}, {SettingId::ColorModeUi, 3}});
     const struct {
         INT fine;
         WORD levels;
@@ -231,7 +229,7 @@ TEST_F(JobHeaderColorTest, FineScreenBySettingOrGreyLevels)
     } rows[] = {{1, 1, "FINESCREEN"}, {0, 3, "FINESCREEN"}, {0, 2, "NORMAL"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.screen);
-        Set(SettingId::FineScreen, row.fine);
+        SetPdev(SettingId::FineScreen, row.fine);
         pdev_->greyLevels = row.levels;
         EXPECT_STREAM(std::string("@PJL SET RENDERMODE=COLOR\n@PJL SET LPARM:PCL QELCOLORSCREEN=") + row.screen +
                           "\n"
@@ -339,8 +337,8 @@ TEST_F(JobHeaderColorTest, ColorProfileSettings)
         {SettingId::BlackGenerationCustom, 0}, {SettingId::BlackPreservation, 0}, {SettingId::TrueBlack, 0}};
     for (const ProfileCase& row : rows) {
         SCOPED_TRACE(row.name);
-        SetAll(defaults);
-        SetAll(row.settings);
+        SetPdev(defaults);
+        SetPdev(row.settings);
         PlantInfo(kTextBlack, row.textBlack);
         BOOL result = FALSE;
         EXPECT_STREAM(row.expected, Capture([&](PDEV* pdev) { result = WriteColorProfileSettings(pdev); }));
@@ -352,7 +350,7 @@ TEST_F(JobHeaderColorTest, ColorProfileSettings)
 TEST_F(JobHeaderColorTest, CustomRouteWritesItsProfileAfterTheRoute)
 {
     ASSERT_NE(nullptr, OpenColourJob());
-    SetAll({{SettingId::ColorRouteMode, 2}, {SettingId::ColorRoute, 1}, {SettingId::ColorModeUi, 3}});
+    SetPdev({{SettingId::ColorRouteMode, 2}, {SettingId::ColorRoute, 1}, {SettingId::ColorModeUi, 3}});
     EXPECT_STREAM("@PJL SET RENDERMODE=COLOR\n"
                   "@PJL SET LPARM:PCL QELCOLORSCREEN=NORMAL\n"
                   "@PJL SET QELCOLORROUTE=CUSTOM\n"
@@ -409,12 +407,12 @@ TEST_F(JobHeaderColorTest, ColorAppearanceBlocksOfAnIniPreset)
     // The colour INI lies beside the rendering library.
     g_driverModule = LoadLibraryW((driverFolder_ + u"ZBN36WRM.DLL").c_str());
     ASSERT_NE(nullptr, g_driverModule);
-    ASSERT_NE(nullptr, Open({{SettingId::ColorMode, 1},
-                             {SettingId::ColorAdjustOn, 1},
-                             {SettingId::ColorRouteMode, 1},
-                             {SettingId::ColorMatching, 3},
-                             {SettingId::CcmPresetKind, 0},
-                             {SettingId::CcmPresetId, 1}}));
+    ASSERT_NE(nullptr, OpenDcWith({{SettingId::ColorMode, 1},
+                                   {SettingId::ColorAdjustOn, 1},
+                                   {SettingId::ColorRouteMode, 1},
+                                   {SettingId::ColorMatching, 3},
+                                   {SettingId::CcmPresetKind, 0},
+                                   {SettingId::CcmPresetId, 1}}));
     pdev_->greyLevels = 1;
     const std::string ntBytes("\x00\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0\xD0\xE0\xF0\xFF", 17);
     const std::string nv = "\x0A\x1B\x2C\x3D\x4E\x5F";

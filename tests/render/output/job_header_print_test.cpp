@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "render/output/job_header_print.h"
-#include "tests/render/output/header_print_fixture.h"
+#include "tests/support/live_pdev_fixture.h"
+#include "tests/support/stream_splitter.h"
 
 namespace {
-
-using header_print_test::HeaderPrintTest;
-using header_print_test::SettingRow;
 
 constexpr char kUel[] = "\x1b%-12345X";
 constexpr WORD kContinuousFlag = 0x10;
@@ -68,11 +66,11 @@ TEST(JobHeaderResolution, EveryRowOfTheTable)
     }
 }
 
-class JobHeaderPrintTest : public HeaderPrintTest {};
+class JobHeaderPrintTest : public LivePdevTest {};
 
 TEST_F(JobHeaderPrintTest, ResolutionLineFollowsTheDevmodeAndTheModeRow)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     const struct {
         short yResolution;
         WORD flags;
@@ -124,28 +122,27 @@ const CopiesCase kCopiesCases[] = {
 
 TEST_F(JobHeaderPrintTest, CopiesByJobTypeSecureModeAndCollation)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     PlantPaperType(kA5, kContinuousFlag);
     ASSERT_EQ(600, pdev_->dpi);
     for (const CopiesCase& row : kCopiesCases) {
         SCOPED_TRACE(row.name);
-        SetAll({{SettingId::JobType, row.jobType},
-                {SettingId::SecureMode, row.secureMode},
-                {SettingId::CollateCopies, row.collate}});
+        SetPdev({{SettingId::JobType, row.jobType},
+                 {SettingId::SecureMode, row.secureMode},
+                 {SettingId::CollateCopies, row.collate}});
         pdev_->copies = row.copies;
         pdev_->devmode->dmPaperSize = static_cast<short>(row.paper);
         EXPECT_STREAM(row.lines, Capture(WriteCopiesLines));
         const std::string setup = Capture(WritePclJobSetup);
         const std::string tail = row.setupTail;
         ASSERT_GE(setup.size(), tail.size());
-        EXPECT_EQ(header_print_test::Visible(tail),
-                  header_print_test::Visible(setup.substr(setup.size() - tail.size())));
+        EXPECT_STREAM(tail, setup.substr(setup.size() - tail.size()));
     }
 }
 
 TEST_F(JobHeaderPrintTest, MarginAndColourProcessLines)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     PlantPaperType(kA5, kContinuousFlag);
     const struct {
         INT paper;
@@ -159,14 +156,14 @@ TEST_F(JobHeaderPrintTest, MarginAndColourProcessLines)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.process);
         pdev_->devmode->dmPaperSize = static_cast<short>(row.paper);
-        Set(SettingId::ColorProcessMode, row.process);
+        SetPdev(SettingId::ColorProcessMode, row.process);
         EXPECT_STREAM(row.expected, Capture(WriteMarginAndProcessLines));
     }
 }
 
 TEST_F(JobHeaderPrintTest, WhitePageSkipOfTheJobsDuplexKind)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     const struct {
         short duplex;
         INT simplexSkip;
@@ -181,7 +178,7 @@ TEST_F(JobHeaderPrintTest, WhitePageSkipOfTheJobsDuplexKind)
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.duplex << " " << row.simplexSkip << row.duplexSkip);
         pdev_->devmode->dmDuplex = row.duplex;
-        SetAll({{SettingId::WhitePageSkipSimplex, row.simplexSkip}, {SettingId::WhitePageSkipDuplex, row.duplexSkip}});
+        SetPdev({{SettingId::WhitePageSkipSimplex, row.simplexSkip}, {SettingId::WhitePageSkipDuplex, row.duplexSkip}});
         EXPECT_STREAM(std::string("@PJL SET LPARM:PCL QELWHITEPAGESKIP=") + row.value + "\n",
                       Capture(WriteWhitePageSkipLine));
     }
@@ -216,13 +213,13 @@ const TonerCase kTonerCases[] = {
 
 TEST_F(JobHeaderPrintTest, TonerSaveByPrinterVariantAndLevel)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     for (const TonerCase& row : kTonerCases) {
         SCOPED_TRACE(row.name);
         PlantInfo(48, row.variant);
-        SetAll({{SettingId::TonerSave, row.level},
-                {SettingId::TonerSaveBlackKeep, row.keepBlack},
-                {SettingId::TonerSaveMode, row.saveMode}});
+        SetPdev({{SettingId::TonerSave, row.level},
+                 {SettingId::TonerSaveBlackKeep, row.keepBlack},
+                 {SettingId::TonerSaveMode, row.saveMode}});
         pdev_->holder->accessor->SetInt(static_cast<INT>(SettingId::ColorMode), row.colorMode);
         EXPECT_STREAM(row.expected, Capture(WriteTonerSaveLines));
     }
@@ -288,13 +285,13 @@ const FinisherCase kFinisherCases[] = {
 
 TEST_F(JobHeaderPrintTest, FinisherLinesAndRotationOnPortraitAndLandscapeSheets)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     for (const FinisherCase& row : kFinisherCases) {
         SCOPED_TRACE(row.name);
         pdev_->devmode->dmOrientation = row.orientation;
-        SetAll({{SettingId::FinishingFlags, static_cast<INT>(row.flags)},
-                {SettingId::PagesPerSheet, row.pagesPerSheet},
-                {SettingId::OutputBin, row.bin}});
+        SetPdev({{SettingId::FinishingFlags, static_cast<INT>(row.flags)},
+                 {SettingId::PagesPerSheet, row.pagesPerSheet},
+                 {SettingId::OutputBin, row.bin}});
         PlantDevOpt(u"DevOpt65543", row.option);
         DWORD rotation = 0xDEADBEEF;
         EXPECT_STREAM(row.expected, Capture([&](PDEV* pdev) { rotation = WriteFinisherSettings(pdev); }));
@@ -304,7 +301,7 @@ TEST_F(JobHeaderPrintTest, FinisherLinesAndRotationOnPortraitAndLandscapeSheets)
 
 TEST_F(JobHeaderPrintTest, OutputBinLinesFrameTheFinisherAndKeepItsRotation)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     const struct {
         INT bin;
         INT autoSwitch;
@@ -316,10 +313,10 @@ TEST_F(JobHeaderPrintTest, OutputBinLinesFrameTheFinisherAndKeepItsRotation)
         {18, 0, "@PJL SET OUTBIN=OPTIONALOUTBIN1\n@PJL SET QELPAPERINVERTER=ON\n"},
     };
     pdev_->devmode->dmOrientation = DMORIENT_PORTRAIT;
-    Set(SettingId::FinishingFlags, 64);
+    SetPdev(SettingId::FinishingFlags, 64);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.bin);
-        SetAll({{SettingId::OutputBin, row.bin}, {SettingId::AutoTraySwitch, row.autoSwitch}});
+        SetPdev({{SettingId::OutputBin, row.bin}, {SettingId::AutoTraySwitch, row.autoSwitch}});
         pdev_->headerWord = 0xDEADBEEF;
         const std::string finisher = row.bin == 18 ? "@PJL SET QELSTAPLER=ON\n@PJL SET QELSTAPLERPOSITION=FRONTCORNER\n"
                                                      "@PJL SET QELSADDLESTITCH=OFF\n@PJL SET QELPUNCH=OFF\n"
@@ -333,7 +330,7 @@ TEST_F(JobHeaderPrintTest, OutputBinLinesFrameTheFinisherAndKeepItsRotation)
 
 TEST_F(JobHeaderPrintTest, CompressionCommentAndManualDuplexOfTheFirstPage)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     const struct {
         INT flate;
         INT level;
@@ -350,10 +347,10 @@ TEST_F(JobHeaderPrintTest, CompressionCommentAndManualDuplexOfTheFirstPage)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.expected);
-        SetAll({{SettingId::FlateCompression, row.flate},
-                {SettingId::FlateLevel, row.level},
-                {SettingId::ManualDuplex, row.manual},
-                {SettingId::ManualDuplexPages, row.pages}});
+        SetPdev({{SettingId::FlateCompression, row.flate},
+                 {SettingId::FlateLevel, row.level},
+                 {SettingId::ManualDuplex, row.manual},
+                 {SettingId::ManualDuplexPages, row.pages}});
         pdev_->pageCounter = row.pageCounter;
         EXPECT_STREAM(row.expected, Capture(WriteCompressionAndManualDuplexLines));
     }
@@ -393,17 +390,17 @@ const SetupCase kSetupCases[] = {
 
 TEST_F(JobHeaderPrintTest, PclJobSetupBytes)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     ASSERT_EQ(600, pdev_->dpi);
-    SetAll({{SettingId::JobType, 0}, {SettingId::CollateCopies, 1}});
+    SetPdev({{SettingId::JobType, 0}, {SettingId::CollateCopies, 1}});
     pdev_->copies = 1;
     for (const SetupCase& row : kSetupCases) {
         SCOPED_TRACE(row.name);
         pdev_->holder->accessor->SetInt(static_cast<INT>(SettingId::ColorMode), row.colorMode);
         PlantInfo(24, row.controller);
-        SetAll({{SettingId::ColorAdjustOn, 1},
-                {SettingId::LayoutKind, row.layoutKind},
-                {SettingId::ManualDuplex, row.manualDuplex}});
+        SetPdev({{SettingId::ColorAdjustOn, 1},
+                 {SettingId::LayoutKind, row.layoutKind},
+                 {SettingId::ManualDuplex, row.manualDuplex}});
         DEVMODEW* dm = pdev_->devmode;
         dm->dmPaperSize = static_cast<short>(row.paper);
         dm->dmOrientation = row.orientation;
@@ -425,7 +422,7 @@ TEST_F(JobHeaderPrintTest, PclJobSetupBytes)
 
 TEST_F(JobHeaderPrintTest, PclJobSetupStartsFromAResetOutputState)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     pdev_->output.rotation = 90;
     pdev_->output.penColors[1][1] = 0x123456;
     Capture(WritePclJobSetup);
@@ -442,7 +439,7 @@ std::string PackageFile(const char* name)
 
 TEST_F(JobHeaderPrintTest, DefaultColourJobInOrder)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     ASSERT_EQ(600, pdev_->dpi);
     ASSERT_EQ(600, pdev_->devmode->dmYResolution);
     pdev_->modeFlags = 0;
@@ -482,7 +479,7 @@ TEST_F(JobHeaderPrintTest, DefaultColourJobInOrder)
 
 TEST_F(JobHeaderPrintTest, FailedWriteReportsFalse)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     SetJobFlag(pdev_, JobFlag::WriteFailed);
     EXPECT_FALSE(WriteJobHeaderPrintLines(pdev_));
     ClearJobFlag(pdev_, JobFlag::WriteFailed);

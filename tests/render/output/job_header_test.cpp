@@ -21,7 +21,8 @@
 #include "render/output/job_header.h"
 #include "render/output/job_info_lines.h"
 #include "render/output/spool_writer.h"
-#include "tests/support/library_pdev_fixture.h"
+#include "tests/support/live_pdev_fixture.h"
+#include "tests/support/stream_splitter.h"
 
 namespace {
 
@@ -58,32 +59,14 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// Names the first line that differs instead of dumping both streams.
-void ExpectSameLines(const std::string& expected, const std::string& actual)
-{
-    const std::vector<std::string> want = Lines(expected);
-    const std::vector<std::string> got = Lines(actual);
-    for (size_t i = 0; i < want.size() || i < got.size(); ++i) {
-        const std::string w = i < want.size() ? want[i] : "(end)";
-        const std::string g = i < got.size() ? got[i] : "(end)";
-        if (w != g) {
-            ADD_FAILURE() << "line " << i << "\n  expected: " << ::testing::PrintToString(w)
-                          << "\n  actual:   " << ::testing::PrintToString(g);
-            return;
-        }
-    }
-}
-
-class JobHeaderTest : public PackageDriverTest {
+class JobHeaderTest : public LivePdevTest {
 protected:
     void SetUp() override
     {
-        PackageDriverTest::SetUp();
+        LivePdevTest::SetUp();
         if (HasFatalFailure())
             return;
-        dhpdev_ = EnableLibraryPdev(nullptr, kPrinterName, printer_);
-        pdev_ = PdevFromHandle(dhpdev_);
-        ASSERT_NE(nullptr, pdev_);
+        ASSERT_NE(nullptr, EnablePdev(nullptr));
         ASSERT_TRUE(AllocOutputBuffers(pdev_));
         DEVMODEW* dm = pdev_->devmode;
         dm->dmFields |= DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_DEFAULTSOURCE;
@@ -93,7 +76,7 @@ protected:
         dm->dmPaperLength = 2970;
         dm->dmDefaultSource = 259;
         dm->dmDuplex = DMDUP_SIMPLEX;
-        Set(SettingId::MediaWeight, 3);
+        SetPdev(SettingId::MediaWeight, 3);
         host::ClearPrintJobs();
     }
     void TearDown() override
@@ -102,50 +85,9 @@ protected:
             g_renderModule = savedRenderModule_;
             FreeLibrary(versionModule_);
         }
-        if (dhpdev_ != nullptr)
-            DoDisablePDEV(dhpdev_);
-        PackageDriverTest::TearDown();
+        LivePdevTest::TearDown();
     }
 
-    void Set(SettingId id, INT value)
-    {
-        ASSERT_NE(0, SetPdevSetting(pdev_, id, value)) << static_cast<UINT>(id) << " = " << value;
-    }
-    // Printer information of the package changed for this test (the cache starts empty in each).
-    void SetInfo(INT id, INT value)
-    {
-        SupportData* info = pdev_->printerInfoView->Find(id);
-        ASSERT_NE(nullptr, info) << id;
-        info->value.number = value;
-        if (id == 23)
-            pdev_->info23 = value != 0 ? 1 : 0;
-        if (id == 4)
-            pdev_->info4 = value != 0 ? 1 : 0;
-    }
-    void PlantPaperType(INT paper, WORD flag)
-    {
-        const Paper* record = pdev_->papers->Find(paper);
-        ASSERT_NE(nullptr, record) << paper;
-        const_cast<Paper*>(record)->paperTypeFlag = flag;
-    }
-    // A payload as the escapes store it: text payloads get two zero bytes.
-    void SetPayload(EscapeSlot slot, const std::string& bytes, bool text = true)
-    {
-        EscapeBuffer& buffer = EscapeOf(pdev_, slot);
-        if (buffer.data != nullptr)
-            MemFree(buffer.data);
-        const DWORD size = static_cast<DWORD>(bytes.size() + (text ? 2 : 0));
-        buffer.data = static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, size));
-        std::memcpy(buffer.data, bytes.data(), bytes.size());
-        buffer.size = size;
-    }
-    void ClearPayload(EscapeSlot slot)
-    {
-        EscapeBuffer& buffer = EscapeOf(pdev_, slot);
-        if (buffer.data != nullptr)
-            MemFree(buffer.data);
-        buffer = {};
-    }
     void SetPin(const char16_t* pin)
     {
         const size_t bytes = (std::char_traits<char16_t>::length(pin) + 1) * sizeof(WCHAR);
@@ -178,8 +120,6 @@ protected:
     }
     std::string HeaderFirstHalf() { return FirstHalf(Header()); }
 
-    DHPDEV dhpdev_ = nullptr;
-    PDEV* pdev_ = nullptr;
     HMODULE versionModule_ = nullptr;
     HMODULE savedRenderModule_ = nullptr;
 };
@@ -216,41 +156,41 @@ const std::string kQuarterlyReportA4TrayThree = kUel +
 TEST_F(JobHeaderTest, NormalA4JobFromTrayThree)
 {
     UseInstalledVersionBlock();
-    SetPayload(EscapeSlot::DocumentName, "Quarterly report");
+    PlantPayload(EscapeSlot::DocumentName, "Quarterly report");
     BOOL result = FALSE;
     const std::string stream = Header(&result);
     EXPECT_TRUE(result);
-    ExpectSameLines(kQuarterlyReportA4TrayThree, FirstHalf(stream));
+    EXPECT_STREAM(kQuarterlyReportA4TrayThree, FirstHalf(stream));
 }
 
 // The short source map, no paper-size check of custom papers on the controller variant,
 // and a landscape page of a paper the table lacks (row 0) with its sides exchanged.
 TEST_F(JobHeaderTest, ShortSourceMapControllerVariantAndUnknownPaper)
 {
-    SetInfo(57, 1);
-    SetInfo(24, 1);
-    SetInfo(36, 0);
+    PlantInfo(57, 1);
+    PlantInfo(24, 1);
+    PlantInfo(36, 0);
     pdev_->devmode->dmOrientation = DMORIENT_LANDSCAPE;
     pdev_->devmode->dmPaperSize = 70;   // A6 in tray 3: one of the A5/A6 switches
     pdev_->devmode->dmPaperWidth = 1050;
     pdev_->devmode->dmPaperLength = 1480;
     const std::string half = HeaderFirstHalf();
     const std::string after = half.substr(half.find("@PJL SET QELPAPERSIZECHECK"));
-    ExpectSameLines("@PJL SET QELPAPERSIZECHECK=ENABLE\n"
-                    "@PJL SET QELA5A6INTRAY3=A5A6\n"
-                    "@PJL SET MANUALFEED=OFF\n"
-                    "@PJL SET QELXDIMENSIONMILLIMETER=148\n"
-                    "@PJL SET QELYDIMENSIONMILLIMETER=105\n"
-                    "@PJL SET QELMEDIAINTRAY3=MEDIUM\n"
-                    "@PJL SET MEDIASRCINTRAY1=4\n"
-                    "@PJL SET MEDIASRCINTRAY3=5\n"
-                    "@PJL SET MEDIASRCINTRAY5=20\n"
-                    "@PJL SET MEDIASRCINTRAY6=21\n"
-                    "@PJL SET MEDIASRCINTRAY7=22\n",
-                    after);
-    SetInfo(57, 2);   // any other value: no map
+    EXPECT_STREAM("@PJL SET QELPAPERSIZECHECK=ENABLE\n"
+                  "@PJL SET QELA5A6INTRAY3=A5A6\n"
+                  "@PJL SET MANUALFEED=OFF\n"
+                  "@PJL SET QELXDIMENSIONMILLIMETER=148\n"
+                  "@PJL SET QELYDIMENSIONMILLIMETER=105\n"
+                  "@PJL SET QELMEDIAINTRAY3=MEDIUM\n"
+                  "@PJL SET MEDIASRCINTRAY1=4\n"
+                  "@PJL SET MEDIASRCINTRAY3=5\n"
+                  "@PJL SET MEDIASRCINTRAY5=20\n"
+                  "@PJL SET MEDIASRCINTRAY6=21\n"
+                  "@PJL SET MEDIASRCINTRAY7=22\n",
+                  after);
+    PlantInfo(57, 2);   // any other value: no map
     pdev_->devmode->dmPaperSize = 31;   // in the package, not in the header table: row 0 (A4)
-    SetInfo(36, 32768);
+    PlantInfo(36, 32768);
     const std::string unknown = HeaderFirstHalf();
     EXPECT_NE(std::string::npos, unknown.find("@PJL SET INTRAY3SIZE=A4\n"));
     EXPECT_EQ(std::string::npos, unknown.find("MEDIASRC"));
@@ -303,43 +243,43 @@ TEST_F(JobHeaderTest, JobTypeLinesCarryThePinAndTheStoredJobName)
     const std::string access = std::string("\x1b%-12345X@PJL SET USERAUTH=\"u\"\r\n") + std::string(1, '\0') + "x";
     for (const JobTypeCase& c : kJobTypeCases) {
         SCOPED_TRACE(c.name);
-        Set(SettingId::JobType, c.jobType);
-        Set(SettingId::KeepJob, c.keepJob);
+        SetPdev(SettingId::JobType, c.jobType);
+        SetPdev(SettingId::KeepJob, c.keepJob);
         SetPin(c.pin);
         PlantPaperType(9, c.continuous ? 0x10 : 0x20);
         const DWORD option = static_cast<DWORD>(c.storageOption);
         ASSERT_TRUE(host::SetPrinterDataForTest(kPrinterName, u"DevOpt65539", REG_DWORD,
                                                 std::vector<BYTE>(reinterpret_cast<const BYTE*>(&option),
                                                                   reinterpret_cast<const BYTE*>(&option) + 4)));
-        SetInfo(30, c.storageInfo);
-        Set(SettingId::SpoolAll, c.spoolAll);
+        PlantInfo(30, c.storageInfo);
+        SetPdev(SettingId::SpoolAll, c.spoolAll);
         ClearPayload(EscapeSlot::SecureJobName);
         ClearPayload(EscapeSlot::DocumentName);
         if (c.storedJobName != nullptr)
-            SetPayload(EscapeSlot::SecureJobName, c.storedJobName);
+            PlantPayload(EscapeSlot::SecureJobName, c.storedJobName);
         if (c.documentName != nullptr)
-            SetPayload(EscapeSlot::DocumentName, c.documentName);
-        SetPayload(EscapeSlot::AccessControlCommand, access, false);
+            PlantPayload(EscapeSlot::DocumentName, c.documentName);
+        PlantPayload(EscapeSlot::AccessControlCommand, access, false);
         const std::string stream = Header();
         const std::string expected = (c.documentName != nullptr ? access : std::string()) + c.lines;
-        ExpectSameLines(expected, stream.substr(0, stream.find("@PJL RDYMSG")));
+        EXPECT_STREAM(expected, stream.substr(0, stream.find("@PJL RDYMSG")));
     }
 }
 
 TEST_F(JobHeaderTest, ContinuousPaperOfFiveJoinedPages)
 {
     PlantPaperType(9, 0x10);
-    SetPayload(EscapeSlot::DocumentName, "roll");
+    PlantPayload(EscapeSlot::DocumentName, "roll");
     pdev_->devmode->dmDefaultSource = 4;
     pdev_->devmode->dmPaperLength = 1000;   // five pages per length
-    Set(SettingId::SuperLongPrint, 1);
-    Set(SettingId::SuperLongMode, 2);
-    Set(SettingId::SuperLongStart, 1500);
-    Set(SettingId::SuperLongCut, 20);
-    Set(SettingId::PageEndMargin, 100);
-    Set(SettingId::ContinuousLength, 1000);
-    Set(SettingId::PageCut, 0);
-    Set(SettingId::PageCutEvery, 1);
+    SetPdev(SettingId::SuperLongPrint, 1);
+    SetPdev(SettingId::SuperLongMode, 2);
+    SetPdev(SettingId::SuperLongStart, 1500);
+    SetPdev(SettingId::SuperLongCut, 20);
+    SetPdev(SettingId::PageEndMargin, 100);
+    SetPdev(SettingId::ContinuousLength, 1000);
+    SetPdev(SettingId::PageCut, 0);
+    SetPdev(SettingId::PageCutEvery, 1);
     const std::string continuous =
         "@PJL SET QELSUPERLONGPRINT=RIP\n"
         "@PJL SET QELSUPERLONGMODE=ADJUSTABLE\n"
@@ -371,12 +311,12 @@ TEST_F(JobHeaderTest, ContinuousPaperOfFiveJoinedPages)
     const size_t comments = half.find("@PJL COMMENT OS");
     const size_t check = half.find("@PJL SET QELPAPERSIZECHECK");
     ASSERT_NE(std::string::npos, comments);
-    ExpectSameLines(expected(true), half.substr(0, comments) + half.substr(check));
+    EXPECT_STREAM(expected(true), half.substr(0, comments) + half.substr(check));
     // Without the divisor the length in inches is left out; nothing divides by 0.
-    SetInfo(55, 0);
+    PlantInfo(55, 0);
     const std::string undivided = HeaderFirstHalf();
-    ExpectSameLines(expected(false), undivided.substr(0, undivided.find("@PJL COMMENT OS")) +
-                                         undivided.substr(undivided.find("@PJL SET QELPAPERSIZECHECK")));
+    EXPECT_STREAM(expected(false), undivided.substr(0, undivided.find("@PJL COMMENT OS")) +
+                                       undivided.substr(undivided.find("@PJL SET QELPAPERSIZECHECK")));
 }
 
 // Connected pages by the feed length (0.1 mm), at the boundaries of each count.
@@ -408,14 +348,14 @@ TEST_F(JobHeaderTest, SecureJobFillsTheClearHeaderInstead)
     const std::string jobInfo =
         "@PJL SET ComputerName=\"PC1\"\r\n@PJL SET PortName=\"LPT1:\"\r\n@PJL SET UserName=\"alice\"\r\n"
         "@PJL SET ReceptionTime=\"2024\"\r\n@PJL SET DocumentName=\"x\"\r\n";
-    SetPayload(EscapeSlot::DocumentName, "Payroll");
-    SetPayload(EscapeSlot::JobInfoCommand, jobInfo, false);
-    SetPayload(EscapeSlot::AccessControlCommand, "ACCESS", false);
+    PlantPayload(EscapeSlot::DocumentName, "Payroll");
+    PlantPayload(EscapeSlot::JobInfoCommand, jobInfo, false);
+    PlantPayload(EscapeSlot::AccessControlCommand, "ACCESS", false);
     const std::string kept =
         "@PJL SET ComputerName=\"PC1\"\r\n@PJL SET UserName=\"alice\"\r\n@PJL SET ReceptionTime=\"2024\"\r\n";
     for (INT mode : {1, 2}) {
         SCOPED_TRACE(mode);
-        Set(SettingId::SecureMode, mode);
+        SetPdev(SettingId::SecureMode, mode);
         pdev_->secureJob.passThrough = 1;   // the stand-in stream: what would be encrypted, in clear
         const std::string half = HeaderFirstHalf();
         const std::string clear(reinterpret_cast<const char*>(pdev_->secureJob.clearHeader),
@@ -423,29 +363,29 @@ TEST_F(JobHeaderTest, SecureJobFillsTheClearHeaderInstead)
         const std::string comments = mode == 2 ? "@PJL COMMENT Device Name  : Office Colour\n"
                                                  "@PJL COMMENT Version      : 1.0.0.0\n"
                                                : "";
-        ExpectSameLines(kUel + "@PJL JOB NAME = \"Payroll\"\n" + comments + kept, clear);
+        EXPECT_STREAM(kUel + "@PJL JOB NAME = \"Payroll\"\n" + comments + kept, clear);
         // The stream itself starts with the job information: no UEL, job name or access bytes.
-        EXPECT_EQ(jobInfo + "@PJL RDYMSG DISPLAY = \"\"\n", half.substr(0, half.find("@PJL COMMENT OS")));
+        EXPECT_STREAM(jobInfo + "@PJL RDYMSG DISPLAY = \"\"\n", half.substr(0, half.find("@PJL COMMENT OS")));
     }
 }
 
 // The clear header is cut at its size; a longer job-information text never runs past it.
 TEST_F(JobHeaderTest, ClearHeaderStaysWithinItsBuffer)
 {
-    Set(SettingId::SecureMode, 1);
+    SetPdev(SettingId::SecureMode, 1);
     pdev_->secureJob.passThrough = 1;
     std::string jobInfo;
     for (int i = 0; i < 40; ++i)
         jobInfo += "@PJL SET UserName=\"" + std::string(60, 'u') + "\"\r\n";
     jobInfo += "UserName=" + std::string(2000, 'v') + "\r\n";   // one line longer than 1023
-    SetPayload(EscapeSlot::JobInfoCommand, jobInfo, false);
-    SetPayload(EscapeSlot::DocumentName, std::string(600, 'n'));
+    PlantPayload(EscapeSlot::JobInfoCommand, jobInfo, false);
+    PlantPayload(EscapeSlot::DocumentName, std::string(600, 'n'));
     HeaderFirstHalf();
     const DWORD length = pdev_->secureJob.clearHeaderLength;
     EXPECT_LE(length, kClearHeaderBytes);
     const std::string clear(reinterpret_cast<const char*>(pdev_->secureJob.clearHeader), length);
     const std::string name = kUel + "@PJL JOB NAME = \"" + std::string(512, 'n') + "\"\n";
-    EXPECT_EQ(name, clear.substr(0, name.size()));
+    EXPECT_STREAM(name, clear.substr(0, name.size()));
     EXPECT_EQ("\r\n", clear.substr(clear.size() - 2));   // whole lines only
 }
 
@@ -511,7 +451,7 @@ TEST_F(JobHeaderTest, TraySizeLinesFollowTheTrayBitsAndTheSource)
     for (size_t i = 0; i < std::size(kTraySizeCases); ++i) {
         SCOPED_TRACE(i);
         const TraySizeCase& c = kTraySizeCases[i];
-        SetInfo(36, c.info36);
+        PlantInfo(36, c.info36);
         pdev_->devmode->dmDefaultSource = c.source;
         const std::string half = HeaderFirstHalf();
         std::string sizes;
@@ -527,17 +467,17 @@ TEST_F(JobHeaderTest, TraySizeLinesFollowTheTrayBitsAndTheSource)
 // also names its enhanced type.
 TEST_F(JobHeaderTest, CoverSheetWritesBothTraysMedia)
 {
-    Set(SettingId::CoverPage, 1);
-    Set(SettingId::CoverSource, 1);
-    Set(SettingId::CoverMediaWeight, 5);
-    Set(SettingId::MediaWeight, 24);   // GLOSSY1, MEDIUM
+    SetPdev(SettingId::CoverPage, 1);
+    SetPdev(SettingId::CoverSource, 1);
+    SetPdev(SettingId::CoverMediaWeight, 5);
+    SetPdev(SettingId::MediaWeight, 24);   // GLOSSY1, MEDIUM
     const std::string half = HeaderFirstHalf();
     const std::string media = half.substr(half.find("@PJL SET QELMEDIAINTRAY"));
-    ExpectSameLines("@PJL SET QELMEDIAINTRAY3=MEDIUM\n"
-                    "@PJL SET QELENHANCEDMEDIATYPEINTRAY3=GLOSSY1\n"
-                    "@PJL SET QELMEDIAINTRAY2=HEAVY\n" +
-                        kFullSourceMap,
-                    media);
+    EXPECT_STREAM("@PJL SET QELMEDIAINTRAY3=MEDIUM\n"
+                  "@PJL SET QELENHANCEDMEDIATYPEINTRAY3=GLOSSY1\n"
+                  "@PJL SET QELMEDIAINTRAY2=HEAVY\n" +
+                      kFullSourceMap,
+                  media);
 }
 
 // Image shift of the Japanese envelopes on the model variant.
@@ -547,7 +487,7 @@ TEST_F(JobHeaderTest, ImageShiftOnTheModelVariant)
     pdev_->devmode->dmPaperWidth = 1050;
     pdev_->devmode->dmPaperLength = 2350;
     EXPECT_EQ(std::string::npos, HeaderFirstHalf().find("QELXIMAGESHIFT"));
-    SetInfo(4, 1);
+    PlantInfo(4, 1);
     const std::string half = HeaderFirstHalf();
     EXPECT_NE(std::string::npos, half.find("@PJL SET QELYDIMENSIONMILLIMETER=235\n@PJL SET QELXIMAGESHIFT=-13.00\n"));
 }
@@ -606,8 +546,8 @@ TEST_F(JobHeaderTest, WideFormatAndCustomPaperRules)
     };
     for (const PaperRuleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SetInfo(23, c.info23);
-        Set(SettingId::CustomFeedSwap, c.swapSetting);
+        PlantInfo(23, c.info23);
+        SetPdev(SettingId::CustomFeedSwap, c.swapSetting);
         pdev_->geometry.longEdge = c.widePaper;
         pdev_->devmode->dmPaperSize = c.paper;
         pdev_->devmode->dmPaperWidth = c.width;
@@ -643,13 +583,13 @@ TEST_F(JobHeaderTest, PaperSizeCheckOfManualAndTraySources)
         SCOPED_TRACE(row.paper);
         pdev_->devmode->dmDefaultSource = row.source;
         pdev_->devmode->dmPaperSize = row.paper;
-        Set(SettingId::PaperSizeCheck, row.trayCheck);
-        Set(SettingId::PaperSizeCheckManual, row.manualCheck);
-        Set(SettingId::MediaType, row.mediaType);
+        SetPdev(SettingId::PaperSizeCheck, row.trayCheck);
+        SetPdev(SettingId::PaperSizeCheckManual, row.manualCheck);
+        SetPdev(SettingId::MediaType, row.mediaType);
         const std::string half = HeaderFirstHalf();
         const size_t start = half.find("@PJL SET QELPAPERSIZECHECK");
         ASSERT_NE(std::string::npos, start);
-        EXPECT_EQ(row.lines, half.substr(start, half.find("@PJL SET MANUALFEED") - start));
+        EXPECT_STREAM(row.lines, half.substr(start, half.find("@PJL SET MANUALFEED") - start));
     }
 }
 
@@ -658,7 +598,7 @@ TEST_F(JobHeaderTest, OutsideTextsCannotOpenAPjlLine)
 {
     const std::string hostile = "x\"\n@PJL SET FOO=1";
     SURFOBJ surface = {};
-    surface.dhpdev = dhpdev_;
+    surface.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
     ASSERT_EQ(1u, DoEscape(&surface, static_cast<ULONG>(PrivateEscape::DocumentName),
                            static_cast<ULONG>(hostile.size()), const_cast<char*>(hostile.data()), 0, nullptr));
     std::string half = HeaderFirstHalf();
@@ -666,10 +606,10 @@ TEST_F(JobHeaderTest, OutsideTextsCannotOpenAPjlLine)
     EXPECT_EQ(std::string::npos, half.find("\n@PJL SET FOO"));
 
     // The stored-job name of a proof job and the MAC address of a validation-code printer.
-    Set(SettingId::JobType, 1);
-    SetPayload(EscapeSlot::SecureJobName, "a\r\n@PJL SET BAR=2\"");
-    SetPayload(EscapeSlot::MacAddress, "00:11\"\r\n@PJL SET BAZ=3");
-    SetInfo(25, 1);
+    SetPdev(SettingId::JobType, 1);
+    PlantPayload(EscapeSlot::SecureJobName, "a\r\n@PJL SET BAR=2\"");
+    PlantPayload(EscapeSlot::MacAddress, "00:11\"\r\n@PJL SET BAZ=3");
+    PlantInfo(25, 1);
     host::SetUserCountry(81);
     half = HeaderFirstHalf();
     EXPECT_NE(std::string::npos, half.find("@PJL JOB NAME = \"a  @PJL SET BAR=2 \"\n"));
@@ -688,10 +628,10 @@ TEST_F(JobHeaderTest, OutsideTextsCannotOpenAPjlLine)
 // A document name is read within its payload, at most 512 bytes, without a terminator.
 TEST_F(JobHeaderTest, DocumentNameIsReadWithinItsPayload)
 {
-    SetPayload(EscapeSlot::DocumentName, std::string(700, 'd'));
+    PlantPayload(EscapeSlot::DocumentName, std::string(700, 'd'));
     std::string half = HeaderFirstHalf();
     EXPECT_NE(std::string::npos, half.find("@PJL JOB NAME = \"" + std::string(512, 'd') + "\"\n"));
-    SetPayload(EscapeSlot::DocumentName, "abc", false);   // exactly three bytes, no zero
+    PlantPayload(EscapeSlot::DocumentName, "abc", false);   // exactly three bytes, no zero
     half = HeaderFirstHalf();
     EXPECT_NE(std::string::npos, half.find("@PJL JOB NAME = \"abc\"\n"));
 }
@@ -699,8 +639,8 @@ TEST_F(JobHeaderTest, DocumentNameIsReadWithinItsPayload)
 // A failed write shows as FALSE from the header.
 TEST_F(JobHeaderTest, FailedWriteMakesTheHeaderFail)
 {
-    SetPayload(EscapeSlot::DocumentName, std::string(5000, 'w'));   // more than one block
-    SetPayload(EscapeSlot::JobInfoCommand, std::string(5000, 'j'), false);
+    PlantPayload(EscapeSlot::DocumentName, std::string(5000, 'w'));   // more than one block
+    PlantPayload(EscapeSlot::JobInfoCommand, std::string(5000, 'j'), false);
     host::InjectFailure("WritePrinter", 1);
     BOOL result = TRUE;
     Header(&result);
@@ -747,7 +687,7 @@ TEST_F(JobHeaderDcTest, PrinterDcJobStartsWithTheHeader)
     const std::vector<host::PrintJob> jobs = host::PrintJobs();
     ASSERT_FALSE(jobs.empty());
     const std::string stream(jobs.back().bytes.begin(), jobs.back().bytes.end());
-    ExpectSameLines(kQuarterlyReportA4TrayThree, FirstHalf(stream));
+    EXPECT_STREAM(kQuarterlyReportA4TrayThree, FirstHalf(stream));
 }
 
 }  // namespace

@@ -8,11 +8,10 @@
 #include <utility>
 
 #include "render/output/job_header_print.h"
-#include "tests/render/output/header_print_fixture.h"
+#include "tests/support/live_pdev_fixture.h"
+#include "tests/support/stream_splitter.h"
 
 namespace {
-
-using header_print_test::HeaderPrintTest;
 
 constexpr INT kValidationCode = 25;
 constexpr int kJapan = 81;
@@ -54,7 +53,7 @@ const ValCodeCase kValCodeCases[] = {
     {"no accounting", 1, kJapan, {}, {}, 0, 0, 0, 0, 0, "1", ValidationCodeBlock::None, false},
 };
 
-class JobHeaderValCodeTest : public HeaderPrintTest {
+class JobHeaderValCodeTest : public LivePdevTest {
 protected:
     void Plant(const ValCodeCase& row)
     {
@@ -70,16 +69,16 @@ protected:
         ClearPayload(EscapeSlot::EmbeddedJobData);
         if (row.embedded != 0)
             PlantPayload(EscapeSlot::EmbeddedJobData, std::string(row.embedded, '\x5A'), false);
-        SetAll({{SettingId::ValCodeKind, row.kind},
-                {SettingId::ValCodeTrust, row.trust},
-                {SettingId::AccountId, row.accountId},
-                {SettingId::AccountMode, row.accountMode}});
+        SetPdev({{SettingId::ValCodeKind, row.kind},
+                 {SettingId::ValCodeTrust, row.trust},
+                 {SettingId::AccountId, row.accountId},
+                 {SettingId::AccountMode, row.accountMode}});
     }
 };
 
 TEST_F(JobHeaderValCodeTest, BlockAndPassLineByPrinterLocalePortAndAccount)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     for (const ValCodeCase& row : kValCodeCases) {
         SCOPED_TRACE(row.name);
         Plant(row);
@@ -92,7 +91,7 @@ TEST_F(JobHeaderValCodeTest, BlockAndPassLineByPrinterLocalePortAndAccount)
 // The resources' own bytes are the validation-code writers' concern; here only which of them ran.
 TEST_F(JobHeaderValCodeTest, TheChosenWritersRun)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     const char* const kResources[] = {"LOCATION=\"VALCODETRUST\"", "LOCATION=\"VALCODEPROTEC\"",
                                       "LOCATION=\"VALCODEFILLDATA\""};
     for (const ValCodeCase& row : kValCodeCases) {

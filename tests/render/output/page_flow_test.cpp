@@ -23,7 +23,8 @@
 #include "render/output/page_flow.h"
 #include "render/output/spool_writer.h"
 #include "tests/plugins/crypto_standin.h"
-#include "tests/support/library_pdev_fixture.h"
+#include "tests/support/live_pdev_fixture.h"
+#include "tests/support/stream_splitter.h"
 
 namespace {
 
@@ -35,28 +36,9 @@ const std::string kTrailer = std::string("\x1b" "E") + kUel + "@PJL RDYMSG DISPL
 // PCL direction 0, HP-GL/2 rotation 0, back in PCL.
 const std::string kRotationReset = "\x1b&a0P" "\x1b%0B" "RO0" "\x1b%0A";
 
-// The stream with its control bytes spelt out, so a failure shows where it differs.
-std::string Readable(const std::string& bytes)
-{
-    std::ostringstream out;
-    for (unsigned char c : bytes) {
-        if (c == 0x1b)
-            out << "<ESC>";
-        else if (c == '\n')
-            out << "<LF>\n";
-        else if (c < 0x20 || c > 0x7e)
-            out << "<" << std::hex << static_cast<int>(c) << std::dec << ">";
-        else
-            out << c;
-    }
-    return out.str();
-}
-
-#define EXPECT_STREAM(expected, actual) EXPECT_EQ(Readable(expected), Readable(actual))
-
-class PageFlowTest : public DevmodeDriverTest {
+class PageFlowTest : public LivePdevTest {
 public:
-    using DevmodeDriverTest::Set;   // the case tables set their rows through it
+    using LivePdevTest::Set;   // the case tables set their rows through it
     void ContinuousPaper(short orientation, INT length)
     {
         Set(SettingId::PaperSize, kContinuousPaperId);
@@ -68,7 +50,7 @@ public:
 protected:
     void SetUp() override
     {
-        DevmodeDriverTest::SetUp();
+        LivePdevTest::SetUp();
         if (HasFatalFailure())
             return;
         Set(SettingId::RasterMode, 0);
@@ -78,7 +60,7 @@ protected:
     {
         host::CancelPrintJobs(false);
         host::ClearFaults();
-        DevmodeDriverTest::TearDown();
+        LivePdevTest::TearDown();
     }
 
     // The printer's DEVMODE on the vector path.
@@ -95,16 +77,6 @@ protected:
         doc.cbSize = sizeof(doc);
         doc.lpszDocName = u"Page flow";
         return StartDocW(hdc, &doc);
-    }
-    static std::string Bytes()
-    {
-        std::vector<host::PrintJob> jobs = host::PrintJobs();
-        return jobs.empty() ? std::string() : std::string(jobs.back().bytes.begin(), jobs.back().bytes.end());
-    }
-    static std::vector<DWORD> Writes()
-    {
-        std::vector<host::PrintJob> jobs = host::PrintJobs();
-        return jobs.empty() ? std::vector<DWORD>() : jobs.back().writes;
     }
     static DWORD Size(const std::string& bytes) { return static_cast<DWORD>(bytes.size()); }
 };
@@ -196,11 +168,11 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
             SCOPED_TRACE(page + 1);
             ASSERT_GT(StartPage(hdc), 0);
             ASSERT_GT(EndPage(hdc), 0);
-            EXPECT_EQ(row.writesAfterPage[page], Writes().size());
+            EXPECT_EQ(row.writesAfterPage[page], JobWrites().size());
         }
         ASSERT_GT(EndDoc(hdc), 0);
         const Received job = Receive(row.writes.front());
-        EXPECT_EQ(0u, job.header.rfind(kUel, 0)) << Readable(job.header);
+        EXPECT_EQ(0u, job.header.rfind(kUel, 0)) << VisibleBytes(job.header);
         std::string rest;
         for (const std::string& write : row.writes)
             rest += write;
@@ -218,7 +190,7 @@ TEST_F(PageFlowTest, DocumentWithoutPagesWritesNothing)
     EXPECT_GT(EndDoc(hdc), 0);
     ASSERT_EQ(1u, host::PrintJobs().size());
     EXPECT_TRUE(host::PrintJobs().back().bytes.empty());
-    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(JobWrites().empty());
     EXPECT_TRUE(DeleteDC(hdc));
 }
 
@@ -238,9 +210,9 @@ TEST_F(PageFlowTest, FullBlocksReachWritePrinterAsTheyFill)
     ASSERT_GT(StartDocument(hdc), 0);
     ASSERT_GT(StartPage(hdc), 0);
     ASSERT_GT(ExtEscape(hdc, PASSTHROUGH, static_cast<int>(escape.size()), escape.data(), 0, nullptr), 0);
-    const std::vector<DWORD> duringPage = Writes();
+    const std::vector<DWORD> duringPage = JobWrites();
     ASSERT_GT(EndPage(hdc), 0);
-    const std::vector<DWORD> afterPage = Writes();
+    const std::vector<DWORD> afterPage = JobWrites();
     ASSERT_GT(EndDoc(hdc), 0);
 
     const Received job = Receive("");
@@ -264,25 +236,20 @@ TEST_F(PageFlowTest, FullBlocksReachWritePrinterAsTheyFill)
 // spooler refuses a cancelled job's bytes, so they are read from the DC's spool buffer.
 TEST_F(PageFlowTest, CancelResetsThePrinterAndEndsTheSheet)
 {
-    HDC hdc = CreatePrinterDc();
-    ASSERT_NE(nullptr, hdc);
-    ASSERT_GT(StartDocument(hdc), 0);
-    ASSERT_GT(StartPage(hdc), 0);
-    SURFOBJ* pso = EngLockSurface(host::DeviceSurfaceOf(hdc));
-    ASSERT_NE(nullptr, pso);
-    PDEV* pdev = PdevFromSurface(pso);
+    PDEV* pdev = OpenDc();
     ASSERT_NE(nullptr, pdev);
+    ASSERT_GT(StartDocument(hdc_), 0);
+    ASSERT_GT(StartPage(hdc_), 0);
     const std::string before(pdev->spool.base, pdev->spool.base + pdev->spool.fill);
     host::CancelPrintJobs(true);
-    EXPECT_FALSE(VectorSendPage(pso));
+    EXPECT_FALSE(VectorSendPage(pso_));
     EXPECT_STREAM(before + "\x1b" "E" + kEject, std::string(pdev->spool.base, pdev->spool.base + pdev->spool.fill));
     EXPECT_EQ(1u, pdev->flow.sheetCount);
     EXPECT_EQ(1u, pdev->flow.facesSent);
-    EngUnlockSurface(pso);
-    EXPECT_LE(EndPage(hdc), 0);   // GDI's own DrvSendPage of the page fails the same way
+    EXPECT_LE(EndPage(hdc_), 0);   // GDI's own DrvSendPage of the page fails the same way
     EXPECT_TRUE(host::PrintJobs().back().bytes.empty());
     EXPECT_TRUE(host::PrintJobs().back().aborted);
-    EXPECT_TRUE(DeleteDC(hdc));
+    Close();   // DeleteDC succeeds
 }
 
 // A secure job's blocks stay with the driver until the job ends: no page end flushes.
@@ -312,13 +279,13 @@ TEST_F(PageFlowTest, SecureJobFlushesOnlyAtItsEnd)
         SCOPED_TRACE(page);
         ASSERT_GT(StartPage(hdc), 0);
         ASSERT_GT(EndPage(hdc), 0);
-        EXPECT_TRUE(Writes().empty());
+        EXPECT_TRUE(JobWrites().empty());
     }
     ASSERT_GT(EndDoc(hdc), 0);
-    const std::string bytes = Bytes();
-    EXPECT_FALSE(Writes().empty());
-    EXPECT_NE(std::string::npos, bytes.find(crypto_standin::kStartBytes)) << Readable(bytes);
-    EXPECT_NE(std::string::npos, bytes.find(crypto_standin::kEndBytes)) << Readable(bytes);
+    const std::string bytes = JobBytes();
+    EXPECT_FALSE(JobWrites().empty());
+    EXPECT_NE(std::string::npos, bytes.find(crypto_standin::kStartBytes)) << VisibleBytes(bytes);
+    EXPECT_NE(std::string::npos, bytes.find(crypto_standin::kEndBytes)) << VisibleBytes(bytes);
     EXPECT_EQ(std::string::npos, bytes.find(kEject + kEject));   // the pages went out encrypted
     EXPECT_TRUE(DeleteDC(hdc));
 }
@@ -345,12 +312,20 @@ TEST_F(PageFlowTest, FailedWriteFailsThatCallAndEveryLaterOne)
 
 // --- the document state, on a PDEV of this library (not a DC's) over the package's settings
 
-class VectorFlowTest : public VectorPdevTest {
+class VectorFlowTest : public LivePdevTest {
 protected:
+    void SetUp() override
+    {
+        LivePdevTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Set(SettingId::RasterMode, 0);
+    }
+
     // The PDEV and its device surface as GDI hands it to the page calls.
     void Enable()
     {
-        ASSERT_NE(nullptr, VectorPdevTest::Enable());
+        ASSERT_NE(nullptr, EnablePdev());
         so_ = SURFOBJ{};
         so_.dhsurf = reinterpret_cast<DHSURF>(pdev_);
         so_.dhpdev = reinterpret_cast<DHPDEV>(pdev_);
@@ -421,7 +396,7 @@ TEST_F(VectorFlowTest, NewDocumentStartsFromItsSettings)
         EXPECT_TRUE(VectorEndDoc(&so_));   // no page: nothing to write
         EXPECT_EQ(nullptr, pdev_->spool.base);
         EXPECT_FALSE(HasJobFlag(pdev_, JobFlag::DocStarted));
-        Disable();
+        Close();
     }
 }
 
@@ -450,7 +425,7 @@ TEST_F(VectorFlowTest, RestartedDocumentKeepsItsCounters)
         ClearJobFlag(pdev_, JobFlag::HeaderSent);   // nothing of this test's job reaches a spooler
         EXPECT_TRUE(VectorEndDoc(&so_));
         EXPECT_FALSE(HasJobFlag(pdev_, JobFlag::Restarted));
-        Disable();
+        Close();
     }
 }
 
@@ -492,7 +467,7 @@ TEST_F(VectorFlowTest, BookletTurnsTheImageShiftWithTheSheet)
         EXPECT_TRUE(HasJobFlag(pdev_, JobFlag::PaperChanged));
         EXPECT_EQ(1u, pdev_->flow.logicalPageCount);
         FreeOutputBuffers(pdev_);   // the job never reaches a spooler
-        Disable();
+        Close();
     }
 }
 

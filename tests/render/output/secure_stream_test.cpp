@@ -13,7 +13,8 @@
 #include "render/output/commands.h"
 #include "render/output/job_trailer.h"
 #include "tests/plugins/crypto_standin.h"
-#include "tests/render/output/live_pdev.h"
+#include "tests/support/live_pdev_fixture.h"
+#include "tests/support/stream_splitter.h"
 
 namespace {
 
@@ -108,8 +109,6 @@ protected:
         PlaceFile(std::string(ZBN36_PLUGIN_DIR) + "/" + file, path);
     }
 
-    void Set(SettingId id, INT value) { ASSERT_NE(0, SetPdevSetting(pdev_, id, value)); }
-
     void StoreSealed(const std::vector<BYTE>& sealed)
     {
         std::vector<BYTE> field(255, 0);
@@ -143,14 +142,14 @@ protected:
     // A vector document whose next write starts the secure stream, as the job header leaves it.
     void StartSecureJob(INT mode, const std::u16string& path)
     {
-        Open();
+        OpenDocument();
         if (HasFatalFailure())
             return;
-        Set(SettingId::SecureMode, mode);
-        Set(SettingId::SecureParam1, 7);
-        Set(SettingId::SecureParam2, 9);
-        Set(SettingId::KeepingTime, 5);
-        Set(SettingId::EncryptedPasswordLength, kDeclaredLength);
+        SetPdev(SettingId::SecureMode, mode);
+        SetPdev(SettingId::SecureParam1, 7);
+        SetPdev(SettingId::SecureParam2, 9);
+        SetPdev(SettingId::KeepingTime, 5);
+        SetPdev(SettingId::EncryptedPasswordLength, kDeclaredLength);
         StoreSealed(standin::Seal("secret"));
         summary_ = SummaryBytes();
         std::memcpy(pdev_->secureJob.clearHeader, kClearHeader.data(), kClearHeader.size());
@@ -213,7 +212,7 @@ TEST_F(SecureStreamTest, GoldenStreamDecryptsToThePlainData)
     const std::string expected = StreamStart(1) + Frame("write", Encrypt(plain.substr(0, 4096), 0)) +
                                  Frame("write", Encrypt(plain.substr(4096), 4096)) +
                                  Frame("write_end", standin::kEndBytes, summary_) + "@PJL EOJ NAME = \"END\"\n" + kUel;
-    EXPECT_EQ(expected, stream);
+    EXPECT_STREAM(expected, stream);
     EXPECT_EQ(plain, DecryptFrames(stream));
     EXPECT_EQ(std::string::npos, stream.find("CONFIDENTIAL"));
     EXPECT_EQ(nullptr, pdev_->secureJob.clearHeader);   // sent once, then given up
@@ -292,7 +291,7 @@ TEST_F(SecureStreamTest, InitialisationFormsAndPasswordRoundTrip)
         EXPECT_EQ(*row.sealedAfter, Sealed());
         EXPECT_TRUE(EndEncryptedJob(pdev_));
         const std::string stream = Stream();
-        EXPECT_EQ(StreamStart(row.mode), stream.substr(0, StreamStart(row.mode).size()));
+        EXPECT_STREAM(StreamStart(row.mode), stream.substr(0, StreamStart(row.mode).size()));
         EXPECT_EQ("job", DecryptFrames(stream));
     }
 }
@@ -304,8 +303,8 @@ TEST_F(SecureStreamTest, EmptyPluginOutputWritesNoFrame)
     StartSecureJob(1, pluginPath_);
     ASSERT_TRUE(Write(Plain(5000)));
     EXPECT_TRUE(EndEncryptedJob(pdev_));
-    EXPECT_EQ(StreamStart(1) + Frame("write_end", standin::kEndBytes, summary_) + "@PJL EOJ NAME = \"END\"\n" + kUel,
-              Stream());
+    EXPECT_STREAM(StreamStart(1) + Frame("write_end", standin::kEndBytes, summary_) + "@PJL EOJ NAME = \"END\"\n" + kUel,
+                  Stream());
 }
 
 // The switch take-back never reaches into the encrypted stream: both switches are sent.
@@ -316,7 +315,7 @@ TEST_F(SecureStreamTest, LanguageSwitchesStayInTheEncryptedData)
     SetHpgl2Mode(pdev_, TRUE);
     SetHpgl2Mode(pdev_, FALSE);
     EXPECT_TRUE(EndEncryptedJob(pdev_));
-    EXPECT_EQ("\x1b%0B\x1b%0A", DecryptFrames(Stream()));
+    EXPECT_STREAM("\x1b%0B\x1b%0A", DecryptFrames(Stream()));
 }
 
 // A plug-in that is missing, refused or incomplete fails the job: no data in clear, and a
@@ -409,13 +408,13 @@ TEST_F(SecureStreamTest, FailingPluginFailsTheJob)
 TEST_F(SecureStreamTest, ClearJobIgnoresTheEncryption)
 {
     InstallPlugin(kFullPlugin);
-    Open();
+    OpenDocument();
     SendPath(pluginPath_);
     host::ClearModuleLoadRequests();
     EXPECT_TRUE(BeginEncryptedJob(pdev_));
     EXPECT_TRUE(Write("plain"));
     EXPECT_TRUE(EndEncryptedJob(pdev_));
-    EXPECT_EQ("plain", Stream());
+    EXPECT_STREAM("plain", Stream());
     EXPECT_TRUE(host::ModuleLoadRequests().empty());
     EXPECT_EQ("", Calls());
 }

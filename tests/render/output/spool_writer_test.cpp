@@ -9,7 +9,8 @@
 
 #include "common/services/memory.h"
 #include "render/output/commands.h"
-#include "tests/render/output/live_pdev.h"
+#include "tests/support/live_pdev_fixture.h"
+#include "tests/support/stream_splitter.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(SpoolWriterTest, HandsOverWholeBlocks)
     for (const BlockCase& row : kBlockCases) {
         SCOPED_TRACE(row.name);
         host::ClearPrintJobs();
-        Open();
+        OpenDocument();
         std::string all;
         for (DWORD length : row.lengths) {
             const std::string bytes = Pattern(length, static_cast<unsigned>(all.size()));
@@ -60,7 +61,7 @@ TEST_F(SpoolWriterTest, HandsOverWholeBlocks)
 
 TEST_F(SpoolWriterTest, ArgumentChecks)
 {
-    Open();
+    OpenDocument();
     const BYTE data[4] = {1, 2, 3, 4};
     DWORD accepted = 0xDEADBEEF;
     EXPECT_TRUE(WriteSpool(pdev_, nullptr, 0, &accepted));
@@ -98,7 +99,7 @@ TEST_F(SpoolWriterTest, FailedHandOverFailsTheJob)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         host::ClearPrintJobs();
-        Open();
+        OpenDocument();
         const std::string earlier = Pattern(100, 7);
         ASSERT_TRUE(Write(earlier));
         host::InjectFailure("WritePrinter", row.failingWrite);
@@ -123,7 +124,7 @@ TEST_F(SpoolWriterTest, FailedHandOverFailsTheJob)
 
 TEST_F(SpoolWriterTest, FailedFlushKeepsTheBuffer)
 {
-    Open();
+    OpenDocument();
     ASSERT_TRUE(Write("abc"));
     host::InjectFailure("WritePrinter");
     EXPECT_FALSE(FlushSpool(pdev_));
@@ -135,35 +136,35 @@ TEST_F(SpoolWriterTest, FailedFlushKeepsTheBuffer)
 // A cancelled job gets the printer reset and stops; a running one is left alone.
 TEST_F(SpoolWriterTest, CancelWritesThePrinterReset)
 {
-    Open();
+    OpenDocument();
     ASSERT_TRUE(Write("page"));
     EXPECT_TRUE(CheckAbort(pso_));
     EXPECT_EQ("page", Pending());
     host::CancelPrintJobs(true);
     EXPECT_FALSE(CheckAbort(pso_));
-    EXPECT_EQ("page\x1b" "E", Pending());
+    EXPECT_STREAM("page\x1b" "E", Pending());
     host::CancelPrintJobs(false);
-    EXPECT_EQ("page\x1b" "E", Stream());
+    EXPECT_STREAM("page\x1b" "E", Stream());
     EXPECT_FALSE(CheckAbort(nullptr));
 }
 
 TEST_F(SpoolWriterTest, FormattedLines)
 {
-    Open();
+    OpenDocument();
     EXPECT_TRUE(WriteFormatted(pdev_, "SIZE=%d\n", -42));
     EXPECT_TRUE(WriteFormatted(pdev_, "\x1b%%-12345X", 0));
     EXPECT_TRUE(WriteKeepingTime(pdev_, 1, 30));
     const std::string longLine(300, 'L');
     EXPECT_TRUE(WriteFormatted(pdev_, (longLine + "%d").c_str(), 1));
-    EXPECT_EQ("SIZE=-42\n\x1b%-12345X@PJL QELAUXJOBINFO DATA=\"KeepingTime=01:30\"\r\n" + std::string(255, 'L'),
-              Stream());
+    EXPECT_STREAM("SIZE=-42\n\x1b%-12345X@PJL QELAUXJOBINFO DATA=\"KeepingTime=01:30\"\r\n" + std::string(255, 'L'),
+                  Stream());
 }
 
 // The buffers come fresh and zero-filled at their sizes; a failed allocation leaves none
 // (and gives up the document name).
 TEST_F(SpoolWriterTest, OutputBuffersAllOrNone)
 {
-    Open();
+    OpenDocument();
     const OutputBuffer* sized[] = {&pdev_->spool, &pdev_->secure, &pdev_->staging};
     const DWORD capacities[] = {4096, 4096, kRowBytes + 15360};
     for (size_t i = 0; i < std::size(sized); ++i) {

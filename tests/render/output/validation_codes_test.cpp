@@ -10,11 +10,11 @@
 
 #include "common/devmode/private_devmode.h"
 #include "render/output/validation_codes.h"
-#include "tests/render/output/header_print_fixture.h"
+#include "tests/support/live_pdev_fixture.h"
+#include "tests/support/stream_splitter.h"
 
 namespace {
 
-using header_print_test::HeaderPrintTest;
 
 const std::string kUel = "\x1b%-12345X";
 const std::string kTrustMark("\x04\x00\x00\x00", 4);
@@ -103,11 +103,11 @@ TEST(ValidationCodeParse, AreaLengthsConvertToDotsAndTruncate)
 
 // --- the writers on a live PDEV
 
-class ValidationCodesTest : public HeaderPrintTest {
+class ValidationCodesTest : public LivePdevTest {
 protected:
-    void OpenA4(const std::vector<header_print_test::SettingRow>& rows = {})
+    void OpenA4(const std::vector<SettingRow>& rows = {})
     {
-        ASSERT_NE(nullptr, Open(rows));
+        ASSERT_NE(nullptr, OpenDcWith(rows));
         pdev_->devmode->dmPaperWidth = 2100;
         pdev_->devmode->dmPaperLength = 2970;
     }
@@ -220,7 +220,7 @@ TEST_F(ValidationCodesTest, FillDataAreWrittenStraightFromThePayload)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        ASSERT_NE(nullptr, Open({{SettingId::ValLight, row.light}}));
+        ASSERT_NE(nullptr, OpenDcWith({{SettingId::ValLight, row.light}}));
         if (row.planted)
             PlantPayload(EscapeSlot::EmbeddedJobData, row.data, false);
         EXPECT_STREAM(row.expected, Capture(WriteValCodeFillData));
@@ -251,7 +251,7 @@ TEST_F(ValidationCodesTest, ProtecDataCarryReceptionTimeAndTitle)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        ASSERT_NE(nullptr, Open({{SettingId::ValLight, 1}}));
+        ASSERT_NE(nullptr, OpenDcWith({{SettingId::ValLight, 1}}));
         if (row.reception != nullptr)
             PlantPayload(EscapeSlot::ReceptionTime, row.reception, true);
         if (row.named)
@@ -263,7 +263,7 @@ TEST_F(ValidationCodesTest, ProtecDataCarryReceptionTimeAndTitle)
 
 TEST_F(ValidationCodesTest, TheWordTitleWithAReceptionTimeIs18Bytes)
 {
-    ASSERT_NE(nullptr, Open());
+    ASSERT_NE(nullptr, OpenDc());
     PlantPayload(EscapeSlot::ReceptionTime, "123456789", true);
     PlantPayload(EscapeSlot::DocumentName, "Microsoft Word - Report", true);
     EXPECT_STREAM("@PJL SET QELVALLIGHT=OFF\n@PJL QELRESOURCEWRITE LOCATION=\"VALCODEPROTEC\" SIZE=18\n"
@@ -301,7 +301,7 @@ TEST_F(ValidationCodesTest, AccountBytesComeWholeFromOneSourceAndStayInsideTheQu
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        ASSERT_NE(nullptr, Open({{SettingId::AccountMode, row.mode}}));
+        ASSERT_NE(nullptr, OpenDcWith({{SettingId::AccountMode, row.mode}}));
         if (row.payload != nullptr)
             PlantPayload(EscapeSlot::AccountUserData, std::string(row.payload, row.payloadBytes), row.payloadIsText);
         if (row.setting != nullptr)
