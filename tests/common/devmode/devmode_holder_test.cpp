@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
 #include "common/database/hook_registry.h"
 #include "common/database/setting_ids.h"
 #include "common/devmode/devmode_holder.h"
+#include "common/services/memory.h"
 #include "common/services/printer_queries.h"
-#include "tests/common/planted_definitions.h"
 #include "tests/support/driver_fixture.h"
+#include "tests/support/planted_definitions.h"
 
 namespace {
 
@@ -523,7 +525,7 @@ protected:
         HostTest::SetUp();
         ClearRegistries();
         FreeAllDriverData();
-        PlantDefinitions({
+        PlantDefinitions(kPlantedDriver, {
             {8, u"short", u"11", 4, 0, 0, 1, 32767, {1, 9, 11, 256}},
             {12, u"short", u"1", 4, 0, 0, 1, 999},
             {13, u"short", u"7"},                                 // no range, no list

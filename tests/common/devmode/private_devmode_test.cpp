@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
 #include "common/database/hook_registry.h"
 #include "common/devmode/private_devmode.h"
-#include "tests/common/planted_definitions.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/planted_definitions.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void PutWord(std::vector<BYTE>& bytes, size_t at, WORD value) { std::memcpy(byte
 constexpr size_t kBlock = sizeof(DEVMODEW);
 
 // The definitions most tests share: public fields, bits and every private type.
-std::vector<PlantedDefinition> MixedDefinitions()
+std::vector<PlantedSetting> MixedDefinitions()
 {
     return {
         {7, u"short", u"1"},
@@ -120,7 +121,7 @@ TEST(DevmodeRecords, LayoutIsPersistent)
 
 TEST_F(DevmodeLayout, NoPrivateSettingsGiveTheEmptyBlock)
 {
-    PlantDefinitions({{7, u"short", u"2"}, {8, u"short", u"9"}});
+    PlantDefinitions(kPlantedDriver, {{7, u"short", u"2"}, {8, u"short", u"9"}});
     std::vector<BYTE> dm = Build();
     ASSERT_EQ(248u, dm.size());
     const auto* devmode = reinterpret_cast<const DEVMODEW*>(dm.data());
@@ -146,7 +147,7 @@ TEST_F(DevmodeLayout, NoPrivateSettingsGiveTheEmptyBlock)
 
 TEST_F(DevmodeLayout, OneIntSetting)
 {
-    PlantDefinitions({{200, u"int", u"-123456"}});
+    PlantDefinitions(kPlantedDriver, {{200, u"int", u"-123456"}});
     std::vector<BYTE> dm = Build();
     ASSERT_EQ(256u, dm.size());
     EXPECT_EQ(36u, DwordAt(dm, kBlock));
@@ -163,7 +164,7 @@ TEST_F(DevmodeLayout, OneIntSetting)
 
 TEST_F(DevmodeLayout, MixedItemsAndBufferSizes)
 {
-    PlantDefinitions(MixedDefinitions());
+    PlantDefinitions(kPlantedDriver, MixedDefinitions());
     std::vector<BYTE> dm = Build();
     // Entries 65 70 71 80 90 91 96 97 98 + terminator; items Int x2 (12), String 5 (12), Binary 3 (6), String 0 (2).
     const DWORD unpadded = 26 + 4 * 9 + 12 + 12 + 6 + 2;
@@ -225,8 +226,10 @@ TEST_F(DevmodeLayout, PaperLengthAndWidthBitsFollowTheUserSize)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         FreeAllDriverData();
-        PlantDefinitions({{8, u"short", c.paper}, {37, u"bool", c.ownDefault}, {38, u"bool", c.ownDefault},
-                          {36, u"bool", u"true"}});
+        PlantDefinitions(kPlantedDriver, {{8, u"short", c.paper},
+                                          {37, u"bool", c.ownDefault},
+                                          {38, u"bool", c.ownDefault},
+                                          {36, u"bool", u"true"}});
         std::vector<BYTE> dm = Build();
         DWORD fields = reinterpret_cast<const DEVMODEW*>(dm.data())->dmFields;
         EXPECT_EQ(c.expected | DM_PAPERSIZE, fields);
@@ -235,7 +238,7 @@ TEST_F(DevmodeLayout, PaperLengthAndWidthBitsFollowTheUserSize)
 
 TEST_F(DevmodeLayout, FullCheckRefusesDamagedBlocks)
 {
-    PlantDefinitions(MixedDefinitions());
+    PlantDefinitions(kPlantedDriver, MixedDefinitions());
     const std::vector<BYTE> valid = Build();
     const DWORD extra = static_cast<DWORD>(valid.size() - kBlock);
     struct Mutation {
@@ -273,7 +276,7 @@ TEST_F(DevmodeLayout, FullCheckRefusesDamagedBlocks)
 // give a value the DEVMODE holds or the definition's default, never garbage.
 TEST_F(DevmodeLayout, DamagedDevmodesReadSafely)
 {
-    PlantDefinitions(MixedDefinitions());
+    PlantDefinitions(kPlantedDriver, MixedDefinitions());
     const std::vector<BYTE> valid = Build();
     DefinitionView view(nullptr, &info_);
     auto readAll = [&](std::vector<BYTE>& bytes) {
@@ -315,7 +318,7 @@ TEST_F(DevmodeLayout, DamagedDevmodesReadSafely)
 
 TEST_F(DevmodeLayout, ReadsByKind)
 {
-    PlantDefinitions(MixedDefinitions());
+    PlantDefinitions(kPlantedDriver, MixedDefinitions());
     std::vector<BYTE> dm = Build();
     auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
     devmode->dmLogPixels = 0x8000;
@@ -375,7 +378,7 @@ TEST_F(DevmodeLayout, ReadsByKind)
 
 TEST_F(DevmodeLayout, DamagedItemsAndFieldsReadAsAbsent)
 {
-    PlantDefinitions(MixedDefinitions());
+    PlantDefinitions(kPlantedDriver, MixedDefinitions());
     const std::vector<BYTE> valid = Build();
     DefinitionView view(nullptr, &info_);
     const size_t items = kBlock + 20 + 4 * 10;
@@ -433,7 +436,7 @@ TEST_F(DevmodeLayout, DamagedItemsAndFieldsReadAsAbsent)
 
 TEST_F(DevmodeLayout, WritesByKind)
 {
-    PlantDefinitions(MixedDefinitions());
+    PlantDefinitions(kPlantedDriver, MixedDefinitions());
     const std::vector<BYTE> built = Build();
     DefinitionView view(nullptr, &info_);
     const size_t items = kBlock + 20 + 4 * 10;
@@ -492,7 +495,7 @@ TEST_F(DevmodeLayout, WritesByKind)
 
 TEST_F(DevmodeLayout, EmptyAccessorsFindNothing)
 {
-    PlantDefinitions(MixedDefinitions());
+    PlantDefinitions(kPlantedDriver, MixedDefinitions());
     std::vector<BYTE> dm = Build();
     DefinitionView view(nullptr, &info_);
     DevmodeAccessor noDevmode(&view, nullptr);

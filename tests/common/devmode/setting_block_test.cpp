@@ -24,16 +24,16 @@ protected:
     {
         ClearRegistries();
         PlantDefinitions(kDriver, {
-            {70, 0, u"bool", u"true"},
-            {71, 0, u"ushort", u"65534"},
-            {72, 0, u"short", u"65534"},
-            {73, 0, u"int", u"-7"},
-            {74, 0, u"string", u"abcdefg", 5},
-            {75, 0, u"binary", u"AQID", 3},
-            {76, 0, u"int", u"5", 4, 1},        // DataMode bit 0: not in built blocks
-            {77, 0, u"string", u"xyz", 0},      // no room even for the NUL
-            {0x10001, 1, u"int", u"9"},
-            {0x20001, 2, u"string", u"name", 32},
+            {70, u"bool", u"true"},
+            {71, u"ushort", u"65534"},
+            {72, u"short", u"65534"},
+            {73, u"int", u"-7"},
+            {74, u"string", u"abcdefg", 5},
+            {75, u"binary", u"AQID", 3},
+            {76, u"int", u"5", 4, 1},        // DataMode bit 0: not in built blocks
+            {77, u"string", u"xyz", 0},      // no room even for the NUL
+            {.id = 0x10001, .type = u"int", .value = u"9", .dataClass = 1},
+            {.id = 0x20001, .type = u"string", .value = u"name", .dataSize = 32, .dataClass = 2},
         });
         info_.pDriverName = const_cast<LPWSTR>(kDriver);
         view_ = new DefinitionView(nullptr, &info_);

@@ -70,12 +70,12 @@ protected:
                         "<File kind=\"4\" location=\"1\">TFD.XML</File><File kind=\"3\" location=\"1\">TPS.XML</File>"
                         "<File kind=\"13\" location=\"6\">TUD.XML</File></Files></FileList>");
         WriteDriverFile(u"TFD.XML", DefinitionFileText({
-            {8, 0, u"short", Number16(defaultPaper)},
-            {9, 0, u"short", u"2970"},
-            {10, 0, u"short", u"2100"},
-            {kCustomName, 2, u"string", u"", 32},
-            {kCustomWidth, 2, u"int", u"2100"},
-            {kCustomLength, 2, u"int", u"2970"},
+            {8, u"short", Number16(defaultPaper)},
+            {9, u"short", u"2970"},
+            {10, u"short", u"2100"},
+            {.id = kCustomName, .type = u"string", .value = u"", .dataSize = 32, .dataClass = 2},
+            {.id = kCustomWidth, .type = u"int", .value = u"2100", .dataClass = 2},
+            {.id = kCustomLength, .type = u"int", .value = u"2970", .dataClass = 2},
         }, infos));
         if (!papers.empty())
             WriteDriverFile(u"TPS.XML", "<?xml version=\"1.0\"?>\n<PaperSizeDefintion>" + papers + "</PaperSizeDefintion>");

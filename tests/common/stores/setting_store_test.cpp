@@ -47,14 +47,14 @@ protected:
         HostTest::SetUp();
         ClearRegistries();
         PlantDefinitions(kDriver, {
-            {kName, 2, u"string", u"", 32},
-            {kWidth, 2, u"int", u"2100", 4, 0, 0, 760, 2160},
-            {kLength, 2, u"int", u"2970", 4, 0, 0, 1270, 3556},
-            {kNotStored, 2, u"bool", u"false", 4, 0, 0x40},
-            {kPattern, 3, u"binary", u"", 256},
-            {kAngle, 3, u"short", u"45"},
-            {kOffset, 3, u"int", u"0"},
-            {kItalic, 3, u"bool", u"false"},
+            {.id = kName, .type = u"string", .value = u"", .dataSize = 32, .dataClass = 2},
+            {.id = kWidth, .type = u"int", .value = u"2100", .dataClass = 2, .lower = 760, .upper = 2160},
+            {.id = kLength, .type = u"int", .value = u"2970", .dataClass = 2, .lower = 1270, .upper = 3556},
+            {.id = kNotStored, .type = u"bool", .value = u"false", .dataClass = 2, .dataOption = 0x40},
+            {.id = kPattern, .type = u"binary", .value = u"", .dataSize = 256, .dataClass = 3},
+            {.id = kAngle, .type = u"short", .value = u"45", .dataClass = 3},
+            {.id = kOffset, .type = u"int", .value = u"0", .dataClass = 3},
+            {.id = kItalic, .type = u"bool", .value = u"false", .dataClass = 3},
         });
         info_.pDriverName = const_cast<LPWSTR>(kDriver);
         view_ = std::make_unique<DefinitionView>(nullptr, &info_);
