@@ -3,14 +3,14 @@
 // the working block stays as it was: every iteration checks the same change.
 #include <benchmark/benchmark.h>
 
-#include "common/conflict_checker.h"
-#include "common/definition_views.h"
-#include "common/driver_data.h"
-#include "common/memory.h"
-#include "common/printer_queries.h"
-#include "common/setting_ids.h"
-#include "common/setting_table.h"
-#include "common/sheet_context.h"
+#include "common/constraints/conflict_checker.h"
+#include "common/constraints/sheet_context.h"
+#include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/setting_table.h"
+#include "common/services/memory.h"
+#include "common/services/printer_queries.h"
 #include "host/testing.h"
 
 static void BM_CheckSettingChange(benchmark::State& state)

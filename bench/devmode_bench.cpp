@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bench/bench_printer.h"
-#include "common/devmode_holder.h"
-#include "common/printer_queries.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/services/printer_queries.h"
 #include "host/testing.h"
 
 namespace {

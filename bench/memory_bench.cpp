@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "common/arena.h"
-#include "common/memory.h"
+#include "common/services/arena.h"
+#include "common/services/memory.h"
 
 static void BM_ArenaAlloc(benchmark::State& state)
 {

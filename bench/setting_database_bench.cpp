@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "common/definition_views.h"
-#include "common/driver_data.h"
-#include "common/function_definition_reader.h"
-#include "common/memory.h"
-#include "common/setting_ids.h"
+#include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
+#include "common/database/function_definition_reader.h"
+#include "common/database/setting_ids.h"
+#include "common/services/memory.h"
 #include "host/testing.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The Windows interfaces the driver calls, as this host serves them.
 #pragma once
+#include "eventlog.h"
+#include "strsafe.h"
+#include "winbase.h"
 #include "windef.h"
 #include "winerror.h"
-#include "winbase.h"
-#include "winver.h"
-#include "winuser.h"
-#include "strsafe.h"
-#include "winspool.h"
 #include "wingdi.h"
-#include "eventlog.h"
+#include "winspool.h"
+#include "winuser.h"
+#include "winver.h"

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/definition_views.h"
-#include "common/devopt_store.h"
-#include "common/driver_file_table.h"
-#include "common/memory.h"
-#include "common/printer_queries.h"
-#include "common/setting_ids.h"
-#include "common/system_wrappers.h"
+#include "common/database/definition_views.h"
+#include "common/database/driver_file_table.h"
+#include "common/database/setting_ids.h"
+#include "common/services/memory.h"
+#include "common/services/printer_queries.h"
+#include "common/services/system_wrappers.h"
+#include "common/stores/devopt_store.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cxxabi.h>
 #include <type_traits>
 
-#include "common/trace.h"
+#include "common/services/trace.h"
 
 // The guarded entries in the order of their fault ids 101..120.
 enum class DdiEntry : WORD {

@@ -3,10 +3,10 @@
 // (TRUE, no work) unless it is the band bitmap of a colour raster job.
 #include "render/device/document_dispatch.h"
 
-#include "common/driver_file_table.h"
-#include "common/memory.h"
-#include "common/setting_ids.h"
-#include "common/system_wrappers.h"
+#include "common/database/driver_file_table.h"
+#include "common/database/setting_ids.h"
+#include "common/services/memory.h"
+#include "common/services/system_wrappers.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"

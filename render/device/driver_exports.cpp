@@ -2,7 +2,7 @@
 // set; DrvQueryDriverInfo declares that the library may run in user mode.
 #include "render/device/driver_exports.h"
 
-#include "common/trace.h"
+#include "common/services/trace.h"
 #include "render/device/ddi_table.h"
 #include "render/device/render_module.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/devmode_holder.h"
-#include "common/memory.h"
-#include "common/setting_ids.h"
-#include "common/watermark_params.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/devmode/watermark_params.h"
+#include "common/services/memory.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/device/private_escape.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "common/system_wrappers.h"
+#include "common/services/system_wrappers.h"
 #include "render/device/ddi_guard.h"
 #include "render/device/render_module.h"
 

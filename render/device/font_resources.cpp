@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/resources.h"
-#include "common/system_wrappers.h"
-#include "common/trace.h"
+#include "common/services/memory.h"
+#include "common/services/resources.h"
+#include "common/services/system_wrappers.h"
+#include "common/services/trace.h"
 
 namespace {
 

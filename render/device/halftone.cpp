@@ -2,7 +2,7 @@
 // tone curve, brightness, contrast and 1200-dpi doubling come with the dithering work.
 #include "render/device/halftone.h"
 
-#include "common/memory.h"
+#include "common/services/memory.h"
 #include "render/device/pdev.h"
 
 BOOL SetupHalftoneMatrix(PDEV* pdev)

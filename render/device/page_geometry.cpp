@@ -7,10 +7,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/definition_views.h"
-#include "common/devmode_holder.h"
-#include "common/paper_info.h"
-#include "common/setting_ids.h"
+#include "common/database/definition_views.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/paper/paper_info.h"
 #include "render/device/pdev.h"
 #include "render/output/imposition.h"
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <winddi.h>
 
-#include "common/paper_table.h"
+#include "common/paper/paper_table.h"
 #include "render/device/render_settings.h"
 
 struct PDEV;

@@ -5,14 +5,14 @@
 #include <initializer_list>
 #include <new>
 
-#include "common/definition_views.h"
-#include "common/devmode_holder.h"
-#include "common/devopt_store.h"
-#include "common/driver_file_table.h"
-#include "common/memory.h"
-#include "common/paper_info.h"
-#include "common/printer_queries.h"
-#include "common/system_wrappers.h"
+#include "common/database/definition_views.h"
+#include "common/database/driver_file_table.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/paper/paper_info.h"
+#include "common/services/memory.h"
+#include "common/services/printer_queries.h"
+#include "common/services/system_wrappers.h"
+#include "common/stores/devopt_store.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/document_dispatch.h"
 #include "render/graphics/device_fonts.h"

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
 #include "render/device/halftone.h"
 #include "render/device/page_geometry.h"
-#include "render/device/render_settings.h"
 #include "render/device/private_escape.h"
+#include "render/device/render_settings.h"
 #include "render/device/surfaces.h"
 #include "render/output/crypto_plugin.h"
 #include "render/output/output_buffer.h"

@@ -1,10 +1,10 @@
 // The rendering library's entry point.
 #include "render/device/render_module.h"
 
-#include "common/driver_data.h"
-#include "common/driver_file_table.h"
-#include "common/driver_lock.h"
-#include "common/system_wrappers.h"
+#include "common/database/driver_data.h"
+#include "common/database/driver_file_table.h"
+#include "common/services/driver_lock.h"
+#include "common/services/system_wrappers.h"
 
 HMODULE g_renderModule = nullptr;
 std::atomic<FD_GLYPHSET*> g_defaultGlyphSet{nullptr};

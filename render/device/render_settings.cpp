@@ -9,13 +9,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/definition_views.h"
-#include "common/driver_data.h"
-#include "common/driver_lock.h"
-#include "common/memory.h"
-#include "common/paper_info.h"
-#include "common/setting_ids.h"
-#include "common/trace.h"
+#include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
+#include "common/database/setting_ids.h"
+#include "common/paper/paper_info.h"
+#include "common/services/driver_lock.h"
+#include "common/services/memory.h"
+#include "common/services/trace.h"
 
 const ResolutionMode g_resolutionModes[kResolutionModeCount] = {
     {0, 300, 0, 1},   {1, 300, 16, 1},  {2, 300, 16, 2},  {3, 600, 0, 1},

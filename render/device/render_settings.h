@@ -8,9 +8,9 @@
 
 #include <cstddef>
 
-#include "common/devmode_holder.h"
-#include "common/paper_table.h"
-#include "common/watermark_params.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/devmode/watermark_params.h"
+#include "common/paper/paper_table.h"
 #include "render/device/font_resources.h"
 
 class DefinitionView;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "common/memory.h"
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
+#include "common/services/memory.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/output/imposition.h"

@@ -2,8 +2,8 @@
 // queries GDI makes of it live with the text output.
 #include "render/graphics/device_fonts.h"
 
-#include "common/driver_file_table.h"
-#include "common/setting_ids.h"
+#include "common/database/driver_file_table.h"
+#include "common/database/setting_ids.h"
 #include "render/device/font_resources.h"
 #include "render/device/pdev.h"
 

@@ -2,7 +2,7 @@
 // The download itself comes with the TrueType text path.
 #include "render/graphics/soft_fonts.h"
 
-#include "common/memory.h"
+#include "common/services/memory.h"
 #include "render/device/pdev.h"
 
 BOOL FreeDownloadedFont(PDEV* pdev, DownloadedFont* font)

@@ -2,7 +2,7 @@
 // asked, without the value cache the full writers keep.
 #include "render/output/hpgl2_writers.h"
 
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
 #include "render/device/pdev.h"
 #include "render/output/commands.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "common/definition_views.h"
-#include "common/devopt_store.h"
-#include "common/function_definition.h"
-#include "common/private_devmode.h"
+#include "common/database/definition_views.h"
+#include "common/database/function_definition.h"
+#include "common/devmode/private_devmode.h"
+#include "common/stores/devopt_store.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"
 #include "render/output/commands.h"

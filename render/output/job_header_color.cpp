@@ -5,8 +5,8 @@
 
 #include <iterator>
 
-#include "common/private_devmode.h"
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/private_devmode.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"
 #include "render/output/commands.h"

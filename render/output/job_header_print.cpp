@@ -4,10 +4,10 @@
 
 #include <iterator>
 
-#include "common/definition_views.h"
-#include "common/devopt_store.h"
-#include "common/private_devmode.h"
-#include "common/setting_ids.h"
+#include "common/database/definition_views.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/private_devmode.h"
+#include "common/stores/devopt_store.h"
 #include "render/device/pdev.h"
 #include "render/output/commands.h"
 #include "render/output/hpgl2_writers.h"

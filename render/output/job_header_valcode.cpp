@@ -2,8 +2,8 @@
 // never carries them: the file may be sent to any printer later.
 #include <windows.h>
 
-#include "common/devopt_store.h"
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
+#include "common/stores/devopt_store.h"
 #include "render/device/pdev.h"
 #include "render/output/job_header_print.h"
 #include "render/output/validation_codes.h"

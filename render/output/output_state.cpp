@@ -2,7 +2,7 @@
 // Entry 255 of each pen palette is left 0: only 255 entries are ever cached.
 #include "render/output/output_state.h"
 
-#include "common/memory.h"
+#include "common/services/memory.h"
 
 void ResetOutputState(OutputState* state)
 {

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "common/definition_views.h"
-#include "common/setting_ids.h"
+#include "common/database/definition_views.h"
+#include "common/database/setting_ids.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"
 #include "render/graphics/text_out.h"

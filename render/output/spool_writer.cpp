@@ -10,10 +10,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "common/devmode_holder.h"
-#include "common/devopt_store.h"
-#include "common/memory.h"
-#include "common/system_wrappers.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/services/memory.h"
+#include "common/services/system_wrappers.h"
+#include "common/stores/devopt_store.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"
 #include "render/output/commands.h"

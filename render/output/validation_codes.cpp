@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "common/devmode_holder.h"
+#include "common/devmode/devmode_holder.h"
 #include "render/device/pdev.h"
 #include "render/output/commands.h"
 #include "render/output/pjl_text.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/driver_data.h"
-#include "common/function_definition_reader.h"
-#include "common/memory.h"
+#include "common/database/driver_data.h"
+#include "common/database/function_definition_reader.h"
+#include "common/services/memory.h"
 #include "tests/support/sax_feeder.h"
 
 struct PlantedDefinition {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/codecs.h"
+#include "common/services/codecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

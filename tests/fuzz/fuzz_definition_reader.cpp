@@ -2,10 +2,10 @@
 // reader must survive every byte sequence without a fault or a leak.
 #include <cstdint>
 
-#include "common/definition_views.h"
-#include "common/driver_data.h"
-#include "common/function_definition_reader.h"
-#include "common/memory.h"
+#include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
+#include "common/database/function_definition_reader.h"
+#include "common/services/memory.h"
 #include "tests/fuzz/fuzz_file.h"
 
 namespace {

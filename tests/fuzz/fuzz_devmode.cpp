@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "common/definition_views.h"
-#include "common/devmode_holder.h"
-#include "common/printer_queries.h"
+#include "common/database/definition_views.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/services/printer_queries.h"
 #include "host/testing.h"
 #include "tests/fuzz/fuzz_printer.h"
 

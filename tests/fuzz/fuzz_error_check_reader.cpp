@@ -2,10 +2,10 @@
 // reader must survive every byte sequence without a fault or a leak.
 #include <cstdint>
 
-#include "common/condition_evaluator.h"
-#include "common/driver_data.h"
-#include "common/error_check_reader.h"
-#include "common/memory.h"
+#include "common/constraints/condition_evaluator.h"
+#include "common/constraints/error_check_reader.h"
+#include "common/database/driver_data.h"
+#include "common/services/memory.h"
 #include "tests/fuzz/fuzz_file.h"
 
 namespace {

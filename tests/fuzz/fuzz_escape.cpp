@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "common/printer_queries.h"
+#include "common/services/printer_queries.h"
 #include "host/testing.h"
-#include "tests/fuzz/fuzz_printer.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/device/private_escape.h"
 #include "render/graphics/device_fonts.h"
+#include "tests/fuzz/fuzz_printer.h"
 
 namespace {
 HDEV const kHdev = reinterpret_cast<HDEV>(0x5100);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/devmode_holder.h"
-#include "common/printer_queries.h"
-#include "common/private_devmode.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/devmode/private_devmode.h"
+#include "common/services/printer_queries.h"
 #include "tests/fuzz/fuzz_printer.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "common/definition_views.h"
-#include "common/memory.h"
-#include "common/printer_queries.h"
-#include "common/setting_block.h"
-#include "common/setting_store.h"
+#include "common/database/definition_views.h"
+#include "common/devmode/setting_block.h"
+#include "common/services/memory.h"
+#include "common/services/printer_queries.h"
+#include "common/stores/setting_store.h"
 #include "tests/fuzz/fuzz_file.h"
 #include "tests/fuzz/fuzz_printer.h"
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/driver_data.h"
-#include "common/memory.h"
-#include "common/printer_queries.h"
+#include "common/database/driver_data.h"
+#include "common/services/memory.h"
+#include "common/services/printer_queries.h"
 
 namespace {
 constexpr const char16_t* kVersionFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";

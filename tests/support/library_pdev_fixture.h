@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "tests/support/printer_dc_fixture.h"

@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include "common/driver_data.h"
-#include "common/function_definition_reader.h"
-#include "common/memory.h"
+#include "common/database/driver_data.h"
+#include "common/database/function_definition_reader.h"
+#include "common/services/memory.h"
 #include "tests/support/sax_feeder.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "common/devmode_holder.h"
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
 #include "tests/support/driver_fixture.h"
 
 class DevmodeDriverTest : public PackageDriverTest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
 #include "tests/support/host_fixture.h"
 #include "tests/tools/program_run.h"
 #include "tools/zbn36print/job_file.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode_holder.h"
-#include "common/private_devmode.h"
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/devmode/private_devmode.h"
 #include "render/device/private_escape.h"
 #include "tests/support/printer_dc_fixture.h"
 #include "tests/tools/program_run.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/definition_views.h"
-#include "common/function_definition.h"
+#include "common/database/definition_views.h"
+#include "common/database/function_definition.h"
 #include "tools/zbn36print/names.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The job's DEVMODE: the printer's default DEVMODE of the driver (a DevmodeHolder
 // opened on the printer) with each setting of the job file written through its accessor.
 #pragma once
-#include "common/devmode_holder.h"
+#include "common/devmode/devmode_holder.h"
 #include "tools/zbn36print/job_file.h"
 
 // FALSE at the first setting the driver's definitions refuse (unknown id, read-only,

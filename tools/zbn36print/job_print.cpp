@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode_holder.h"
-#include "common/driver_data.h"
-#include "common/memory.h"
-#include "common/printer_queries.h"
+#include "common/database/driver_data.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/services/memory.h"
+#include "common/services/printer_queries.h"
 #include "host/testing.h"
 #include "render/device/private_escape.h"
 #include "tools/zbn36print/job_devmode.h"

@@ -2,9 +2,9 @@
 // attach and detach work.
 #include "ui/entry/ui_module.h"
 
-#include "common/driver_data.h"
-#include "common/driver_file_table.h"
-#include "common/driver_lock.h"
+#include "common/database/driver_data.h"
+#include "common/database/driver_file_table.h"
+#include "common/services/driver_lock.h"
 
 HMODULE g_uiModule = nullptr;
 

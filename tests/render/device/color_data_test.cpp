@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode_holder.h"
-#include "common/driver_file_table.h"
-#include "common/setting_ids.h"
+#include "common/database/driver_file_table.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
 #include "render/device/render_settings.h"
 #include "tests/support/driver_fixture.h"
 

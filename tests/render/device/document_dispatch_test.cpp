@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode_holder.h"
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"

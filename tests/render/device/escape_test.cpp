@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode_holder.h"
-#include "common/setting_ids.h"
-#include "common/watermark_params.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/devmode/watermark_params.h"
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"

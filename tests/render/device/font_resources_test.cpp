@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/driver_file_table.h"
-#include "common/setting_ids.h"
+#include "common/database/driver_file_table.h"
+#include "common/database/setting_ids.h"
 #include "render/device/font_resources.h"
 #include "tests/support/driver_fixture.h"
 #include "tests/support/res_builder.h"

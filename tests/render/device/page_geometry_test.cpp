@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "common/definition_views.h"
-#include "common/devmode_holder.h"
-#include "common/paper_info.h"
-#include "common/setting_ids.h"
+#include "common/database/definition_views.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/paper/paper_info.h"
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/page_geometry.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "common/devmode_holder.h"
-#include "common/printer_queries.h"
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/services/printer_queries.h"
 #include "host/testing.h"
 #include "tests/support/printer_dc_fixture.h"
 

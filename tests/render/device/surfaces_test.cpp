@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "common/devmode_holder.h"
-#include "common/memory.h"
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/services/memory.h"
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"

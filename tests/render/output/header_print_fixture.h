@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/definition_views.h"
-#include "common/devmode_holder.h"
-#include "common/memory.h"
-#include "common/paper_info.h"
+#include "common/database/definition_views.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/paper/paper_info.h"
+#include "common/services/memory.h"
 #include "host/testing.h"
 #include "render/device/pdev.h"
 #include "render/output/spool_writer.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/driver_file_table.h"
+#include "common/database/driver_file_table.h"
 #include "render/device/render_settings.h"
 #include "render/output/job_header_print.h"
 #include "tests/render/output/header_print_fixture.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "common/definition_views.h"
-#include "common/devmode_holder.h"
-#include "common/function_definition.h"
-#include "common/memory.h"
-#include "common/paper_info.h"
-#include "common/setting_ids.h"
+#include "common/database/definition_views.h"
+#include "common/database/function_definition.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
+#include "common/paper/paper_info.h"
+#include "common/services/memory.h"
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"

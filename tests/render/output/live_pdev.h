@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode_holder.h"
+#include "common/devmode/devmode_holder.h"
 #include "host/testing.h"
 #include "render/device/pdev.h"
 #include "render/output/spool_writer.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode_holder.h"
-#include "common/driver_data.h"
-#include "common/setting_ids.h"
+#include "common/database/driver_data.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"

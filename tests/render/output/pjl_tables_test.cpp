@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "common/devmode_holder.h"
-#include "common/setting_ids.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/devmode_holder.h"
 #include "render/device/pdev.h"
 #include "render/output/pjl_tables.h"
 #include "tests/support/printer_dc_fixture.h"

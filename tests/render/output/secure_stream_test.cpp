@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode_holder.h"
+#include "common/devmode/devmode_holder.h"
 #include "render/device/private_escape.h"
 #include "render/output/commands.h"
 #include "render/output/job_trailer.h"

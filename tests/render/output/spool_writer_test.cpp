@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/memory.h"
+#include "common/services/memory.h"
 #include "render/output/commands.h"
 #include "tests/render/output/live_pdev.h"
 

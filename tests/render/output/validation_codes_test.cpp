@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "common/private_devmode.h"
+#include "common/devmode/private_devmode.h"
 #include "render/output/validation_codes.h"
 #include "tests/render/output/header_print_fixture.h"
 

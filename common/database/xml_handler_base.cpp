@@ -1,0 +1,227 @@
+// Neutral content-handler slots and the element, attribute and text rules
+// every definition-file reader shares.
+#include "common/database/xml_handler_base.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kAbsurdLength = 0x7FFFFFFF;
+}
+
+void CopyCountedText(WCHAR* buffer, int capacity, const WCHAR* text, int count)
+{
+    if (capacity <= 0)
+        return;
+    int copied = (text == nullptr || count < 0 || count >= kAbsurdLength) ? 0 : std::min(count, capacity - 1);
+    std::copy(text, text + copied, buffer);
+    buffer[copied] = 0;
+}
+
+XmlHandlerBase::XmlHandlerBase() : elementCodes_{}, depth_(0), text_{}
+{
+}
+
+XmlHandlerBase::~XmlHandlerBase() = default;
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::QueryInterface(REFIID riid, void** ppvObject)
+{
+    if (ppvObject == nullptr)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ISAXContentHandler) {
+        *ppvObject = static_cast<ISAXContentHandler*>(this);
+        return S_OK;
+    }
+    *ppvObject = nullptr;
+    return E_NOINTERFACE;
+}
+
+// The owner deletes a reader after its parse; the SAX reader's counting has no effect.
+ULONG STDMETHODCALLTYPE XmlHandlerBase::AddRef()
+{
+    return 0;
+}
+
+ULONG STDMETHODCALLTYPE XmlHandlerBase::Release()
+{
+    return 0;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::putDocumentLocator(ISAXLocator*)
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::startDocument()
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::endDocument()
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::startPrefixMapping(const WCHAR*, int, const WCHAR*, int)
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::endPrefixMapping(const WCHAR*, int)
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::startElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int,
+                                                       ISAXAttributes*)
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int)
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::characters(const WCHAR*, int)
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::ignorableWhitespace(const WCHAR*, int)
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::processingInstruction(const WCHAR*, int, const WCHAR*, int)
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE XmlHandlerBase::skippedEntity(const WCHAR*, int)
+{
+    return S_OK;
+}
+
+const XmlName* XmlHandlerBase::ElementTable(int* count) const
+{
+    *count = 0;
+    return nullptr;
+}
+
+const XmlName* XmlHandlerBase::AttributeTable(int* count) const
+{
+    *count = 0;
+    return nullptr;
+}
+
+void XmlHandlerBase::ResetAttributes()
+{
+}
+
+void XmlHandlerBase::StoreAttribute(DWORD, const WCHAR*)
+{
+}
+
+HRESULT XmlHandlerBase::OnElementStart(DWORD)
+{
+    return S_OK;
+}
+
+HRESULT XmlHandlerBase::OnElementEnd(DWORD)
+{
+    return S_OK;
+}
+
+DWORD XmlHandlerBase::LookupName(const XmlName* table, int count, const WCHAR* name, int nameChars)
+{
+    if (name == nullptr || nameChars < 0)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        const WCHAR* entry = table[i].name;
+        int length = 0;
+        while (entry[length] != 0)
+            ++length;
+        if (length == nameChars && std::equal(entry, entry + length, name))
+            return table[i].code;
+    }
+    return 0;
+}
+
+HRESULT XmlHandlerBase::ReadStartElement(const WCHAR* localName, int localNameChars, ISAXAttributes* attributes)
+{
+    int elementCount = 0;
+    const XmlName* elements = ElementTable(&elementCount);
+    DWORD code = LookupName(elements, elementCount, localName, localNameChars);
+    startingCode_ = code;
+    if (depth_ < kXmlMaxDepth)
+        elementCodes_[depth_++] = code;
+    text_[0] = 0;
+    ResetAttributes();
+
+    int attributeCount = 0;
+    const XmlName* known = AttributeTable(&attributeCount);
+    int length = 0;
+    if (attributes != nullptr && attributeCount > 0 && SUCCEEDED(attributes->getLength(&length))) {
+        for (int i = 0; i < length; ++i) {
+            const WCHAR* name = nullptr;
+            const WCHAR* value = nullptr;
+            int nameChars = 0;
+            int valueChars = 0;
+            if (FAILED(attributes->getLocalName(i, &name, &nameChars)) ||
+                FAILED(attributes->getValue(i, &value, &valueChars)))
+                continue;
+            WCHAR nameBuffer[kXmlAttributeChars];
+            WCHAR valueBuffer[kXmlAttributeChars];
+            CopyCountedText(nameBuffer, kXmlAttributeChars, name, nameChars);
+            CopyCountedText(valueBuffer, kXmlAttributeChars, value, valueChars);
+            int nameLength = 0;
+            while (nameBuffer[nameLength] != 0)
+                ++nameLength;
+            DWORD attributeCode = LookupName(known, attributeCount, nameBuffer, nameLength);
+            if (attributeCode != 0)
+                StoreAttribute(attributeCode, valueBuffer);
+        }
+    }
+    return OnElementStart(code);
+}
+
+HRESULT XmlHandlerBase::ReadEndElement()
+{
+    HRESULT hr = OnElementEnd(TopCode());
+    if (depth_ > 0)
+        --depth_;
+    return hr;
+}
+
+void XmlHandlerBase::AppendText(const WCHAR* chars, int count)
+{
+    if (chars == nullptr || count <= 0)
+        return;
+    int length = 0;
+    while (text_[length] != 0)
+        ++length;
+    int room = kXmlTextChars - 1 - length;
+    int taken = std::min(count, room);
+    if (taken <= 0)
+        return;
+    std::copy(chars, chars + taken, text_ + length);
+    text_[length + taken] = 0;
+}
+
+HRESULT STDMETHODCALLTYPE XmlTableReader::startElement(const WCHAR*, int, const WCHAR* pwchLocalName, int cchLocalName,
+                                                       const WCHAR*, int, ISAXAttributes* pAttributes)
+{
+    return ReadStartElement(pwchLocalName, cchLocalName, pAttributes);
+}
+
+HRESULT STDMETHODCALLTYPE XmlTableReader::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int)
+{
+    return ReadEndElement();
+}
+
+HRESULT STDMETHODCALLTYPE XmlTableReader::characters(const WCHAR* pwchChars, int cchChars)
+{
+    AppendText(pwchChars, cchChars);
+    return S_OK;
+}

@@ -1,0 +1,524 @@
+// DevmodeHolder: the working DEVMODE, its sources, and the fit back into a
+// caller's layout. A caller's DEVMODE is taken only when its private block
+// passes the full check; its values then pass DevmodeHolder::MergeValue one by one.
+#include "common/devmode/devmode_holder.h"
+
+#include <winreg.h>
+
+#include <cstring>
+
+#include "common/database/definition_views.h"
+#include "common/database/hook_registry.h"
+#include "common/paper/paper_info.h"
+#include "common/services/memory.h"
+#include "common/services/printer_queries.h"
+
+namespace {
+
+WORD ReadWord(const BYTE* at)
+{
+    WORD value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+void WriteWord(BYTE* at, WORD value) { std::memcpy(at, &value, sizeof(value)); }
+
+DWORD RoundEven(DWORD bytes) { return (bytes + 1) & ~1u; }
+
+const BYTE* PrivateBlock(const DEVMODEW* devmode) { return reinterpret_cast<const BYTE*>(devmode) + devmode->dmSize; }
+
+BOOL HasValidPrivateBlock(const DEVMODEW* devmode)
+{
+    return devmode != nullptr && IsValidPrivateDevmode(PrivateBlock(devmode), devmode->dmDriverExtra);
+}
+
+// A source's DEVMODE copied out when its private block passes the full check.
+BOOL CopyValidDevmode(const DEVMODEW* source, DEVMODEW* buffer, DWORD bufferSize, DWORD* needed, bool* usable)
+{
+    *usable = HasValidPrivateBlock(source);
+    if (!*usable)
+        return FALSE;
+    DWORD size = CopyDevmode(nullptr, 0, source);
+    if (needed != nullptr)
+        *needed = size;
+    if (buffer == nullptr || bufferSize < size)
+        return FALSE;
+    CopyDevmode(buffer, bufferSize, source);
+    return TRUE;
+}
+
+// A definition's range, when it has one: either bound non-zero (0..0 means none).
+bool WithinRange(const FunctionData& definition, INT value)
+{
+    if (definition.lower == 0 && definition.upper == 0)
+        return true;
+    return value >= definition.lower && value <= definition.upper;
+}
+
+bool InList(const FunctionData& definition, INT value)
+{
+    for (UINT i = 0; definition.list != nullptr && i < definition.listCount; ++i)
+        if (definition.list[i] == value)
+            return true;
+    return false;
+}
+
+// The CRT character classes of CharType 1..11 on one UTF-16 unit; other types test nothing.
+bool PassesCharType(UINT charType, WCHAR c)
+{
+    if (c >= 0x80 && charType != 11) {
+        // Only ASCII has classes the driver relies on; other units pass the
+        // printable and alphabetic classes as the wide CRT classes them.
+        switch (charType) {
+        case 5:
+        case 6:
+        case 9: return true;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 7:
+        case 8:
+        case 10: return false;
+        default: return true;
+        }
+    }
+    switch (charType) {
+    case 1: return c >= u'0' && c <= u'9';
+    case 2: return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    case 3: return c >= u'a' && c <= u'z';
+    case 4: return c >= u'A' && c <= u'Z';
+    case 5: return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    case 6: return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    case 7: return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    case 8: return c > 0x20 && c < 0x7F && !PassesCharType(6, c);
+    case 9: return c >= 0x20 && c < 0x7F;
+    case 10: return c < 0x20 || c == 0x7F;
+    case 11: return c < 0x80;
+    default: return true;
+    }
+}
+
+bool PassesStringCondition(const FunctionData& definition, const WCHAR* text, UINT storedChars)
+{
+    // The NUL must lie within the stored field and the definition's capacity (0 fails).
+    UINT limit = storedChars < definition.dataSize ? storedChars : definition.dataSize;
+    UINT length = 0;
+    while (length < limit && text[length] != 0)
+        ++length;
+    if (length == limit)
+        return false;
+    if (definition.maxChar > 0 && length > definition.maxChar)
+        return false;
+    for (UINT i = 0; i < length; ++i) {
+        if (definition.charType >= 1 && definition.charType <= 11 && !PassesCharType(definition.charType, text[i]))
+            return false;
+        for (const WCHAR* p = definition.prohibitionChar; p != nullptr && *p != 0; ++p)
+            if (*p == text[i])
+                return false;
+    }
+    return true;
+}
+
+// Fills the form list of the printer (EnumFormsW level 1); NULL when there is none.
+FORM_INFO_1W* EnumPrinterForms(HANDLE printer, DWORD* count)
+{
+    DWORD needed = 0;
+    *count = 0;
+    EnumFormsW(printer, 1, nullptr, 0, &needed, count);
+    if (needed == 0)
+        return nullptr;
+    auto* forms = static_cast<FORM_INFO_1W*>(MemAlloc(GMEM_ZEROINIT, needed));
+    if (forms == nullptr)
+        return nullptr;
+    if (!EnumFormsW(printer, 1, reinterpret_cast<LPBYTE>(forms), needed, &needed, count)) {
+        *count = 0;
+        MemFree(forms);
+        return nullptr;
+    }
+    return forms;
+}
+
+}  // namespace
+
+BOOL GetSourceDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeSource source, DEVMODEW* buffer,
+                      DWORD bufferSize, DWORD* needed)
+{
+    bool usable = false;
+    if (source == DevmodeSource::GlobalDevmode) {
+        DWORD size = 0;
+        GetPrinterW(printer, 8, nullptr, 0, &size);
+        auto* level8 = size >= sizeof(PRINTER_INFO_8W) ? static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, size)) : nullptr;
+        BOOL result = FALSE;
+        if (level8 != nullptr && GetPrinterW(printer, 8, level8, size, &size))
+            result = CopyValidDevmode(reinterpret_cast<PRINTER_INFO_8W*>(level8)->pDevMode, buffer, bufferSize, needed,
+                                      &usable);
+        if (level8 != nullptr)
+            MemFree(level8);
+        if (usable)
+            return result;
+    } else if (source == DevmodeSource::PrinterDevmode && printerInfo != nullptr) {
+        BOOL result = CopyValidDevmode(printerInfo->pDevMode, buffer, bufferSize, needed, &usable);
+        if (usable)
+            return result;
+    }
+    DWORD size = 0;
+    BuildDefaultDevmode(printer, printerInfo, nullptr, 0, &size);
+    if (needed != nullptr)
+        *needed = size;
+    if (buffer == nullptr || size == 0 || bufferSize < size)
+        return FALSE;
+    return BuildDefaultDevmode(printer, printerInfo, buffer, bufferSize, needed);
+}
+
+void StoreDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo)
+{
+    DWORD size = 0;
+    BuildDefaultDevmode(printer, printerInfo, nullptr, 0, &size);
+    if (size == 0)
+        return;
+    auto* devmode = static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, size));
+    if (devmode == nullptr)
+        return;
+    if (BuildDefaultDevmode(printer, printerInfo, devmode, size, &size)) {
+        SetPrinterDataW(printer, const_cast<LPWSTR>(kDevmodeSizeValue), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
+                        sizeof(size));
+        SetPrinterDataW(printer, const_cast<LPWSTR>(kDriverDefaultDevmodeValue), REG_BINARY,
+                        reinterpret_cast<LPBYTE>(devmode), size);
+    }
+    MemFree(devmode);
+}
+
+namespace {
+
+// A source's DEVMODE in new zero-filled memory, or NULL.
+DEVMODEW* FetchDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeSource source)
+{
+    DWORD size = 0;
+    GetSourceDevmode(printer, printerInfo, source, nullptr, 0, &size);
+    if (size == 0)
+        return nullptr;
+    auto* devmode = static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, size));
+    if (devmode != nullptr && !GetSourceDevmode(printer, printerInfo, source, devmode, size, &size)) {
+        MemFree(devmode);
+        devmode = nullptr;
+    }
+    return devmode;
+}
+
+}  // namespace
+
+BOOL DevmodeHolder::Init(HANDLE printer, PRINTER_INFO_2W* printerInfo, const DEVMODEW* devmode, DevmodeSource source)
+{
+    if (printer == nullptr)
+        return FALSE;
+    Free();
+    this->printer = printer;
+    view = new DefinitionView(printer, printerInfo);
+    this->devmode = FetchDevmode(printer, printerInfo, DevmodeSource::Defaults);
+    if (this->devmode == nullptr)
+        return TRUE;
+    accessor = new DevmodeAccessor(view, this->devmode);
+
+    if (source != DevmodeSource::Defaults) {
+        if (DEVMODEW* base = FetchDevmode(printer, printerInfo, source)) {
+            DevmodeAccessor incoming(view, base);
+            Merge(printer, printerInfo, &incoming);
+            MemFree(base);
+        }
+    }
+    // A caller's DEVMODE that fails the full check is ignored whole, public fields included.
+    if (HasValidPrivateBlock(devmode)) {
+        DevmodeAccessor incoming(view, const_cast<DEVMODEW*>(devmode));
+        Merge(printer, printerInfo, &incoming);
+    }
+    return TRUE;
+}
+
+void DevmodeHolder::Clone(const DevmodeHolder& other)
+{
+    if (other.devmode == nullptr || &other == this)
+        return;
+    Free();
+    printer = other.printer;
+    DWORD size = CopyDevmode(nullptr, 0, other.devmode);
+    devmode = static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, size));
+    if (devmode != nullptr)
+        CopyDevmode(devmode, size, other.devmode);
+    PRINTER_INFO_2W* printerInfo = GetPrinterInfo2(printer);
+    view = new DefinitionView(printer, printerInfo);
+    if (printerInfo != nullptr)
+        MemFree(printerInfo);
+    if (devmode != nullptr)
+        accessor = new DevmodeAccessor(view, devmode);
+}
+
+void DevmodeHolder::Free()
+{
+    if (devmode != nullptr)
+        MemFree(devmode);
+    devmode = nullptr;
+    delete accessor;
+    accessor = nullptr;
+    delete view;
+    view = nullptr;
+}
+
+INT DevmodeHolder::SetString(INT id, const WCHAR* text)
+{
+    if (accessor == nullptr || text == nullptr)
+        return 0;
+    UINT bytes = (static_cast<UINT>(lstrlenW(text)) + 1) * sizeof(WCHAR);
+    return accessor->Set(id, text, bytes, SettingType::String);
+}
+
+INT DevmodeHolder::SetInt(INT id, INT value) { return accessor != nullptr ? accessor->SetInt(id, value) : 0; }
+
+void DevmodeHolder::Merge(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeAccessor* incoming)
+{
+    if (printer == nullptr || accessor == nullptr || incoming == nullptr || incoming->Devmode() == nullptr)
+        return;
+    MergePublicFields(printer, printerInfo, incoming);
+
+    // Private settings of another driver are never taken.
+    const DEVMODEW* other = incoming->Devmode();
+    if (other->dmDriverExtra < sizeof(PrivateDevmodeHeader) || devmode->dmDriverExtra < sizeof(PrivateDevmodeHeader))
+        return;
+    DWORD ownHash;
+    DWORD otherHash;
+    std::memcpy(&ownHash, PrivateBlock(devmode) + offsetof(PrivateDevmodeHeader, driverHash), sizeof(DWORD));
+    std::memcpy(&otherHash, PrivateBlock(other) + offsetof(PrivateDevmodeHeader, driverHash), sizeof(DWORD));
+    if (ownHash != otherHash)
+        return;
+
+    for (WORD i = 0;; ++i) {
+        const PrivateDevmodeHeader* header = accessor->Header();
+        if (header == nullptr || i >= header->entryCount)
+            break;
+        WORD id = ReadWord(reinterpret_cast<const BYTE*>(accessor->Entries() + i));
+        if (id == kPrivateDevmodeEnd)
+            break;
+        if (incoming->HasKey(id))
+            MergeValue(id, incoming);
+    }
+
+    const HookSlotEntry& fixups = GetHookSlot(HookSlot::DevmodeFixup);
+    if (fixups.count != 0 && fixups.hooks != nullptr && fixups.hooks[0] != nullptr)
+        reinterpret_cast<DevmodeFixupHook>(fixups.hooks[0])(printer, printerInfo, view, accessor);
+}
+
+void DevmodeHolder::MergePublicFields(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeAccessor* incoming)
+{
+    for (const DevmodeFieldBit* row = g_devmodeFieldBitTable; row->id != 0xFFFF; ++row) {
+        if (const FunctionData* definition = view->Find(row->id)) {
+            INT bit = (definition->dataMode & 1) != 0 ? view->GetDefault(row->id) : incoming->GetInt(row->id);
+            accessor->SetInt(row->id, bit != 0 ? 1 : 0);
+        }
+        if (row->id == 36 || row->id == 51)
+            continue;
+        if (accessor->GetInt(row->id) != 0 && incoming->GetInt(row->id) != 0)
+            MergeValue(row->fieldId, incoming);
+    }
+
+    if (accessor->GetInt(51) != 0) {
+        DWORD count = 0;
+        FORM_INFO_1W* forms = EnumPrinterForms(printer, &count);
+        WCHAR name[CCHFORMNAME];
+        lstrcpynW(name, incoming->GetString(20), CCHFORMNAME);
+        for (DWORD i = 0; i < count; ++i) {
+            if (forms[i].pName == nullptr || lstrcmpiW(forms[i].pName, name) != 0)
+                continue;
+            // Built-in forms come in DMPAPER order: position n - 1 is code n.
+            INT paper = static_cast<INT>(i) + 1;
+            bool userForm = (forms[i].Flags & FORM_BUILTIN) == 0 || paper > DMPAPER_LAST;
+            if (userForm) {
+                INT length = forms[i].Size.cy / 100;
+                INT width = forms[i].Size.cx / 100;
+                const FunctionData* lengthDefinition = view->Find(9);
+                const FunctionData* widthDefinition = view->Find(10);
+                if (lengthDefinition != nullptr && WithinRange(*lengthDefinition, length))
+                    accessor->SetInt(9, length);
+                if (widthDefinition != nullptr && WithinRange(*widthDefinition, width))
+                    accessor->SetInt(10, width);
+            } else {
+                const FunctionData* paperSize = view->Find(8);
+                if (paperSize != nullptr && InList(*paperSize, paper)) {
+                    accessor->SetInt(36, 1);
+                    accessor->SetInt(8, paper);
+                }
+            }
+            break;
+        }
+        if (forms != nullptr)
+            MemFree(forms);
+    }
+
+    if (accessor->GetInt(36) != 0) {
+        PaperInfo papers(printer, printerInfo);
+        MergeValue(8, incoming);
+        Paper record;
+        if (!papers.GetForDevmode(&record, accessor->GetInt(8), this))
+            return;
+        INT id = static_cast<SHORT>(record.dmPaperId);
+        accessor->SetInt(8, id);
+        if (id != DMPAPER_USER) {
+            accessor->SetInt(37, 0);
+            accessor->SetInt(38, 0);
+            accessor->SetInt(10, record.width);
+            accessor->SetInt(9, record.length);
+        } else {
+            accessor->SetInt(37, 1);
+            accessor->SetInt(38, 1);
+            MergeValue(10, incoming);
+            MergeValue(9, incoming);
+        }
+    }
+}
+
+void DevmodeHolder::MergeValue(INT id, DevmodeAccessor* incoming)
+{
+    const FunctionData* definition = view != nullptr ? view->Find(id) : nullptr;
+    if (definition == nullptr || (definition->dataMode & 1) != 0 || definition->type < 1 || definition->type > 6)
+        return;
+    INT fromDevmode = 0;
+    switch (TypeClassOf(definition->type)) {
+    case SettingTypeClass::Scalar: {
+        INT value = incoming->GetInt(id, &fromDevmode);
+        if (fromDevmode != 1 || !WithinRange(*definition, value))
+            return;
+        if (definition->listCount > 0 && (definition->dataOption & 0x20) == 0 && !InList(*definition, value))
+            return;
+        accessor->SetInt(id, value);
+        return;
+    }
+    case SettingTypeClass::String: {
+        UINT stored = 0;
+        const WCHAR* text = incoming->GetString(id, &stored, &fromDevmode);
+        if (fromDevmode == 1 && PassesStringCondition(*definition, text, stored))
+            SetString(id, text);
+        return;
+    }
+    case SettingTypeClass::Binary: {
+        UINT size = 0;
+        const BYTE* data = incoming->GetBinary(id, &size, &fromDevmode);
+        if (fromDevmode == 1)
+            accessor->Set(id, data, size, SettingType::Binary);
+        return;
+    }
+    default: return;
+    }
+}
+
+INT DevmodeHolder::FitDevmode(DEVMODEW* destination, DWORD destinationSize, const DEVMODEW* reference)
+{
+    // A reference must at least reach its own size fields.
+    if (reference == nullptr || devmode == nullptr || destination == nullptr ||
+        reference->dmSize < offsetof(DEVMODEW, dmFields) ||
+        destinationSize < static_cast<DWORD>(reference->dmSize) + reference->dmDriverExtra)
+        return 0;
+    const DEVMODEW& own = *devmode;
+    auto* out = reinterpret_cast<BYTE*>(destination);
+    WORD refSize = reference->dmSize;
+    WORD refExtra = reference->dmDriverExtra;
+    if (own.dmSize < refSize) {
+        std::memmove(out, &own, own.dmSize);
+        std::memmove(out + own.dmSize, reinterpret_cast<const BYTE*>(reference) + own.dmSize, refSize - own.dmSize);
+    } else {
+        std::memmove(out, &own, refSize);
+    }
+    WORD specVersion = reference->dmSpecVersion;
+    WORD driverVersion = reference->dmDriverVersion;
+    destination->dmSpecVersion = specVersion;
+    destination->dmDriverVersion = driverVersion;
+    destination->dmSize = refSize;
+
+    const BYTE* ownBlock = PrivateBlock(&own);
+    BYTE* block = out + refSize;
+    if (own.dmDriverExtra < refExtra) {
+        destination->dmDriverExtra = own.dmDriverExtra;
+        std::memmove(block, ownBlock, own.dmDriverExtra);
+        return 1;
+    }
+    if (refExtra < kPrivateDevmodeFixedBytes) {
+        destination->dmDriverExtra = 0;
+        return -1;
+    }
+    DWORD room = refExtra - kPrivateDevmodeFixedBytes;
+    const PrivateDevmodeHeader* header = accessor != nullptr ? accessor->Header() : nullptr;
+    const PrivateDevmodeEntry* entries = accessor != nullptr ? accessor->Entries() : nullptr;
+    WORD ownCount = header != nullptr ? header->entryCount : 0;
+
+    // First pass: the leading entries that fit, and their item bytes.
+    struct Kept {
+        WORD id;
+        WORD value;
+        DWORD itemOffset;   // 0 for entries without an item
+        DWORD itemBytes;
+    };
+    auto* kept = static_cast<Kept*>(MemAlloc(GMEM_ZEROINIT, sizeof(Kept) * (ownCount + 1u)));
+    if (kept == nullptr && ownCount != 0)
+        return 0;
+    DWORD keptCount = 0;
+    DWORD used = 0;
+    for (WORD i = 0; i + 1 < ownCount; ++i) {
+        WORD id = entries[i].id;
+        if (id == kPrivateDevmodeEnd)
+            break;
+        const FunctionData* definition = view->Find(id);
+        if (definition == nullptr || definition->type < 1 || definition->type > 6)
+            continue;
+        Kept entry{id, entries[i].value, 0, 0};
+        DWORD cost = 4;
+        if (definition->type >= 4) {
+            DWORD offset = 2u * entries[i].value;
+            if (offset + 2 > own.dmDriverExtra)
+                continue;
+            DWORD length = ReadWord(ownBlock + offset);
+            if (offset + 2 + length > own.dmDriverExtra)
+                continue;
+            entry.itemOffset = offset;
+            entry.itemBytes = 2 + RoundEven(length);
+            cost += entry.itemBytes;
+        }
+        if (used + cost > room)
+            break;
+        used += cost;
+        kept[keptCount++] = entry;
+    }
+
+    // Second pass: header, entries, items, end mark, terminator.
+    std::memmove(block, ownBlock, sizeof(PrivateDevmodeHeader));
+    DWORD item = kPrivateDevmodeEntriesOffset + 4 * (keptCount + 1);
+    for (DWORD i = 0; i < keptCount; ++i) {
+        BYTE* entry = block + kPrivateDevmodeEntriesOffset + 4 * i;
+        WORD value = kept[i].value;
+        if (kept[i].itemBytes != 0) {
+            DWORD length = ReadWord(ownBlock + kept[i].itemOffset);
+            std::memmove(block + item, ownBlock + kept[i].itemOffset, 2 + length);
+            if (kept[i].itemBytes > 2 + length)
+                block[item + 2 + length] = 0;
+            value = static_cast<WORD>(item / 2);
+            item += kept[i].itemBytes;
+        }
+        WriteWord(entry, kept[i].id);
+        WriteWord(entry + 2, value);
+    }
+    if (kept != nullptr)
+        MemFree(kept);
+    WriteWord(block + item, kPrivateDevmodeEnd);
+    DWORD unpadded = item + 2;
+    DWORD pad = (4 - unpadded % 4) % 4;
+    // The block never claims more than the reference's dmDriverExtra.
+    if (unpadded + pad > refExtra)
+        pad = refExtra - unpadded;
+    BYTE* terminator = block + kPrivateDevmodeEntriesOffset + 4 * keptCount;
+    WriteWord(terminator, kPrivateDevmodeEnd);
+    WriteWord(terminator + 2, static_cast<WORD>(pad));
+    DWORD total = unpadded + pad;
+    std::memcpy(block + offsetof(PrivateDevmodeHeader, size), &total, sizeof(total));
+    WORD entryCount = static_cast<WORD>(keptCount + 1);
+    std::memcpy(block + offsetof(PrivateDevmodeHeader, entryCount), &entryCount, sizeof(entryCount));
+    destination->dmDriverExtra = static_cast<WORD>(total);
+    return 1;
+}

@@ -1,0 +1,424 @@
+// The constraint engine on the installed package with a rules file of the test's
+// own and handlers of the test's own: each change runs from inside a page dialog,
+// the conflict dialog's answer is scripted.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/constraints/conflict_checker.h"
+#include "common/constraints/sheet_context.h"
+#include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
+#include "common/database/driver_file_table.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/setting_table.h"
+#include "common/services/system_wrappers.h"
+#include "tests/host/user32/dialog_template_builder.h"
+#include "tests/support/driver_fixture.h"
+
+namespace {
+
+// Gate: any change but Copies (12). Then, in file order: Duplex 2 on paper 20 ->
+// rule 5; LayoutSelection 3 -> rule 6; DefaultSource 4 -> rule 7; PrintMode 9 -> rule 8.
+constexpr char kRules[] = R"(<?xml version="1.0"?>
+<ErrorCheckDefinition>
+  <ConflictData id="1" type="2"><ConditionDataList>0</ConditionDataList></ConflictData>
+  <ConflictData id="2" type="1"><ConditionDataList>1,2,3,4</ConditionDataList></ConflictData>
+  <ConflictData id="3" type="0"><ConditionDataList>10</ConditionDataList></ConflictData>
+  <ConditionData><IfBlock>0</IfBlock><ThenBlock>5</ThenBlock></ConditionData>
+  <ConditionData><IfBlock>1,2,6</IfBlock><ThenBlock>6</ThenBlock></ConditionData>
+  <ConditionData><IfBlock>3</IfBlock><ThenBlock>7</ThenBlock></ConditionData>
+  <ConditionData><IfBlock>4</IfBlock><ThenBlock>8</ThenBlock></ConditionData>
+  <ConditionData><IfBlock>5</IfBlock><ThenBlock>9</ThenBlock></ConditionData>
+  <ConditionData><ErrCode>1</ErrCode></ConditionData>
+  <ConditionData><ErrCode>5</ErrCode></ConditionData>
+  <ConditionData><ErrCode>6</ErrCode></ConditionData>
+  <ConditionData><ErrCode>7</ErrCode></ConditionData>
+  <ConditionData><ErrCode>8</ErrCode></ConditionData>
+  <ConditionData><ErrCode>9</ErrCode></ConditionData>
+  <ExpressionData>9,0,0,0,0,0,0,2,12</ExpressionData>
+  <ExpressionData>2,16,1,2</ExpressionData>
+  <ExpressionData>2,8,1,20</ExpressionData>
+  <ExpressionData>2,66,1,3</ExpressionData>
+  <ExpressionData>2,13,1,4</ExpressionData>
+  <ExpressionData>2,204,1,9</ExpressionData>
+  <ExpressionData>1,1</ExpressionData>
+</ErrorCheckDefinition>
+)";
+
+SheetContext* g_sheet = nullptr;
+std::vector<UINT> g_actionsRun;
+
+DWORD Value(INT id)
+{
+    return GetSettingDword(g_sheet->table->CurrentBlock(), id);
+}
+void Propose(UINT id, ChangeKind kind, DWORD proposed)
+{
+    g_sheet->changes->Add(SettingChange{id, static_cast<UINT>(kind), Value(static_cast<INT>(id)), proposed});
+}
+
+UINT RequestFor(ConflictBits* rules, ConflictBits* actions, ConditionEvaluator*, SheetContext*)
+{
+    for (UINT rule = 5; rule <= 7; ++rule) {
+        if (rules->Test(rule)) {
+            actions->Set(rule + 3);   // rules 5, 6, 7 -> actions 8, 9, 10; rule 8 requests nothing
+        }
+    }
+    return 1;
+}
+UINT ProposeDuplexOff(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetContext*)
+{
+    g_actionsRun.push_back(8);
+    Propose(16, ChangeKind::Dependent, 3);
+    Propose(69, ChangeKind::Dependent, 2);
+    Propose(16, ChangeKind::Confirm, 1);   // the later proposal for 16 wins, kind included
+    return 1;
+}
+UINT ProposeOnlyDependent(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetContext*)
+{
+    g_actionsRun.push_back(9);
+    Propose(69, ChangeKind::Dependent, 4);
+    return 1;
+}
+UINT ProposeForced(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetContext*)
+{
+    g_actionsRun.push_back(10);
+    Propose(12, ChangeKind::Forced, 1);
+    Propose(69, ChangeKind::Dependent, 9);
+    return 1;
+}
+
+const ConflictHandlerEntry kRuleTable[] = {{5, RequestFor}, {6, RequestFor}, {7, RequestFor}, {8, RequestFor}};
+const ConflictHandlerEntry kActionTable[] = {{8, ProposeDuplexOff}, {9, ProposeOnlyDependent}, {10, ProposeForced}};
+
+int g_refreshes = 0;
+INT_PTR CALLBACK PageProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    if (message == SheetMsg::RefreshControl) {
+        ++g_refreshes;
+    }
+    return FALSE;
+}
+
+struct Snapshot {
+    std::vector<UINT> numbers;   // of category 0
+    UINT currentNumber;
+};
+
+class ConflictCheckerTest : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        InstallPackage();
+        // The model's rules file is replaced by the test's own before the checker reads it.
+        const std::u16string rules = WriteDriverFile(u"TESTEC.XML", kRules);
+        DriverData* node = GetDriverData(printer_, info_);
+        ASSERT_NE(nullptr, node);
+        for (UINT i = 0; TestRules() && i < node->fileList.fileCount; ++i) {
+            if (node->fileList.files[i].kind == static_cast<UINT>(FileKind::ErrorCheckDefinition)) {
+                lstrcpynW(node->fileList.files[i].path, rules.c_str(), 260);
+            }
+        }
+        definitions_ = new DefinitionView(printer_, info_);
+        infos_ = new PrinterInfoView(printer_, info_);
+        checker_ = new ConflictChecker(printer_, info_);
+        ASSERT_NE(nullptr, node->conditions);
+        if (TestRules()) {
+            checker_->ruleTable = kRuleTable;
+            checker_->ruleTableCount = static_cast<UINT>(std::size(kRuleTable));
+            checker_->actionTable = kActionTable;
+            checker_->actionTableCount = static_cast<UINT>(std::size(kActionTable));
+        }
+        table_ = new SettingTable(definitions_);
+        SettingBlock* working = BuildSettingBlock(definitions_, kCategoryDocument, kWorkingBlock);
+        ASSERT_NE(nullptr, working);
+        ASSERT_EQ(1, table_->AddBlock(working, nullptr, 0));
+        ASSERT_EQ(1, table_->AddBlock(CloneSettingBlock(working), nullptr, 0));
+        table_->GetBlock(0, 1, kBlockByPosition, 0)->number = kCommittedBlock;
+        ASSERT_EQ(1, table_->Select(kCategoryDocument, kWorkingBlock));
+        for (auto [id, value] : std::initializer_list<std::pair<INT, DWORD>>{{8, 9}, {12, 5}, {13, 7}, {16, 1}, {66, 0}, {69, 1}, {204, 0}}) {
+            ASSERT_NE(kSettingRefused, SetSettingDword(working, id, value)) << id;
+        }
+        dialogModule_ = LoadModule(DriverFileTable(printer_, info_).FindFile(static_cast<UINT>(FileKind::DialogModule)));
+        ASSERT_NE(nullptr, dialogModule_);
+        sheet_ = SheetContext{printer_, info_, nullptr, dialogModule_, definitions_, infos_, checker_, table_, nullptr};
+        g_sheet = &sheet_;
+        g_actionsRun.clear();
+        g_refreshes = 0;
+    }
+    virtual bool TestRules() const { return true; }
+
+    void TearDown() override
+    {
+        g_sheet = nullptr;
+        delete table_;
+        delete checker_;
+        delete infos_;
+        delete definitions_;
+        FreeModule(dialogModule_);
+        DriverTest::TearDown();
+    }
+
+    // Runs the check from inside a page dialog with two controls, as a control handler would.
+    // `answer` plays the user in the conflict dialog, when one opens.
+    INT CheckFromPage(UINT id, DWORD value, host::DialogScript answer = nullptr)
+    {
+        testing_support::DialogTemplateBuilder page(false, 0, u"Page");
+        page.Item(1001, 0x80, u"A").Item(1002, 0x81, u"B");
+        INT result = -1;
+        host::ScriptNextDialog([&](HWND pageWindow) {
+            result = checker_->CheckSettingChange(pageWindow, id, value, &sheet_);
+            EndDialog(pageWindow, IDOK);
+        });
+        if (answer) {
+            host::ScriptNextDialog(answer);
+        }
+        DialogBoxIndirectParamW(nullptr, page.Template(), nullptr, PageProc, 0);
+        return result;
+    }
+
+    SettingBlock* Working() { return table_->GetBlock(0, kWorkingBlock, kBlockByNumber, 0); }
+
+    DefinitionView* definitions_ = nullptr;
+    PrinterInfoView* infos_ = nullptr;
+    ConflictChecker* checker_ = nullptr;
+    SettingTable* table_ = nullptr;
+    HMODULE dialogModule_ = nullptr;
+    SheetContext sheet_{};
+};
+
+enum class Answer { None, Ok, Cancel };
+
+struct ChangeCase {
+    const char* name;
+    std::vector<std::pair<INT, DWORD>> preset;   // on the working block before the check
+    UINT id;
+    DWORD value;
+    Answer answer;
+    INT result;
+    std::vector<std::pair<INT, DWORD>> expected;   // working block afterwards
+    std::vector<UINT> actions;
+    bool dialog;
+    bool refreshed;
+};
+
+}  // namespace
+
+TEST_F(ConflictCheckerTest, ChangesAreAcceptedAmendedOrRefused)
+{
+    const ChangeCase cases[] = {
+        {"gate fires nothing", {}, 12, 40, Answer::None, 1, {{12, 5}}, {}, false, false},
+        {"rules fire nothing", {}, 16, 2, Answer::None, 1, {{16, 1}, {8, 9}}, {}, false, false},
+        {"rule without actions", {}, 204, 9, Answer::None, 1, {{204, 0}}, {}, false, false},
+        {"user accepts", {{16, 2}}, 8, 20, Answer::Ok, 1, {{8, 20}, {16, 1}, {69, 2}}, {8}, true, true},
+        {"user cancels", {{16, 2}}, 8, 20, Answer::Cancel, 0, {{8, 9}, {16, 2}, {69, 1}}, {8}, true, true},
+        {"only dependents", {}, 66, 3, Answer::None, 0, {{66, 0}, {69, 1}}, {9}, false, true},
+        {"forced survives refusal", {}, 13, 4, Answer::None, 0, {{13, 7}, {12, 1}, {69, 1}}, {10}, false, true},
+    };
+    for (const ChangeCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (&row != cases) {   // a fresh sheet per row
+            TearDown();
+            SetUp();
+        }
+        for (auto [id, value] : row.preset) {
+            SetSettingDword(table_->CurrentBlock(), id, value);
+        }
+        SettingBlock* before = table_->CurrentBlock();
+        std::u16string listText;
+        std::u16string caption;
+        UINT changingDuringDialog = 0;
+        bool listAttached = false;
+        host::DialogScript answer;
+        if (row.answer != Answer::None) {
+            answer = [&](HWND dialog) {
+                changingDuringDialog = ChangingSettingId(&sheet_);
+                listAttached = sheet_.changes != nullptr;
+                WCHAR text[1024] = {};
+                SendMessageW(GetDlgItem(dialog, kConflictListControlId), WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+                listText = text;
+                SendMessageW(dialog, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+                caption = text;
+                SendMessageW(dialog, WM_COMMAND, row.answer == Answer::Ok ? IDOK : IDCANCEL, 0);
+            };
+        }
+        host::ClearDialogRuns();
+        EXPECT_EQ(row.result, CheckFromPage(row.id, row.value, answer));
+
+        SettingBlock* working = Working();
+        ASSERT_NE(nullptr, working);
+        EXPECT_EQ(working, table_->CurrentBlock());
+        EXPECT_EQ(nullptr, table_->GetBlock(0, kSnapshotBlock, kBlockByNumber, 0));
+        EXPECT_EQ(2, table_->ListNumbers(0, nullptr, 0));
+        EXPECT_EQ(row.result == 1 && row.dialog, working != before);   // accepted: the snapshot took its place
+        for (auto [id, value] : row.expected) {
+            EXPECT_EQ(value, GetSettingDword(working, id)) << "setting " << id;
+        }
+        EXPECT_EQ(row.actions, g_actionsRun);
+        EXPECT_EQ(row.refreshed ? 2 : 0, g_refreshes);   // one per page control
+        EXPECT_EQ(nullptr, sheet_.changes);
+        EXPECT_EQ(0u, ChangingSettingId(&sheet_));
+        const auto runs = host::DialogRuns();
+        ASSERT_EQ(row.dialog ? 2u : 1u, runs.size());   // the page, then the conflict dialog
+        if (row.dialog) {
+            EXPECT_EQ(kConflictDialogId, runs[0].templateId);
+            EXPECT_EQ(row.id, changingDuringDialog);
+            EXPECT_TRUE(listAttached);
+            // Only the confirmed change is listed: Duplex from 2 to 1.
+            const std::u16string headings = u"Setting\tCurrent value\tNew value\r\n";
+            EXPECT_EQ(headings, listText.substr(0, headings.size()));
+            EXPECT_NE(std::u16string::npos, caption.find(u": conflict")) << std::string(caption.begin(), caption.end());
+            EXPECT_NE(std::u16string::npos, listText.find(u"\t2\t1\r\n"));
+            EXPECT_EQ(std::u16string::npos, listText.find(u"\t1\t2\r\n"));   // the dependent 69 is not
+        }
+    }
+}
+
+TEST_F(ConflictCheckerTest, UncheckedChanges)
+{
+    // Device options are not checked; id 0 is refused; no current block is refused.
+    table_->Select(kCategoryDeviceOption, 0);
+    EXPECT_EQ(1, CheckFromPage(16, 2));
+    table_->Select(kCategoryDocument, kWorkingBlock);
+    EXPECT_EQ(0, CheckFromPage(0, 2));
+    table_->Select(kCategoryDocument, 42);
+    EXPECT_EQ(0, CheckFromPage(16, 2));
+    EXPECT_TRUE(g_actionsRun.empty());
+    EXPECT_EQ(0, g_refreshes);
+    // A caller's own block numbered 3 is never taken for the snapshot.
+    SettingBlock* own = CloneSettingBlock(Working());
+    own->number = kSnapshotBlock;
+    table_->AddBlock(own, nullptr, 0);
+    table_->Select(kCategoryDocument, kWorkingBlock);
+    SetSettingDword(Working(), 16, 2);
+    EXPECT_EQ(1, CheckFromPage(8, 20, [](HWND dialog) { EndDialog(dialog, IDOK); }));
+    EXPECT_EQ(9u, GetSettingDword(own, 8));
+    EXPECT_EQ(20u, GetSettingDword(Working(), 8));
+}
+
+TEST_F(ConflictCheckerTest, NoRulesAcceptEverything)
+{
+    ConflictChecker empty(printer_, info_);
+    empty.Reset();   // no node: nothing to check
+    EXPECT_EQ(1, empty.CheckSettingChange(nullptr, 8, 20, &sheet_));
+    EXPECT_EQ(1, empty.CheckSettingChange(nullptr, 0, 20, &sheet_));
+    EXPECT_EQ(2, table_->ListNumbers(0, nullptr, 0));
+}
+
+TEST_F(ConflictCheckerTest, FailuresRefuseAndLeaveTheWorkingBlock)
+{
+    struct FailureCase {
+        const char* api;
+        int nth;
+    };
+    const FailureCase cases[] = {
+        {"GlobalAlloc", 1},               // the snapshot
+        {"DialogBoxIndirectParamW", 1},   // counts as declined
+    };
+    for (const FailureCase& row : cases) {
+        SCOPED_TRACE(row.api);
+        if (&row != cases) {
+            TearDown();
+            SetUp();
+        }
+        SettingBlock* before = Working();
+        SetSettingDword(before, 16, 2);
+        host::ClearDialogRuns();
+        host::InjectFailure(row.api, row.nth);
+        EXPECT_EQ(0, checker_->CheckSettingChange(nullptr, 8, 20, &sheet_));
+        host::ClearFaults();
+        EXPECT_EQ(before, table_->CurrentBlock());
+        EXPECT_EQ(before, Working());
+        EXPECT_EQ(9u, GetSettingDword(before, 8));
+        EXPECT_EQ(2u, GetSettingDword(before, 16));
+        EXPECT_EQ(2, table_->ListNumbers(0, nullptr, 0));
+        EXPECT_TRUE(host::DialogRuns().empty());
+        EXPECT_EQ(nullptr, sheet_.changes);
+        EXPECT_EQ(0u, ChangingSettingId(&sheet_));
+    }
+}
+
+// The handlers read the id being checked from their own checker: a second sheet
+// checking at the same time is not disturbed.
+TEST_F(ConflictCheckerTest, ChangingIdBelongsToTheChecker)
+{
+    static UINT seenInHandler;
+    static const ConflictHandlerEntry kSpy[] = {{5, [](ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetContext* sheet) -> UINT {
+                                                     seenInHandler = ChangingSettingId(sheet);
+                                                     return 1;
+                                                 }}};
+    seenInHandler = 0;
+    ConflictChecker other(printer_, info_);
+    SheetContext otherSheet = sheet_;
+    otherSheet.checker = &other;
+    checker_->ruleTable = kSpy;
+    checker_->ruleTableCount = 1;
+    SetSettingDword(Working(), 16, 2);
+    EXPECT_EQ(1, checker_->CheckSettingChange(nullptr, 8, 20, &sheet_));   // rule without actions
+    EXPECT_EQ(8u, seenInHandler);
+    EXPECT_EQ(0u, ChangingSettingId(&otherSheet));
+    EXPECT_EQ(0u, checker_->ChangingId());
+}
+
+// The package's own rules and handlers.
+class PackageRulesCheckTest : public ConflictCheckerTest {
+protected:
+    bool TestRules() const override { return false; }
+};
+
+TEST_F(PackageRulesCheckTest, ChangesAgainstTheModelsRules)
+{
+    struct PackageCase {
+        const char* name;
+        std::vector<std::pair<INT, DWORD>> preset;
+        UINT id;
+        DWORD value;
+        Answer answer;
+        INT result;
+        std::vector<std::pair<INT, DWORD>> expected;
+        bool dialog;
+    };
+    const PackageCase cases[] = {
+        {"copies pass the gate untouched", {}, 12, 3, Answer::None, 1, {{12, 5}, {13, 7}}, false},
+        {"duplex from manual feed, accepted", {{13, 4}}, 16, 2, Answer::Ok, 1, {{16, 2}, {13, 7}}, true},
+        {"duplex from manual feed, cancelled", {{13, 4}}, 16, 2, Answer::Cancel, 0, {{16, 1}, {13, 4}}, true},
+    };
+    for (const PackageCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (&row != cases) {
+            TearDown();
+            SetUp();
+        }
+        for (auto [id, value] : row.preset) {
+            SetSettingDword(table_->CurrentBlock(), id, value);
+        }
+        std::u16string listText;
+        host::DialogScript answer;
+        if (row.answer != Answer::None) {
+            answer = [&](HWND dialog) {
+                WCHAR text[1024] = {};
+                SendMessageW(GetDlgItem(dialog, kConflictListControlId), WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+                listText = text;
+                SendMessageW(dialog, WM_COMMAND, row.answer == Answer::Ok ? IDOK : IDCANCEL, 0);
+            };
+        }
+        host::ClearDialogRuns();
+        EXPECT_EQ(row.result, CheckFromPage(row.id, row.value, answer));
+        SettingBlock* working = Working();
+        ASSERT_NE(nullptr, working);
+        EXPECT_EQ(working, table_->CurrentBlock());
+        EXPECT_EQ(nullptr, table_->GetBlock(0, kSnapshotBlock, kBlockByNumber, 0));
+        for (auto [id, value] : row.expected) {
+            EXPECT_EQ(value, GetSettingDword(working, id)) << "setting " << id;
+        }
+        EXPECT_EQ(row.dialog ? 2u : 1u, host::DialogRuns().size());
+        if (row.dialog) {
+            EXPECT_NE(std::u16string::npos, listText.find(u"\t4\t7\r\n")) << std::string(listText.begin(), listText.end());
+        }
+        EXPECT_EQ(nullptr, sheet_.changes);
+        EXPECT_EQ(0u, ChangingSettingId(&sheet_));
+    }
+}
