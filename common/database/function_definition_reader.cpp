@@ -89,6 +89,13 @@ void SortFixedRecords(FixedDataSet& set)
     std::memcpy(set.records, sorted.data(), sorted.size());
 }
 
+// Every write through a set's cursor stays inside the record being filled.
+bool FitsCurrentRecord(const FixedDataSet& set, const BYTE* place, size_t size)
+{
+    return place >= set.currentRecord && size <= set.recordSize &&
+           static_cast<size_t>(place - set.currentRecord) <= set.recordSize - size;
+}
+
 void FreeFixedSets(FixedDataSet* sets, INT count)
 {
     if (sets == nullptr)
@@ -577,8 +584,9 @@ void FunctionDefinitionReader::FixedDataElement(bool start, DWORD code)
             set.recordCount = set.records != nullptr ? Count(count_) : 0;
             set.currentRecord = set.records;
             set.cursor = set.records;
-        } else if (code == kFixedData && set.records != nullptr && set.currentRecord < end &&
-                   set.recordSize >= sizeof(INT)) {
+            fixedDataDepth_ = 0;
+        } else if (code == kFixedData && fixedDataDepth_++ == 0 && set.records != nullptr &&
+                   set.currentRecord < end && FitsCurrentRecord(set, set.cursor, sizeof(INT))) {
             INT id = id_;
             std::memcpy(set.cursor, &id, sizeof(id));
             set.cursor += sizeof(id);
@@ -587,10 +595,16 @@ void FunctionDefinitionReader::FixedDataElement(bool start, DWORD code)
     }
     switch (code) {
     case kValue:
-        if (set.records != nullptr && set.currentRecord < end)
+        // Values of a nested FixedData belong to no record.
+        if (set.records != nullptr && set.currentRecord < end && fixedDataDepth_ <= 1)
             StoreFixedValue(set);
         break;
     case kFixedData:
+        if (fixedDataDepth_ > 1) {   // a nested FixedData is ignored
+            --fixedDataDepth_;
+            break;
+        }
+        fixedDataDepth_ = 0;
         if (set.records != nullptr && set.currentRecord < end) {
             set.currentRecord += set.recordSize;
             set.cursor = set.currentRecord;

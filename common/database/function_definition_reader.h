@@ -49,6 +49,7 @@ private:
     UINT recordIndex_ = 0;
     UINT listIndex_ = 0;
     UINT optionValueIndex_ = 0;
+    UINT fixedDataDepth_ = 0;   // open FixedData elements of the current set
 
     bool binary_ = false;
     UINT binaryLength_ = 0;

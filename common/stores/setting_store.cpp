@@ -3,6 +3,8 @@
 // not locked against other processes.
 #include "common/stores/setting_store.h"
 
+#include <vector>
+
 #include "common/database/definition_views.h"
 #include "common/database/file_list_reader.h"
 #include "common/database/function_definition.h"
@@ -53,6 +55,72 @@ BOOL IsWellFormedBlock(const SettingBlock* block)
     return block->dataOffset == kSettingBlockHeaderBytes + 16u * block->count && block->dataOffset <= block->totalSize;
 }
 
+// A DOM document set up as every store document is: synchronous, no validation, no externals.
+IXMLDOMDocument* CreateStoreDocument()
+{
+    IXMLDOMDocument* document = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument,
+                                reinterpret_cast<void**>(&document))))
+        return nullptr;
+    if (document == nullptr)
+        return nullptr;
+    document->put_async(VARIANT_FALSE);
+    document->put_validateOnParse(VARIANT_FALSE);
+    document->put_resolveExternals(VARIANT_FALSE);
+    return document;
+}
+
+// The "DataTables" root of the file loaded into the document (AddRef'd), or NULL.
+IXMLDOMElement* LoadStoreRoot(IXMLDOMDocument* document, const WCHAR* path)
+{
+    if (path[0] == 0)
+        return nullptr;
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = SysAllocString(path);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    IXMLDOMElement* root = nullptr;
+    if (source.bstrVal != nullptr && document->load(source, &loaded) == S_OK && loaded == VARIANT_TRUE &&
+        document->get_documentElement(&root) == S_OK && root != nullptr && !IsElementNamed(root, u"DataTables")) {
+        root->Release();
+        root = nullptr;
+    }
+    VariantClear(&source);
+    return root;
+}
+
+// The store's outline in document order: per DataClass its class, its table count and the
+// tables' ids.
+std::vector<INT> StoreOutline(IXMLDOMElement* root)
+{
+    std::vector<INT> outline;
+    ChildElements classes(root, u"DataClass");
+    while (IXMLDOMElement* dataClass = classes.Next()) {
+        outline.push_back(AttributeInt(dataClass, u"class"));
+        const size_t countAt = outline.size();
+        outline.push_back(0);
+        ChildElements tables(dataClass, u"DataTable");
+        while (IXMLDOMElement* table = tables.Next()) {
+            ++outline[countAt];
+            outline.push_back(AttributeInt(table, u"id"));
+            table->Release();
+        }
+        dataClass->Release();
+    }
+    return outline;
+}
+
+// TRUE when the file loads as a store with the same tables as the root.
+BOOL ReadsBackAs(const WCHAR* path, IXMLDOMElement* root)
+{
+    ComRef<IXMLDOMDocument> document(CreateStoreDocument());
+    if (!document)
+        return FALSE;
+    ComRef<IXMLDOMElement> written(LoadStoreRoot(document.Get(), path));
+    return written && StoreOutline(written.Get()) == StoreOutline(root);
+}
+
 }  // namespace
 
 SettingStore::SettingStore(DefinitionView* view, const WCHAR* path) : view_(view)
@@ -60,27 +128,12 @@ SettingStore::SettingStore(DefinitionView* view, const WCHAR* path) : view_(view
     StoreLock lock;
     lstrcpynW(path_, path != nullptr ? path : u"", kStorePathChars);
     coInit_ = CoInitialize(nullptr);
-    if (FAILED(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument,
-                                reinterpret_cast<void**>(&document_))))
-        document_ = nullptr;
+    document_ = CreateStoreDocument();
     if (document_ == nullptr)
         return;
-    document_->put_async(VARIANT_FALSE);
-    document_->put_validateOnParse(VARIANT_FALSE);
-    document_->put_resolveExternals(VARIANT_FALSE);
-
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_BSTR;
-    source.bstrVal = SysAllocString(path_);
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (path_[0] != 0 && source.bstrVal != nullptr && document_->load(source, &loaded) == S_OK &&
-        loaded == VARIANT_TRUE && document_->get_documentElement(&root_) == S_OK && root_ != nullptr &&
-        IsElementNamed(root_, u"DataTables")) {
-        VariantClear(&source);
+    root_ = LoadStoreRoot(document_, path_);
+    if (root_ != nullptr)
         return;
-    }
-    VariantClear(&source);
     // A file that is there but is not a store (not XML, another root) must survive us.
     unreadable_ = path_[0] != 0 && GetFileAttributesW(path_) != INVALID_FILE_ATTRIBUTES;
     NewDocument();
@@ -106,15 +159,9 @@ BOOL SettingStore::NewDocument()
     }
     if (document_ != nullptr)
         document_->Release();
-    document_ = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument,
-                                reinterpret_cast<void**>(&document_))) || document_ == nullptr) {
-        document_ = nullptr;
+    document_ = CreateStoreDocument();
+    if (document_ == nullptr)
         return FALSE;
-    }
-    document_->put_async(VARIANT_FALSE);
-    document_->put_validateOnParse(VARIANT_FALSE);
-    document_->put_resolveExternals(VARIANT_FALSE);
     BstrText target(u"xml");
     BstrText data(u"version='1.0' encoding='UTF-8'");
     ComRef<IXMLDOMProcessingInstruction> instruction;
@@ -367,8 +414,8 @@ BOOL SettingStore::Save()
     destination.bstrVal = SysAllocString(temporary);
     HRESULT hr = destination.bstrVal != nullptr ? document_->save(destination) : E_OUTOFMEMORY;
     VariantClear(&destination);
-    // The store file is replaced only by a complete new one, in one rename.
-    BOOL saved = hr == S_OK && MoveFileExW(temporary, path_, MOVEFILE_REPLACE_EXISTING);
+    // The store file is replaced only by a complete new one that loads again, in one rename.
+    BOOL saved = hr == S_OK && ReadsBackAs(temporary, root_) && MoveFileExW(temporary, path_, MOVEFILE_REPLACE_EXISTING);
     if (!saved)
         DeleteFileW(temporary);
     return saved;

@@ -1,6 +1,7 @@
 // A "DataTables" XML setting store opened as a DOM document: each DataTable is
-// one SettingBlock. The file changes only on Save, which writes a temporary file
-// and renames it; a file that exists but cannot be loaded is never saved over.
+// one SettingBlock. The file changes only on Save, which writes a temporary file,
+// loads it again and renames it; a file that exists but cannot be loaded is never
+// saved over, nor replaced by one that does not load with the same tables.
 #pragma once
 #include <msxml6.h>
 #include <windows.h>
@@ -43,7 +44,8 @@ public:
     BOOL WriteBlock(SettingBlock* block, INT mode);
     // 1 when a table was removed; a read-only table never is.
     INT RemoveBlock(UINT category, INT key, INT mode);
-    // TRUE when the document reached the path; FALSE, file untouched, for an unloadable file.
+    // TRUE when the document reached the path and loads from it with the same tables;
+    // FALSE, file untouched, otherwise and for an unloadable file.
     BOOL Save();
 
     // The file exists but did not load as a "DataTables" document.

@@ -43,13 +43,23 @@ xmlDocPtr NewEmptyTree()
     return xmlNewDoc(BAD_CAST "1.0");
 }
 
-// The encoding the "xml" instruction names ("UTF-8" when none does); UTF-16 is written little-endian.
-std::string DeclaredEncoding(xmlDocPtr doc)
+// The text of the document's "xml" instruction and where the value of its encoding lies.
+struct Declaration {
+    std::string data;
+    size_t valueAt = std::string::npos;
+    size_t valueLength = 0;
+    // The named encoding; "UTF-8" when none is named.
+    std::string Encoding() const { return valueAt != std::string::npos ? data.substr(valueAt, valueLength) : "UTF-8"; }
+};
+
+Declaration DeclarationOf(xmlDocPtr doc)
 {
+    Declaration declaration;
     for (xmlNodePtr child = doc->children; child != nullptr; child = child->next) {
         if (child->type != XML_PI_NODE || xmlStrcmp(child->name, BAD_CAST "xml") != 0 || child->content == nullptr)
             continue;
-        const std::string data = reinterpret_cast<const char*>(child->content);
+        declaration.data = reinterpret_cast<const char*>(child->content);
+        const std::string& data = declaration.data;
         const size_t key = data.find("encoding");
         if (key == std::string::npos)
             break;
@@ -59,9 +69,11 @@ std::string DeclaredEncoding(xmlDocPtr doc)
         const size_t end = data.find(data[at], at + 1);
         if (end == std::string::npos)
             break;
-        return data.substr(at + 1, end - at - 1);
+        declaration.valueAt = at + 1;
+        declaration.valueLength = end - at - 1;
+        break;
     }
-    return "UTF-8";
+    return declaration;
 }
 
 bool IsUtf16(const std::string& encoding)
@@ -69,6 +81,36 @@ bool IsUtf16(const std::string& encoding)
     const xmlChar* name = reinterpret_cast<const xmlChar*>(encoding.c_str());
     return xmlStrcasecmp(name, BAD_CAST "UTF-16") == 0 || xmlStrcasecmp(name, BAD_CAST "UTF-16LE") == 0 ||
            xmlStrcasecmp(name, BAD_CAST "UCS-2") == 0 || xmlStrcasecmp(name, BAD_CAST "unicode") == 0;
+}
+
+// The node in the encoding (UTF-16 little-endian behind its byte-order mark); `declaration`,
+// when given, replaces the text of the document's "xml" instruction.
+bool Encode(xmlNodePtr node, const std::string& encoding, const std::string* declaration, std::string* bytes)
+{
+    const bool utf16 = IsUtf16(encoding);
+    *bytes = utf16 ? std::string("\xFF\xFE") : std::string();
+    return SerialiseNode(node, utf16 ? "UTF-16LE" : encoding.c_str(), bytes, declaration);
+}
+
+// Whether a parser finds the declaration again in what the encoding makes of it: UTF-7, for one,
+// writes "<?xml" as "+ADw-?xml".
+bool DeclarationReadsBack(const std::string& data, const std::string& encoding)
+{
+    xmlDocPtr probe = NewEmptyTree();
+    if (probe == nullptr)
+        return false;
+    xmlAddChild(reinterpret_cast<xmlNodePtr>(probe),
+                xmlNewDocPI(probe, BAD_CAST "xml", reinterpret_cast<const xmlChar*>(data.c_str())));
+    xmlDocSetRootElement(probe, xmlNewDocNode(probe, nullptr, BAD_CAST "r", nullptr));
+    std::string bytes;
+    xmlDocPtr parsed = Encode(reinterpret_cast<xmlNodePtr>(probe), encoding, nullptr, &bytes)
+                           ? ParseDomDocument(bytes, false, false)
+                           : nullptr;
+    xmlFreeDoc(probe);
+    if (parsed == nullptr)
+        return false;
+    xmlFreeDoc(parsed);
+    return true;
 }
 
 HRESULT HresultOfErrno(int error)
@@ -270,6 +312,8 @@ HRESULT DomDocument::load(VARIANT xmlSource, VARIANT_BOOL* isSuccessful)
     if (isSuccessful == nullptr)
         return E_POINTER;
     *isSuccessful = VARIANT_FALSE;
+    if (FailureDue("IXMLDOMDocument::load"))
+        return E_OUTOFMEMORY;
     std::u16string path;
     if (xmlSource.vt != VT_BSTR)
         return E_INVALIDARG;
@@ -313,10 +357,18 @@ HRESULT DomDocument::save(VARIANT destination)
         return E_INVALIDARG;
     if (FailureDue("IXMLDOMDocument::save"))
         return E_FAIL;
-    const std::string encoding = DeclaredEncoding(Doc());
-    const bool utf16 = IsUtf16(encoding);
-    std::string bytes = utf16 ? std::string("\xFF\xFE") : std::string();
-    if (!SerialiseNode(node_, utf16 ? "UTF-16LE" : encoding.c_str(), &bytes))
+    const Declaration declaration = DeclarationOf(Doc());
+    const std::string encoding = declaration.Encoding();
+    const bool utf8 = xmlStrcasecmp(reinterpret_cast<const xmlChar*>(encoding.c_str()), BAD_CAST "UTF-8") == 0;
+    std::string bytes;
+    bool written = (utf8 || DeclarationReadsBack(declaration.data, encoding)) && Encode(node_, encoding, nullptr, &bytes);
+    if (!written && !utf8) {
+        // An encoding that cannot be written back: UTF-8, with a declaration that says so.
+        std::string data = declaration.data;
+        data.replace(declaration.valueAt, declaration.valueLength, "UTF-8");
+        written = Encode(node_, "UTF-8", &data, &bytes);
+    }
+    if (!written)
         return E_FAIL;
     MappedPath mapped;
     DWORD error = 0;

@@ -206,8 +206,9 @@ bool TextOfVariant(const VARIANT& value, std::string* text);
 std::string QualifiedName(xmlNodePtr node);
 // An attribute's value set as literal text (no entity parsing).
 bool SetAttributeText(xmlAttrPtr attribute, const std::string& value);
-// The node serialised as UTF-8 (top-level children each followed by CRLF for a document).
-bool SerialiseNode(xmlNodePtr node, const char* encoding, std::string* out);
+// The node serialised in the encoding (NULL: UTF-8), top-level children each followed by CRLF
+// for a document; `declaration`, when given, is written as the text of its first "xml" instruction.
+bool SerialiseNode(xmlNodePtr node, const char* encoding, std::string* out, const std::string* declaration = nullptr);
 
 // --- lists (dom_lists.cpp)
 HRESULT CreateChildList(DomNodeBase* parent, IXMLDOMNodeList** list);

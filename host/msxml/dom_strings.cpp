@@ -123,7 +123,7 @@ int CloseNothing(void*)
 
 }  // namespace
 
-bool SerialiseNode(xmlNodePtr node, const char* encoding, std::string* out)
+bool SerialiseNode(xmlNodePtr node, const char* encoding, std::string* out, const std::string* declaration)
 {
     xmlCharEncodingHandlerPtr encoder = nullptr;
     if (encoding != nullptr && xmlStrcasecmp(reinterpret_cast<const xmlChar*>(encoding), BAD_CAST "UTF-8") != 0) {
@@ -140,7 +140,14 @@ bool SerialiseNode(xmlNodePtr node, const char* encoding, std::string* out)
     const char* documentEncoding = encoding != nullptr ? encoding : "UTF-8";
     if (node->type == XML_DOCUMENT_NODE) {
         for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
-            xmlNodeDumpOutput(buffer, node->doc, child, 0, 0, documentEncoding);
+            if (declaration != nullptr && child->type == XML_PI_NODE && xmlStrcmp(child->name, BAD_CAST "xml") == 0) {
+                xmlOutputBufferWriteString(buffer, "<?xml ");
+                xmlOutputBufferWriteString(buffer, declaration->c_str());
+                xmlOutputBufferWriteString(buffer, "?>");
+                declaration = nullptr;   // the first one is the document's declaration
+            } else {
+                xmlNodeDumpOutput(buffer, node->doc, child, 0, 0, documentEncoding);
+            }
             xmlOutputBufferWriteString(buffer, "\r\n");
         }
     } else {

@@ -7,6 +7,13 @@
 
 #include "host/testing.h"
 
+// Replaces the file at the Linux path with the bytes.
+inline void WriteFileBytes(const std::string& linuxPath, const void* data, size_t size)
+{
+    std::ofstream(linuxPath, std::ios::binary | std::ios::trunc)
+        .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
 // Writes the bytes to C:\fuzz\<name> (the sandbox is made on first use) and gives its Windows path.
 inline const char16_t* WriteFuzzFile(const char16_t* path, const uint8_t* data, size_t size)
 {
@@ -15,7 +22,6 @@ inline const char16_t* WriteFuzzFile(const char16_t* path, const uint8_t* data, 
         CreateDirectoryW(u"C:\\fuzz", nullptr);
         return host::LinuxPathOf(path);
     }();
-    std::ofstream(linuxPath, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    WriteFileBytes(linuxPath, data, size);
     return path;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "common/database/function_definition_reader.h"
 #include "common/services/arena.h"
 #include "common/services/memory.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/sax_feeder.h"
 
 namespace {
@@ -301,6 +303,70 @@ TEST_F(ReaderTest, FixedRecordsAlignAndSort)
         EXPECT_EQ(-3, shortValue);
         EXPECT_EQ(0, record[10]);
     }
+}
+
+TEST_F(ReaderTest, FixedDataWritesStayInsideTheCurrentRecord)
+{
+    Parse([](ISAXContentHandler& r) {
+        Start(r, u"FixedDataSetList", {{u"count", u"2"}});
+        // A nested FixedData and its Values are ignored; the outer record and the next one stay intact.
+        Start(r, u"FixedDataSet", {{u"id", u"1"}, {u"count", u"2"}, {u"structid", u"2"}});
+        Start(r, u"FixedData", {{u"id", u"1"}});
+        Start(r, u"FixedData", {{u"id", u"9"}});
+        Leaf(r, u"Value", u"55", {{u"type", u"int"}});
+        End(r, u"FixedData");
+        Leaf(r, u"Value", u"6", {{u"type", u"int"}});
+        End(r, u"FixedData");
+        Start(r, u"FixedData", {{u"id", u"2"}});
+        Leaf(r, u"Value", u"7", {{u"type", u"int"}});
+        End(r, u"FixedData");
+        End(r, u"FixedDataSet");
+        // A Value outside any FixedData fills the first record: its FixedData has no room for the id.
+        Start(r, u"FixedDataSet", {{u"id", u"2"}, {u"count", u"2"}, {u"structid", u"1"}});
+        Leaf(r, u"Value", u"5", {{u"type", u"int"}});
+        Start(r, u"FixedData", {{u"id", u"3"}});
+        End(r, u"FixedData");
+        End(r, u"FixedDataSet");
+        End(r, u"FixedDataSetList");
+    });
+    ASSERT_EQ(2, node_->fixedSetCount);
+    struct Case { INT setId; std::vector<INT> words; };
+    const Case cases[] = {
+        {1, {1, 6, 2, 7}},
+        {2, {0, 5}},   // sorted by the leading word; the second record stays zero
+    };
+    for (INT i = 0; i < 2; ++i) {
+        const FixedDataSet& set = node_->fixedSets[i];
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.setId);
+        ASSERT_EQ(c.setId, set.id);
+        ASSERT_EQ(c.words.size() * sizeof(INT), static_cast<size_t>(set.recordCount) * set.recordSize);
+        std::vector<INT> words(c.words.size());
+        std::memcpy(words.data(), set.records, words.size() * sizeof(INT));
+        EXPECT_EQ(c.words, words);
+    }
+}
+
+class DefinitionFileTest : public HostTest {};
+
+// Found by fuzzing: the nested FixedData wrote its id past the set's one 4-byte record.
+TEST_F(DefinitionFileTest, NestedFixedDataInAFullRecordIsIgnored)
+{
+    const char16_t* path = u"C:\\FD.XML";
+    std::ofstream(host::LinuxPathOf(path), std::ios::binary)
+        << "<FunctionDefinition><FixedDataSetList count=\"1\"><FixedDataSet id=\"7\" count=\"1\" structid=\"1\">"
+           "<FixedData id=\"1\"><FixedData id=\"2\"/></FixedData></FixedDataSet></FixedDataSetList></FunctionDefinition>";
+    auto* node = static_cast<DriverData*>(MemAlloc(GMEM_ZEROINIT, sizeof(DriverData)));
+    FunctionDefinitionReader reader(node);
+    ParseXmlFile(path, &reader);
+    ASSERT_EQ(1, node->fixedSetCount);
+    const FixedDataSet& set = node->fixedSets[0];
+    EXPECT_EQ(7, set.id);
+    ASSERT_EQ(1u, set.recordCount);
+    INT id = 0;
+    std::memcpy(&id, set.records, sizeof(id));
+    EXPECT_EQ(1, id);
+    FreeDriverData(node);
 }
 
 TEST_F(ReaderTest, NoNodeRefusesAndEarlyStopLeavesTheNode)

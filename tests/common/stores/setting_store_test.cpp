@@ -365,6 +365,96 @@ TEST_F(SettingStores, SaveGoesThroughATemporaryFile)
     EXPECT_EQ(0u, reopened.CountBlocks(2, nullptr, 0));
 }
 
+// The text in a file's encoding; UTF-7 here needs only its form of U+00E9.
+std::string InEncoding(const std::u16string& text, const std::string& encoding)
+{
+    std::string bytes = encoding == "UTF-16" ? "\xFF\xFE" : "";
+    for (char16_t c : text) {
+        if (encoding == "UTF-16")
+            bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        else if (encoding == "UTF-7" && c == u'\u00E9')
+            bytes += "+AOk-";
+        else
+            bytes += static_cast<char>(c);
+    }
+    return bytes;
+}
+
+TEST_F(SettingStores, StoresDeclaredInOtherEncodingsSaveAndLoadWithTheirTables)
+{
+    struct Case {
+        const char* encoding;
+        std::string savedHead;   // how the saved file starts
+    };
+    const Case cases[] = {
+        {"UTF-7", "<?xml version='1.0' encoding='UTF-8'?>"},   // UTF-7 cannot be written back
+        {"UTF-16", InEncoding(u"<?xml version='1.0' encoding='UTF-16'?>", "UTF-16")},
+        {"ISO-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::u16string text = u"<?xml version='1.0' encoding='" + std::u16string(c.encoding, c.encoding + std::strlen(c.encoding)) +
+            u"'?>\n<DataTables>\n<DataClass class=\"2\">\n"
+            u"<DataTable class=\"2\" id=\"356\" name=\"Caf\u00E9\" readonly=\"false\">\n"
+            u"<DataEntry id=\"131073\" type=\"string\">Caf\u00E9</DataEntry>\n"
+            u"<DataEntry id=\"131074\" type=\"int\">1016</DataEntry>\n"
+            u"</DataTable>\n</DataClass>\n<DataClass class=\"3\">\n"
+            u"<DataTable class=\"3\" id=\"100\" name=\"Mark\" readonly=\"true\">\n"
+            u"<DataEntry id=\"196610\" type=\"int\">-90</DataEntry>\n"
+            u"</DataTable>\n</DataClass>\n</DataTables>\n";
+        WriteFile(InEncoding(text, c.encoding));
+        {
+            SettingStore store(view_.get(), kPath);
+            ASSERT_FALSE(store.Unreadable());
+            ASSERT_EQ(1u, store.CountBlocks(2, nullptr, 0));
+            BlockPtr added = Paper(357, u"Added \u00E9", 1200);
+            ASSERT_TRUE(store.WriteBlock(added.get(), kStoreAppend));
+            ASSERT_TRUE(store.Save());
+        }
+        const std::string saved = FileBytes();
+        EXPECT_EQ(c.savedHead, saved.substr(0, c.savedHead.size()));
+        SettingStore reopened(view_.get(), kPath);
+        ASSERT_FALSE(reopened.Unreadable());
+        INT ids[2] = {};
+        EXPECT_EQ(2u, reopened.CountBlocks(2, ids, 2));
+        EXPECT_EQ(356, ids[0]);
+        EXPECT_EQ(357, ids[1]);
+        BlockPtr paper(reopened.ReadBlock(2, 356, kStoreById));
+        ASSERT_NE(nullptr, paper);
+        EXPECT_EQ(std::u16string(u"Caf\u00E9"), std::u16string(paper->name));
+        EXPECT_EQ(std::u16string(u"Caf\u00E9"), std::u16string(GetSettingString(paper.get(), kName)));
+        EXPECT_EQ(1016u, GetSettingDword(paper.get(), kWidth));
+        BlockPtr added(reopened.ReadBlock(2, 357, kStoreById));
+        ASSERT_NE(nullptr, added);
+        EXPECT_EQ(std::u16string(u"Added \u00E9"), std::u16string(GetSettingString(added.get(), kName)));
+        BlockPtr mark(reopened.ReadBlock(3, 100, kStoreById));
+        ASSERT_NE(nullptr, mark);
+        EXPECT_EQ(kSettingBlockReadOnly, mark->flags);
+        EXPECT_EQ(static_cast<DWORD>(-90), GetSettingDword(mark.get(), kAngle));
+    }
+}
+
+TEST_F(SettingStores, ASaveThatDoesNotLoadAgainKeepsTheOldFile)
+{
+    {
+        SettingStore store(view_.get(), kPath);
+        BlockPtr paper = Paper(356, u"Kept", 1000);
+        ASSERT_TRUE(store.WriteBlock(paper.get(), kStoreAppend));
+        ASSERT_TRUE(store.Save());
+    }
+    const std::string saved = FileBytes();
+    SettingStore store(view_.get(), kPath);
+    BlockPtr paper = Paper(357, u"Lost", 1000);
+    ASSERT_TRUE(store.WriteBlock(paper.get(), kStoreAppend));
+    host::InjectFailure("IXMLDOMDocument::load");   // the written file does not load back
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(saved, FileBytes());
+    EXPECT_FALSE(std::filesystem::exists(host::LinuxPathOf(std::u16string(kPath) + u".tmp")));
+    EXPECT_TRUE(store.Save());
+    SettingStore reopened(view_.get(), kPath);
+    EXPECT_EQ(2u, reopened.CountBlocks(2, nullptr, 0));
+}
+
 TEST_F(SettingStores, BalancesComAndSurvivesWithoutTheDom)
 {
     int before = host::ComInitCount();

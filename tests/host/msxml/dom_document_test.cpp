@@ -174,6 +174,50 @@ TEST_F(DomDocumentTest, Utf16FilesLoadAndUtf16DeclarationsSaveAsUtf16)
     again->Release();
 }
 
+TEST_F(DomDocumentTest, SavedDeclarationsAlwaysReadBack)
+{
+    struct Case {
+        const char* encoding;
+        std::string text;           // the root's text in that encoding
+        std::u16string expected;    // as the DOM reads it
+        const char* savedAs;        // the declaration's encoding in the saved file
+    };
+    const Case cases[] = {
+        {"UTF-8", "\xC3\xA9", u"\u00E9", "UTF-8"},
+        {"ISO-8859-1", "\xE9", u"\u00E9", "ISO-8859-1"},
+        {"Shift_JIS", "\x93\xFA\x96\x7B", u"\u65E5\u672C", "Shift_JIS"},
+        {"ISO-2022-JP", "\x1B$BF|K\\\x1B(B", u"\u65E5\u672C", "ISO-2022-JP"},
+        // No parser finds "<?xml" in UTF-7's "+ADw-?xml": written back as UTF-8.
+        {"UTF-7", "+AOk-", u"\u00E9", "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string declaration = std::string("<?xml version='1.0' encoding='") + c.encoding + "'?>";
+        WriteFile(u"C:\\Data\\in.xml", declaration + "<r>" + c.text + "</r>");
+        ASSERT_EQ(VARIANT_TRUE, Load(document_, u"C:\\Data\\in.xml"));
+        ASSERT_EQ(S_OK, Save(document_, u"C:\\Data\\out.xml"));
+        const std::string written = ReadFile(u"C:\\Data\\out.xml");
+        const std::string expectedDeclaration = std::string("<?xml version='1.0' encoding='") + c.savedAs + "'?>";
+        EXPECT_EQ(expectedDeclaration, written.substr(0, expectedDeclaration.size()));
+        IXMLDOMDocument* again = NewDocument();
+        ASSERT_EQ(VARIANT_TRUE, Load(again, u"C:\\Data\\out.xml"));
+        IXMLDOMElement* root = nullptr;
+        ASSERT_EQ(S_OK, again->get_documentElement(&root));
+        Bstr text;
+        root->get_text(text.Out());
+        EXPECT_EQ(c.expected, text.Text());
+        root->Release();
+        again->Release();
+    }
+    // A declaration naming an encoding nothing can write is replaced the same way.
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, document_->loadXML(
+                        Bstr(u"<?xml version=\"1.0\" encoding=\"no-such-code\" standalone=\"yes\"?><r>\u00E9</r>"), &loaded));
+    ASSERT_EQ(S_OK, Save(document_, u"C:\\Data\\out.xml"));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<r>\xC3\xA9</r>\r\n",
+              ReadFile(u"C:\\Data\\out.xml"));
+}
+
 TEST_F(DomDocumentTest, AFailedSaveLeavesTheOldFile)
 {
     WriteFile(kStore, "old content");

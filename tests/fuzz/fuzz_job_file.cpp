@@ -1,0 +1,57 @@
+// A print-tool job file is whatever its user wrote: any bytes go through the tool's parser
+// and, when they parse, its DEVMODE builder on the installed package (nothing is printed).
+// Every error names a line of the file, and a built DEVMODE stays in the driver's layout.
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "common/devmode/devmode_holder.h"
+#include "common/devmode/private_devmode.h"
+#include "common/services/printer_queries.h"
+#include "tests/fuzz/fuzz_printer.h"
+#include "tools/zbn36print/job_devmode.h"
+#include "tools/zbn36print/job_file.h"
+
+namespace {
+HANDLE g_printer = nullptr;
+PRINTER_INFO_2W* g_info = nullptr;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_printer = InstallFuzzPrinter();
+    g_info = QueryPrinterInfo2(g_printer);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    JobFile job;
+    JobMessage error;
+    if (!ParseJobFile(text, &job, &error)) {
+        if (error.line < 1 || error.line > lines || error.text.empty())
+            __builtin_trap();
+        return 0;
+    }
+    for (const JobSetting& setting : job.settings)
+        if (setting.line < 1 || setting.line > lines)
+            __builtin_trap();
+    if (g_info == nullptr)
+        return 0;
+    DevmodeHolder holder;
+    if (!holder.Init(g_printer, g_info, nullptr))
+        __builtin_trap();   // the package's defaults always build
+    if (!ApplyJobSettings(job, &holder, &error)) {
+        bool named = !error.text.empty() && std::any_of(job.settings.begin(), job.settings.end(),
+                                                        [&](const JobSetting& s) { return s.line == error.line; });
+        if (!named)
+            __builtin_trap();   // the refusal names the line of a setting
+    }
+    const DEVMODEW* devmode = holder.devmode;
+    if (devmode == nullptr || devmode->dmSize != sizeof(DEVMODEW) ||
+        !IsValidPrivateDevmode(reinterpret_cast<const BYTE*>(devmode) + devmode->dmSize, devmode->dmDriverExtra))
+        __builtin_trap();
+    return 0;
+}
