@@ -55,3 +55,10 @@ void* MemSet(void* destination, int value, SIZE_T count)
 {
     return std::memset(destination, value, count);
 }
+
+void WipeSecret(void* data, SIZE_T length)
+{
+    volatile BYTE* bytes = static_cast<volatile BYTE*>(data);
+    for (SIZE_T i = 0; bytes != nullptr && i < length; ++i)
+        bytes[i] = 0;
+}

@@ -17,3 +17,6 @@ constexpr int kMemCopyInvalid = 22;
 constexpr int kMemCopyTooLarge = 34;
 int MemCopy(void* destination, SIZE_T destinationSize, const void* source, SIZE_T count);
 void* MemSet(void* destination, int value, SIZE_T count);
+// Clears a copy of a secret (PIN, password, account data) with stores the compiler
+// may not drop, as it may drop a memset of a buffer that dies right after.
+void WipeSecret(void* data, SIZE_T length);

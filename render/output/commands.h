@@ -10,6 +10,9 @@
 
 struct PDEV;
 
+// Universal Exit Language: ends the current printer language and returns to PJL.
+constexpr char kUel[] = "\x1b%-12345X";
+
 constexpr DWORD kLanguagePcl = 0;
 constexpr DWORD kLanguageHpgl2 = 1;
 

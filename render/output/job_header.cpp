@@ -1,6 +1,6 @@
 // The PJL job header of the vector path, first half: stream start and job identity,
 // job information, continuous paper, identification comments, paper, tray and media
-// lines; the print lines follow. Every outside text goes through the PJL sanitiser.
+// lines; the print lines follow. Every outside text goes out through WritePjlValue.
 #include "render/output/job_header.h"
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "common/database/definition_views.h"
 #include "common/database/function_definition.h"
 #include "common/devmode/private_devmode.h"
+#include "common/services/memory.h"
 #include "common/stores/devopt_store.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"
@@ -21,12 +22,10 @@
 
 namespace {
 
-constexpr const char* kUel = "\x1b%-12345X";
 constexpr const char* kJobNamePrefix = "@PJL JOB NAME = \"";
 constexpr const char* kQuoteEnd = "\"\n";
 constexpr const char* kBuildDate = "2012/07/06 (Fri) 17:49:01";
 constexpr DWORD kDocumentNameMaxBytes = 512;
-constexpr DWORD kNameTextBytes = kDocumentNameMaxBytes + 1;
 // A device name of 260 WCHARs in the ANSI code page, at most 3 bytes each.
 constexpr DWORD kDeviceNameBytes = kPdevNameChars * 3 + 1;
 constexpr DWORD kLineBytes = 320;
@@ -118,23 +117,24 @@ void InchLine(PDEV* pdev, const char* prefix, LONGLONG tenths)
     WritePjlLine(pdev, prefix, "\n", text);
 }
 
-// The bytes of a text payload up to its terminator, at most maxBytes.
-DWORD PayloadText(const EscapeBuffer& payload, DWORD maxBytes, const char** text)
+// A text payload: its bytes up to the terminator, at most maxBytes; text NULL when absent.
+struct PayloadValue {
+    const char* text;
+    DWORD length;
+};
+
+PayloadValue ReadPayloadValue(const PDEV* pdev, EscapeSlot slot, DWORD maxBytes)
 {
-    *text = reinterpret_cast<const char*>(payload.data);
-    if (payload.data == nullptr)
-        return 0;
-    const DWORD limit = payload.size < maxBytes ? payload.size : maxBytes;
-    return static_cast<DWORD>(strnlen(*text, limit));
+    const EscapeBuffer& payload = EscapeOf(pdev, slot);
+    PayloadValue value = {reinterpret_cast<const char*>(payload.data), 0};
+    if (payload.data != nullptr)
+        value.length = static_cast<DWORD>(strnlen(value.text, payload.size < maxBytes ? payload.size : maxBytes));
+    return value;
 }
 
-// A payload as a sanitised, terminated text of at most maxBytes.
-bool CleanPayload(const PDEV* pdev, EscapeSlot slot, DWORD maxBytes, char* out, DWORD outSize)
+void WriteValueLine(PDEV* pdev, const char* prefix, const PayloadValue& value, const char* suffix)
 {
-    const char* text = nullptr;
-    const DWORD length = PayloadText(EscapeOf(pdev, slot), maxBytes, &text);
-    CopyPjlValue(out, outSize, text, length);
-    return text != nullptr;
+    WritePjlValue(pdev, prefix, value.text, value.length, suffix);
 }
 
 // The raw bytes of a command payload, unchanged.
@@ -157,7 +157,6 @@ void DeviceName(const PDEV* pdev, char* out, DWORD outSize)
                                                   static_cast<int>(outSize - 1), nullptr, nullptr)
                             : 0;
     out[written > 0 ? written : 0] = '\0';
-    SanitizePjlValue(out, strlen(out));
 }
 
 // The stored-job PIN (a digit string) as the number the printer is sent.
@@ -186,33 +185,26 @@ struct ClearHeaderText {
     char text[kClearHeaderBytes + 1];
     DWORD used;
 
-    void Add(const char* part)
+    void Add(const char* prefix, const char* value, size_t length, const char* suffix)
     {
-        while (*part != '\0' && used < kClearHeaderBytes)
-            text[used++] = *part++;
-        text[used] = '\0';
+        used = static_cast<DWORD>(AppendPjlValue(text, sizeof(text), used, prefix, value, length, suffix));
     }
+    void Add(const char* prefix, const char* value, const char* suffix) { Add(prefix, value, strlen(value), suffix); }
 };
 
-void FillClearHeader(PDEV* pdev, const char* jobName)
+void FillClearHeader(PDEV* pdev, const PayloadValue& jobName)
 {
     ClearHeaderText header = {};
-    header.Add(kUel);
-    header.Add(kJobNamePrefix);
-    header.Add(jobName);
-    header.Add(kQuoteEnd);
+    header.Add(kUel, nullptr, 0, nullptr);
+    header.Add(kJobNamePrefix, jobName.text, jobName.length, kQuoteEnd);
     if (Setting(pdev, SettingId::SecureMode) == 2) {
-        char line[kDeviceNameBytes + 64];
         char deviceName[kDeviceNameBytes];
         DeviceName(pdev, deviceName, sizeof(deviceName));
-        FormatText(line, sizeof(line), "@PJL COMMENT Device Name  : %s\n", deviceName);
-        header.Add(line);
+        header.Add("@PJL COMMENT Device Name  : ", deviceName, "\n");
         char productName[kVersionTextBytes];
         char version[kVersionTextBytes];
         GetModuleVersionStrings(productName, sizeof(productName), version, sizeof(version));
-        SanitizePjlValue(version, strlen(version));
-        FormatText(line, sizeof(line), "@PJL COMMENT Version      : %s\n", version);
-        header.Add(line);
+        header.Add("@PJL COMMENT Version      : ", version, "\n");
     }
     const EscapeBuffer& command = EscapeOf(pdev, EscapeSlot::JobInfoCommand);
     if (command.data != nullptr && header.used < kClearHeaderBytes)
@@ -239,13 +231,12 @@ void WritePinLine(PDEV* pdev, const char* prefix, const char* format, INT pin, c
 
 void WriteStoredJobName(PDEV* pdev)
 {
-    char name[kNameTextBytes];
-    CleanPayload(pdev, EscapeSlot::SecureJobName, kDocumentNameMaxBytes, name, sizeof(name));
-    Line(pdev, kJobNamePrefix, name, kQuoteEnd);
+    WriteValueLine(pdev, kJobNamePrefix, ReadPayloadValue(pdev, EscapeSlot::SecureJobName, kDocumentNameMaxBytes),
+                   kQuoteEnd);
 }
 
 // Step 2 outside secure jobs: access control, UEL and the job-type lines.
-void WriteJobIdentity(HeaderFacts& f, const char* jobName)
+void WriteJobIdentity(HeaderFacts& f, const PayloadValue& jobName)
 {
     PDEV* pdev = f.pdev;
     WritePayloadBytes(pdev, EscapeSlot::AccessControlCommand);
@@ -267,20 +258,19 @@ void WriteJobIdentity(HeaderFacts& f, const char* jobName)
     }
     if (JobStorageAvailable(pdev) && Setting(pdev, SettingId::SpoolAll) != 0)
         Line(pdev, "@PJL QELSPOOL MODE=", "ALL", "\n");
-    Line(pdev, kJobNamePrefix, jobName, kQuoteEnd);
+    WriteValueLine(pdev, kJobNamePrefix, jobName, kQuoteEnd);
 }
 
 void WriteStreamStart(HeaderFacts& f)
 {
     PDEV* pdev = f.pdev;
-    char jobName[kNameTextBytes];
-    const bool named = CleanPayload(pdev, EscapeSlot::DocumentName, kDocumentNameMaxBytes, jobName, sizeof(jobName));
+    const PayloadValue jobName = ReadPayloadValue(pdev, EscapeSlot::DocumentName, kDocumentNameMaxBytes);
     // The clear part of a secure job must open the stream even without a document name.
     if (Setting(pdev, SettingId::SecureMode) != 0) {
         FillClearHeader(pdev, jobName);
         return;
     }
-    if (!named) {
+    if (jobName.text == nullptr) {
         Line(pdev, kUel, nullptr);
         return;
     }
@@ -291,14 +281,9 @@ void WriteJobInformation(HeaderFacts& f)
 {
     PDEV* pdev = f.pdev;
     WritePayloadBytes(pdev, EscapeSlot::JobInfoCommand);
-    const EscapeBuffer& mac = EscapeOf(pdev, EscapeSlot::MacAddress);
-    if (InfoSet(pdev, kInfoValidationCode) && IsJapaneseLocale() && mac.data != nullptr) {
-        const char* text = nullptr;
-        const DWORD length = PayloadText(mac, kPjlValueMaxBytes, &text);
-        char clean[kPjlValueMaxBytes + 1];
-        CopyPjlValue(clean, sizeof(clean), text, length);
-        Line(pdev, "@PJL QELAUXJOBINFO DATA=\"NetAddress=", clean, "\"\r\n");
-    }
+    const PayloadValue mac = ReadPayloadValue(pdev, EscapeSlot::MacAddress, kPjlValueMaxBytes);
+    if (InfoSet(pdev, kInfoValidationCode) && IsJapaneseLocale() && mac.text != nullptr)
+        WriteValueLine(pdev, "@PJL QELAUXJOBINFO DATA=\"NetAddress=", mac, "\"\r\n");
     Line(pdev, "@PJL RDYMSG DISPLAY = \"", "", kQuoteEnd);
 }
 
@@ -342,18 +327,15 @@ void WriteIdentification(HeaderFacts& f)
     os.szCSDVersion[sizeof(os.szCSDVersion) - 1] = '\0';
     FormatText(line, sizeof(line), "Windows NT %d.%d Build %d %s", static_cast<int>(os.dwMajorVersion),
                static_cast<int>(os.dwMinorVersion), static_cast<int>(os.dwBuildNumber), os.szCSDVersion);
-    SanitizePjlValue(line, strlen(line));
-    Line(pdev, "@PJL COMMENT OS Version   : ", line, "\n");
+    WritePjlValue(pdev, "@PJL COMMENT OS Version   : ", line, strlen(line), "\n");
     char productName[kVersionTextBytes];
     char version[kVersionTextBytes];
     GetModuleVersionStrings(productName, sizeof(productName), version, sizeof(version));
-    SanitizePjlValue(productName, strlen(productName));
-    SanitizePjlValue(version, strlen(version));
-    Line(pdev, "@PJL COMMENT Product Name : ", productName, "\n");
+    WritePjlValue(pdev, "@PJL COMMENT Product Name : ", productName, strlen(productName), "\n");
     char deviceName[kDeviceNameBytes];
     DeviceName(pdev, deviceName, sizeof(deviceName));
-    Line(pdev, "@PJL COMMENT Device Name  : ", deviceName, "\n");
-    Line(pdev, "@PJL COMMENT Version      : ", version, "\n");
+    WritePjlValue(pdev, "@PJL COMMENT Device Name  : ", deviceName, strlen(deviceName), "\n");
+    WritePjlValue(pdev, "@PJL COMMENT Version      : ", version, strlen(version), "\n");
     Line(pdev, "@PJL COMMENT Build Date   : ", kBuildDate, "\n");
 }
 

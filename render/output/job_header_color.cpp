@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/database/setting_ids.h"
+#include "common/services/memory.h"
 #include "common/devmode/private_devmode.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"
@@ -38,14 +39,6 @@ void Line(PDEV* pdev, const char* prefix, const char* value)
     WritePjlLine(pdev, prefix, nullptr, value);
 }
 
-// Plain stores can be dropped by the compiler when the buffer dies right after.
-void Wipe(void* buffer, size_t size)
-{
-    volatile BYTE* bytes = static_cast<volatile BYTE*>(buffer);
-    while (size-- > 0)
-        *bytes++ = 0;
-}
-
 // --- controller variant
 struct ControllerText {
     SettingId id;
@@ -76,12 +69,9 @@ void WriteControllerText(PDEV* pdev, const ControllerText& text)
     char ansi[kPjlValueMaxBytes + 1];
     int bytes = WideCharToMultiByte(CP_ACP, 0, value, chars, ansi, static_cast<int>(kPjlValueMaxBytes), nullptr,
                                     nullptr);
-    if (bytes > 0) {
-        ansi[bytes] = 0;
-        SanitizePjlValue(ansi, static_cast<size_t>(bytes));
-        WritePjlLine(pdev, text.prefix, "\"\n", ansi);
-    }
-    Wipe(ansi, sizeof(ansi));
+    if (bytes > 0)
+        WritePjlValue(pdev, text.prefix, ansi, static_cast<size_t>(bytes), "\"\n");
+    WipeSecret(ansi, sizeof(ansi));
 }
 
 void WriteControllerPayload(PDEV* pdev, EscapeSlot slot, const char* prefix)
@@ -89,9 +79,8 @@ void WriteControllerPayload(PDEV* pdev, EscapeSlot slot, const char* prefix)
     const EscapeBuffer& payload = EscapeOf(pdev, slot);
     if (payload.data == nullptr || payload.size == 0)
         return;
-    char value[kPjlValueMaxBytes + 1];
-    CopyPjlValue(value, sizeof(value), reinterpret_cast<const char*>(payload.data), payload.size);
-    WritePjlLine(pdev, prefix, "\"\n", value);
+    WritePjlValue(pdev, prefix, reinterpret_cast<const char*>(payload.data),
+                  payload.size < kPjlValueMaxBytes ? payload.size : kPjlValueMaxBytes, "\"\n");
 }
 
 void WriteControllerLines(PDEV* pdev)
@@ -281,7 +270,7 @@ BOOL WriteColorAppearanceBlock(PDEV* pdev, const char* location, const BYTE* rec
     WritePjlLine(pdev, " DATA=H", nullptr, count);
     DWORD accepted = 0;
     WriteSpool(pdev, record, n, &accepted);
-    WritePjlLine(pdev, "\x1b%-12345X", nullptr, nullptr);
+    WritePjlLine(pdev, kUel, nullptr, nullptr);
     return !HasJobFlag(pdev, JobFlag::WriteFailed);
 }
 

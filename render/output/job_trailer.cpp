@@ -6,10 +6,6 @@
 #include "render/device/pdev.h"
 #include "render/output/commands.h"
 
-namespace {
-constexpr const char* kUel = "\x1b%-12345X";
-}
-
 BOOL WriteJobTrailer(PDEV* pdev)
 {
     // Nothing comes between the two switches yet, so they take each other back.

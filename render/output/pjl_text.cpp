@@ -2,9 +2,14 @@
 // unchanged: the printer reads the value in the job's code page.
 #include "render/output/pjl_text.h"
 
+#include "common/services/memory.h"
 #include "render/output/commands.h"
 
 namespace {
+
+// Sanitised values are written in pieces of this size; the header's longest (a
+// device name in the ANSI code page) fits in one.
+constexpr size_t kCleanPieceBytes = 1024;
 
 char PjlSafe(char c)
 {
@@ -12,17 +17,10 @@ char PjlSafe(char c)
     return (byte < 0x20 || c == '"') ? ' ' : c;
 }
 
-}  // namespace
-
-void SanitizePjlValue(char* text, size_t length)
+// Copies up to textLength bytes of text (stopping at its NUL) cut to outSize - 1,
+// sanitised and terminated. Bytes copied.
+size_t CopyClean(char* out, size_t outSize, const char* text, size_t textLength)
 {
-    if (text == nullptr) return;
-    for (size_t i = 0; i < length; ++i) text[i] = PjlSafe(text[i]);
-}
-
-size_t CopyPjlValue(char* out, size_t outSize, const char* text, size_t textLength)
-{
-    if (out == nullptr || outSize == 0) return 0;
     size_t n = 0;
     if (text != nullptr) {
         while (n < textLength && n + 1 < outSize && text[n] != '\0') {
@@ -34,17 +32,40 @@ size_t CopyPjlValue(char* out, size_t outSize, const char* text, size_t textLeng
     return n;
 }
 
-BOOL WritePjlValue(PDEV* pdev, const char* prefix, const char* value, size_t maxLength,
-                   const char* suffix)
+}  // namespace
+
+BOOL WritePjlValue(PDEV* pdev, const char* prefix, const char* value, size_t length, const char* suffix)
 {
-    char clean[kPjlValueMaxBytes + 1];
-    const size_t limit = maxLength < kPjlValueMaxBytes ? maxLength : kPjlValueMaxBytes;
-    CopyPjlValue(clean, limit + 1, value, limit);
-    return WritePjlLine(pdev, prefix, suffix, clean);
+    WritePjlLine(pdev, prefix, nullptr, nullptr);
+    char clean[kCleanPieceBytes + 1];
+    for (size_t done = 0;;) {
+        const size_t n = CopyClean(clean, sizeof(clean), value != nullptr ? value + done : nullptr, length - done);
+        WritePjlLine(pdev, nullptr, nullptr, clean);
+        WipeSecret(clean, n);
+        done += n;
+        if (n < kCleanPieceBytes)
+            break;
+    }
+    return WritePjlLine(pdev, nullptr, suffix, nullptr);
 }
 
-void WipeSecret(void* data, size_t length)
+size_t AppendPjlValue(char* text, size_t size, size_t used, const char* prefix, const char* value, size_t length,
+                      const char* suffix)
 {
-    volatile BYTE* bytes = static_cast<volatile BYTE*>(data);
-    for (size_t i = 0; bytes != nullptr && i < length; ++i) bytes[i] = 0;
+    if (text == nullptr || size == 0)
+        return 0;
+    if (used > size - 1)
+        used = size - 1;
+    auto put = [&](char c) {
+        if (used + 1 < size)
+            text[used++] = c;
+    };
+    for (const char* p = prefix; p != nullptr && *p != '\0'; ++p)
+        put(*p);
+    for (size_t i = 0; value != nullptr && i < length && value[i] != '\0'; ++i)
+        put(PjlSafe(value[i]));
+    for (const char* p = suffix; p != nullptr && *p != '\0'; ++p)
+        put(*p);
+    text[used] = '\0';
+    return used;
 }

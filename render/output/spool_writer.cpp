@@ -25,18 +25,9 @@ namespace {
 constexpr const char* kFrameWrite = "@PJL QELRESOURCEWRITE LOCATION=\"SecureJobAccessor:write\" SIZE=%d\n";
 constexpr const char* kFrameStart = "@PJL QELRESOURCEWRITE LOCATION=\"SecureJobAccessor:write_start\" SIZE=%d\n";
 constexpr const char* kFrameEnd = "@PJL QELRESOURCEWRITE LOCATION=\"SecureJobAccessor:write_end\" SIZE=%d\n";
-constexpr const char* kUelFormat = "\x1b%%-12345X";
 constexpr const char* kEndOfJob = "@PJL EOJ NAME = \"END\"\n";
 constexpr const WCHAR* kCryptoKey = u"CryptoDll";
 constexpr UINT kPluginPathChars = MAX_PATH - 1;   // of the escape payload, without the NUL
-
-// Not optimised away: the buffers held a password.
-void Wipe(void* memory, SIZE_T bytes)
-{
-    volatile BYTE* at = static_cast<volatile BYTE*>(memory);
-    while (bytes-- > 0)
-        *at++ = 0;
-}
 
 BOOL WriteClear(PDEV* pdev, const BYTE* data, DWORD length)
 {
@@ -112,7 +103,7 @@ void WriteFrame(PDEV* pdev, const char* header, const BYTE* bytes, DWORD length,
     WriteBytes(pdev, bytes, length);
     if (withSummary)
         WritePrePrintInfo(pdev);
-    WriteFormatted(pdev, kUelFormat, 0);
+    WriteSpoolText(pdev, kUel);
 }
 
 // Encrypts one block of job data and frames the result. FALSE (WriteFailed) when
@@ -266,7 +257,7 @@ DWORD RecoverPassword(PDEV* pdev, InitForm form, char* password, DWORD capacity)
         std::memcpy(password, plain, length);
     }
     password[length] = 0;
-    Wipe(plain, sizeof(plain));
+    WipeSecret(plain, sizeof(plain));
     return length;
 }
 
@@ -293,7 +284,7 @@ void StorePassword(PDEV* pdev, InitForm form, const char* password, DWORD length
     } else {
         SetPdevSetting(pdev, SettingId::EncryptedPasswordLength, 0);
     }
-    Wipe(sealed, sizeof(sealed));
+    WipeSecret(sealed, sizeof(sealed));
 }
 
 }  // namespace
@@ -436,7 +427,7 @@ BOOL BeginEncryptedJob(PDEV* pdev)
         const DWORD n = RecoverPassword(pdev, form, params.Password, sizeof(params.Password));
         procs.InitEncryptionEx2(secure.context, 2, &params, n, &start, &startLength);
         StorePassword(pdev, form, params.Password, n);
-        Wipe(&params, sizeof(params));
+        WipeSecret(&params, sizeof(params));
     } else {
         CryptoParams params{};
         params.Param1 = static_cast<DWORD>(GetPdevSetting(pdev, SettingId::SecureParam1));
@@ -448,7 +439,7 @@ BOOL BeginEncryptedJob(PDEV* pdev)
             procs.InitEncryption(secure.context, &params, &start, &startLength);
         const DWORD stored = form == InitForm::Ex ? n : static_cast<DWORD>(std::strlen(params.Password));
         StorePassword(pdev, form, params.Password, stored);
-        Wipe(&params, sizeof(params));
+        WipeSecret(&params, sizeof(params));
     }
     WriteFrame(pdev, kFrameStart, start, startLength, false);
     return TRUE;
@@ -474,7 +465,7 @@ BOOL EndEncryptedJob(PDEV* pdev)
     {
         PassThroughScope clear(pdev);
         WriteSpoolText(pdev, kEndOfJob);
-        WriteFormatted(pdev, kUelFormat, 0);
+        WriteSpoolText(pdev, kUel);
     }
     if (secure.procs.DeleteEncryption != nullptr) {
         if (secure.procs.DeleteEncryption(secure.context) != 1)
@@ -545,7 +536,7 @@ BOOL FreeOutputBuffers(PDEV* pdev)
     for (OutputBuffer* buffer : {&pdev->spool, &pdev->secure, &pdev->staging}) {
         if (buffer->base != nullptr) {
             if (buffer != &pdev->staging)
-                Wipe(buffer->base, buffer->capacity);
+                WipeSecret(buffer->base, buffer->capacity);
             MemFree(buffer->base);
         }
         *buffer = OutputBuffer{};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/devmode/devmode_holder.h"
+#include "common/services/memory.h"
 #include "render/device/pdev.h"
 #include "render/output/commands.h"
 #include "render/output/pjl_text.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr char kUel[] = "\x1b%-12345X";
 constexpr DWORD kLineBytes = 256;            // one formatted line, terminator included
 constexpr DWORD kTitleMaxBytes = 256;        // a longer document name gives an empty title
 constexpr DWORD kAccountBytes = 20;          // user id and password of job accounting
@@ -321,8 +321,6 @@ void WriteNoValCodePass(PDEV* pdev)
         const BYTE* stored = pdev->holder->accessor->GetBinary(static_cast<INT>(SettingId::AccountUserData), &size);
         found = TakeAccountBytes(stored, size, account);
     }
-    if (found)
-        SanitizePjlValue(account, kAccountBytes);
-    WritePjlLine(pdev, "@PJL QELAUXJOBINFO DATA=\"noValCodePass=", "\"\n", account);
+    WritePjlValue(pdev, "@PJL QELAUXJOBINFO DATA=\"noValCodePass=", account, found ? kAccountBytes : 0, "\"\n");
     WipeSecret(account, sizeof(account));
 }

@@ -1,4 +1,4 @@
-// The global-memory wrappers: memcpy_s results and the last-unlock rule.
+// The global-memory wrappers: memcpy_s results, the last-unlock rule and the secret wipe.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +43,14 @@ TEST(MemCopy, ResultsAndDestination)
         EXPECT_EQ(c.result, result);
         EXPECT_TRUE(std::equal(destination.begin(), destination.end(), c.afterwards));
     }
+}
+
+TEST(WipeSecret, ClearsExactlyTheRange)
+{
+    std::array<char, 6> buffer{'p', 'i', 'n', '4', '2', 'x'};
+    WipeSecret(buffer.data() + 1, 4);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), "p\0\0\0\0x"));
+    WipeSecret(nullptr, 4);   // nothing to clear
 }
 
 TEST(MemAlloc, MovableBlockLastUnlockIsNoFailure)
