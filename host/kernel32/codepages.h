@@ -17,6 +17,8 @@ using EncodeFunction = bool (*)(std::u16string_view text, bool strict, const cha
 
 bool DecodeUtf8(std::string_view bytes, bool strict, std::u16string& out);
 bool EncodeUtf8(std::u16string_view text, bool strict, const char* defaultChar, std::string& out, bool& usedDefault);
+// Appends one code point (at most U+10FFFF, no surrogate) as UTF-8.
+void AppendUtf8(char32_t code, std::string& out);
 bool Decode1252(std::string_view bytes, bool strict, std::u16string& out);
 bool Encode1252(std::u16string_view text, bool strict, const char* defaultChar, std::string& out, bool& usedDefault);
 bool Decode437(std::string_view bytes, bool strict, std::u16string& out);

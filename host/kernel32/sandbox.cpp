@@ -14,12 +14,11 @@
 #include <mutex>
 #include <vector>
 
+#include "host/kernel32/codepages.h"
 #include "host/testing.h"
 
 namespace host::internal {
 namespace {
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 // Folders every sandbox has, as a Windows installation does.
 std::vector<std::u16string> Layout()
@@ -251,95 +250,22 @@ std::string CurrentRoot()
 std::string Utf16ToUtf8(std::u16string_view text)
 {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        AppendUtf8(c, out);
-    }
+    bool usedDefault = false;
+    EncodeUtf8(text, false, nullptr, out, usedDefault);
     return out;
 }
-
-void AppendUtf8(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-namespace {
-
-// One code point from `text` at `i`; false on an invalid or overlong sequence.
-bool DecodeUtf8(std::string_view text, size_t& i, char32_t* code)
-{
-    auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
-    unsigned char lead = byte(i);
-    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || static_cast<size_t>(extra) > text.size() - 1 - i)
-        return false;
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return false;
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return false;
-    i += extra;
-    *code = c;
-    return true;
-}
-
-void AppendUtf16(char32_t c, std::u16string& out)
-{
-    if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-    } else {
-        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-}
-
-}  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text)
 {
     std::u16string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c;
-        AppendUtf16(DecodeUtf8(text, i, &c) ? c : kReplacement, out);
-    }
+    DecodeUtf8(text, false, out);
     return out;
 }
 
 bool Utf8ToUtf16Strict(std::string_view text, std::u16string* out)
 {
     out->clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c;
-        if (!DecodeUtf8(text, i, &c))
-            return false;
-        AppendUtf16(c, *out);
-    }
-    return true;
+    return DecodeUtf8(text, true, *out);
 }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b)

@@ -13,13 +13,12 @@ inline constexpr char16_t kCurrentDirectory[] = u"C:\\Windows\\System32";
 // The sandbox's one user profile is C:\Users\<kUserName>.
 inline constexpr char16_t kUserName[] = u"User";
 
-// UTF-16 <-> UTF-8 for Linux names. Unpaired surrogates and invalid bytes become U+FFFD;
-// Utf8ToUtf16Strict refuses them instead.
+// UTF-16 <-> UTF-8 for Linux names, by the CP_UTF8 code page's rule: an unpaired
+// surrogate, and each maximal invalid part of a byte sequence, become one U+FFFD;
+// Utf8ToUtf16Strict refuses them instead (MB_ERR_INVALID_CHARS).
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 bool Utf8ToUtf16Strict(std::string_view text, std::u16string* out);
-// Appends one code point as UTF-8.
-void AppendUtf8(char32_t code, std::string& out);
 
 // Case-insensitive comparison as the file system does it (simple upper-casing).
 bool EqualNoCase(std::u16string_view a, std::u16string_view b);

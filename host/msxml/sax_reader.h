@@ -19,7 +19,8 @@ HRESULT CreateSaxXmlReader(REFIID riid, void** ppv);
 // ever read. A C++ exception from a callback stops the parse and is rethrown here.
 HRESULT ParseSaxDocument(std::string_view bytes, ISAXContentHandler* handler);
 
-// UTF-8 as libxml2 hands it, appended as UTF-16; a bad sequence becomes U+FFFD.
+// UTF-8 as libxml2 hands it, appended as UTF-16; each maximal bad part becomes one
+// U+FFFD, as CP_UTF8 reads it.
 void AppendUtf16OfUtf8(std::string_view utf8, std::u16string& out);
 // Appends an attribute value with the references libxml2 left in it resolved against
 // the document's internal entities; external and unknown ones give nothing. False when

@@ -4,7 +4,7 @@
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 
-#include "host/kernel32/sandbox.h"
+#include "host/kernel32/codepages.h"
 #include "host/msxml/sax_reader.h"
 
 namespace host::internal {
@@ -13,7 +13,6 @@ namespace {
 // libxml2's own entity nesting limit without XML_PARSE_HUGE.
 constexpr int kMaxEntityDepth = 40;
 constexpr size_t kMaxAttributeBytes = XML_MAX_TEXT_LENGTH;
-constexpr char16_t kReplacement = 0xFFFD;
 
 std::string_view View(const xmlChar* text)
 {
@@ -77,31 +76,7 @@ bool Decode(xmlDocPtr document, std::string_view value, int depth, std::string& 
 
 void AppendUtf16OfUtf8(std::string_view utf8, std::u16string& out)
 {
-    auto byte = [&](size_t at) { return static_cast<unsigned char>(utf8[at]); };
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char lead = byte(i);
-        size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 4;
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        bool valid = extra < 4 && extra < utf8.size() - i;
-        for (size_t k = 1; valid && k <= extra; ++k) {
-            valid = (byte(i + k) & 0xC0) == 0x80;
-            code = (code << 6) | (byte(i + k) & 0x3F);
-        }
-        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        valid = valid && code >= kMinimum[extra] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        if (!valid) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        i += extra + 1;
-        if (code < 0x10000) {
-            out += static_cast<char16_t>(code);
-        } else {
-            out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        }
-    }
+    DecodeUtf8(utf8, false, out);
 }
 
 bool DecodeAttributeValue(xmlDocPtr document, std::string_view value, std::string& out)

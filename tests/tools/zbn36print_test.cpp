@@ -416,6 +416,18 @@ TEST_F(PrintProgramTest, FailuresNameTheJobFileLine)
     EXPECT_NE(std::string::npos, usage.output.find("usage: zbn36print JOBFILE -o OUT.prn")) << usage.output;
 }
 
+// Without a document line the job file's name names the document; a name that is not
+// UTF-8 still does, its bad byte read as U+FFFD (CP_UTF8's rule), '?' in the ANSI code page.
+TEST_F(PrintProgramTest, JobFileNameNotInUtf8StillNamesTheDocument)
+{
+    const std::string job = root_ + "/caf\xE9-x.job";
+    const std::string out = root_ + "/named.prn";
+    std::ofstream(job, std::ios::binary) << "pages 1\n";
+    ProgramRun run = RunProgram("'" + job + "' -o " + out);
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, ReadFile(out).find("@PJL JOB NAME = \"caf?-x\"\n"));
+}
+
 // An escape the driver does not take is a warning; the job still prints.
 TEST_F(PrintProgramTest, RefusedEscapeIsAWarning)
 {

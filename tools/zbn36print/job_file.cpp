@@ -3,6 +3,7 @@
 #include "tools/zbn36print/job_file.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdint>
 
 #include "tools/zbn36print/names.h"
@@ -105,32 +106,22 @@ bool ParseNumber(const std::string& word, int64_t low, int64_t high, int64_t* va
 
 }  // namespace
 
-bool Utf8ToUtf16(const std::string& text, std::u16string* out)
+bool Utf8ToUtf16(const std::string& text, std::u16string* out, bool strict)
 {
     out->clear();
-    for (size_t i = 0; i < text.size();) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        int extra = byte < 0x80 ? 0 : (byte & 0xE0) == 0xC0 ? 1 : (byte & 0xF0) == 0xE0 ? 2 : (byte & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || text.size() - i <= static_cast<size_t>(extra))
-            return false;
-        char32_t code = extra == 0 ? byte : byte & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out->push_back(static_cast<char16_t>(code));
-        }
-        i += 1 + extra;
+    if (text.empty())
+        return true;
+    if (text.size() > static_cast<size_t>(INT_MAX))
+        return false;
+    const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+    const int bytes = static_cast<int>(text.size());
+    const int chars = MultiByteToWideChar(CP_UTF8, flags, text.data(), bytes, nullptr, 0);
+    if (chars <= 0)
+        return false;
+    out->resize(static_cast<size_t>(chars));
+    if (MultiByteToWideChar(CP_UTF8, flags, text.data(), bytes, out->data(), chars) != chars) {
+        out->clear();
+        return false;
     }
     return true;
 }

@@ -40,8 +40,9 @@ struct JobMessage {
 
 constexpr int kMaxJobPages = 9999;
 
-// UTF-8 to UTF-16; false for a malformed, overlong or surrogate sequence.
-bool Utf8ToUtf16(const std::string& text, std::u16string* out);
+// UTF-8 to UTF-16 by MultiByteToWideChar(CP_UTF8). Strict: false (out empty) for a
+// malformed, overlong or surrogate sequence; otherwise each bad part reads as U+FFFD.
+bool Utf8ToUtf16(const std::string& text, std::u16string* out, bool strict = true);
 
 // FALSE at the first bad line, with its number and what is wrong.
 BOOL ParseJobFile(std::string_view text, JobFile* job, JobMessage* error);

@@ -126,7 +126,7 @@ int Run(const Arguments& args)
         return 1;
     }
     std::u16string fallbackDocument;
-    Utf8ToUtf16(fs::path(args.jobFile).stem().string(), &fallbackDocument);
+    Utf8ToUtf16(fs::path(args.jobFile).stem().string(), &fallbackDocument, false);   // a name, even when not UTF-8
     PrintOutcome outcome;
     BOOL printed = PrintJobFile(job, fallbackDocument, &outcome, &error);
     for (const JobMessage& warning : outcome.warnings)
