@@ -1,6 +1,7 @@
 // The event log: source handles, ReportEventW and the entries tests read back.
 // Each entry may also be appended as one tab-separated UTF-8 line to $ZBN36_EVENTLOG.
 #include "host/base/fault_site.h"
+#include "host/base/handle_table.h"
 #include "host/base/reset_registry.h"
 #include "host/testing.h"
 
@@ -13,15 +14,13 @@
 namespace {
 
 constexpr ULONG_PTR kSourceTag = 0x45000000;  // 'E': keeps event-source handles apart from other families
-constexpr ULONG_PTR kIndexMask = 0x00FFFFFF;
 
 struct Source {
-    bool open = false;
     std::u16string name;
 };
 
 std::mutex g_logLock;
-std::vector<Source> g_sources;  // slots are never reused, so a closed handle stays wrong
+host::internal::HandleTable<HANDLE, Source, kSourceTag> g_sources;  // a closed handle stays wrong
 std::vector<host::EventLogEntry> g_entries;
 bool g_refused = false;
 
@@ -32,16 +31,6 @@ void ResetEventLog()
     g_refused = false;
 }
 const bool g_resetRegistered = host::internal::RegisterReset(&ResetEventLog);
-
-Source* FindSource(HANDLE handle)
-{
-    const auto value = reinterpret_cast<ULONG_PTR>(handle);
-    if ((value & ~kIndexMask) != kSourceTag || (value & kIndexMask) == 0 || (value & kIndexMask) > g_sources.size()) {
-        return nullptr;
-    }
-    Source& source = g_sources[(value & kIndexMask) - 1];
-    return source.open ? &source : nullptr;
-}
 
 // Tabs and line breaks inside a field would break the one-line-per-entry form.
 std::string LineField(const std::u16string& text)
@@ -124,12 +113,11 @@ WINHOSTAPI HANDLE WINAPI RegisterEventSourceW(LPCWSTR lpUNCServerName, LPCWSTR l
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    if (g_sources.size() >= kIndexMask) {
+    HANDLE handle = g_sources.Add(Source{lpSourceName});
+    if (handle == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
     }
-    g_sources.push_back(Source{true, lpSourceName});
-    return reinterpret_cast<HANDLE>(kSourceTag | g_sources.size());
+    return handle;
 }
 
 WINHOSTAPI BOOL WINAPI ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid,
@@ -139,7 +127,7 @@ WINHOSTAPI BOOL WINAPI ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory
     host::EventLogEntry entry{};
     {
         std::lock_guard lock(g_logLock);
-        const Source* source = FindSource(hEventLog);
+        const Source* source = g_sources.Find(hEventLog);
         if (source == nullptr) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
@@ -174,11 +162,9 @@ WINHOSTAPI BOOL WINAPI DeregisterEventSource(HANDLE hEventLog)
 {
     HOST_FAULT_SITE("DeregisterEventSource");
     std::lock_guard lock(g_logLock);
-    Source* source = FindSource(hEventLog);
-    if (source == nullptr) {
+    if (!g_sources.Remove(hEventLog).has_value()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    *source = Source{};
     return TRUE;
 }

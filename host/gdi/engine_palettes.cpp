@@ -1,16 +1,17 @@
 // EngCreatePalette / EngDeletePalette: the engine's palettes as checked handles.
 // An indexed palette keeps a copy of the caller's colours; the other modes keep only their masks.
 #include "host/base/fault_site.h"
+#include "host/base/handle_table.h"
 #include "host/gdi/gdi_objects.h"
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr ULONG_PTR kPaletteTag = 0x50000000;  // 'P'
-constexpr ULONG_PTR kIndexMask = 0x00FFFFFF;
 constexpr ULONG kMaxIndexedColors = 65536;
 
 struct Palette {
@@ -20,15 +21,7 @@ struct Palette {
 };
 
 std::mutex g_paletteLock;
-std::vector<std::unique_ptr<Palette>> g_palettes;  // a deleted palette leaves a null slot
-
-Palette* FindPalette(HPALETTE hpal)
-{
-    const auto value = reinterpret_cast<ULONG_PTR>(hpal);
-    if ((value & ~kIndexMask) != kPaletteTag || (value & kIndexMask) == 0 || (value & kIndexMask) > g_palettes.size())
-        return nullptr;
-    return g_palettes[(value & kIndexMask) - 1].get();
-}
+host::internal::HandleTable<HPALETTE, std::unique_ptr<Palette>, kPaletteTag> g_palettes;
 
 }  // namespace
 
@@ -37,10 +30,7 @@ namespace host::internal {
 size_t LivePaletteCount()
 {
     std::lock_guard lock(g_paletteLock);
-    size_t live = 0;
-    for (const std::unique_ptr<Palette>& palette : g_palettes)
-        live += palette != nullptr ? 1 : 0;
-    return live;
+    return g_palettes.LiveCount();
 }
 
 }  // namespace host::internal
@@ -84,23 +74,21 @@ WINHOSTAPI HPALETTE APIENTRY EngCreatePalette(ULONG iMode, ULONG cColors, ULONG*
         return nullptr;
     }
     std::lock_guard lock(g_paletteLock);
-    if (g_palettes.size() >= kIndexMask) {
+    HPALETTE handle = g_palettes.Add(std::move(palette));
+    if (handle == nullptr)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    g_palettes.push_back(std::move(palette));
-    return reinterpret_cast<HPALETTE>(kPaletteTag | g_palettes.size());
+    return handle;
 }
 
 WINHOSTAPI BOOL APIENTRY EngDeletePalette(HPALETTE hpal)
 {
     HOST_FAULT_SITE("EngDeletePalette");
-    std::unique_ptr<Palette> released;
+    std::optional<std::unique_ptr<Palette>> released;  // freed outside the lock
     std::lock_guard lock(g_paletteLock);
-    if (FindPalette(hpal) == nullptr) {
+    released = g_palettes.Remove(hpal);
+    if (!released.has_value()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    released = std::move(g_palettes[(reinterpret_cast<ULONG_PTR>(hpal) & kIndexMask) - 1]);
     return TRUE;
 }

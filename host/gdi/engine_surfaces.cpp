@@ -1,6 +1,7 @@
 // The engine's surfaces: device surfaces and bitmaps, their SURFOBJ, hooks and banding mark.
 // A bitmap is bottom-up unless BMF_TOPDOWN: pvScan0 then points at the last row and lDelta is negative.
 #include "host/base/fault_site.h"
+#include "host/base/handle_table.h"
 #include "host/gdi/gdi_objects.h"
 #include "host/testing.h"
 
@@ -9,12 +10,11 @@
 #include <new>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <optional>
 
 namespace {
 
 constexpr ULONG_PTR kSurfaceTag = 0x53000000;  // 'S': keeps surfaces apart from other handle families
-constexpr ULONG_PTR kIndexMask = 0x00FFFFFF;
 constexpr ULONGLONG kMaxBitmapBytes = 1ull << 31;  // the engine refuses bitmaps it could not address with a LONG stride
 
 struct Surface {
@@ -28,34 +28,31 @@ struct Surface {
 };
 
 std::recursive_mutex g_surfaceLock;
-std::vector<std::unique_ptr<Surface>> g_surfaces;  // a deleted surface leaves a null slot
+// Each surface on the heap: the driver keeps its SURFOBJ's address.
+host::internal::HandleTable<HSURF, std::unique_ptr<Surface>, kSurfaceTag> g_surfaces;
 ULONG g_nextUniq = 1;
 
 Surface* FindSurface(HSURF hsurf)
 {
-    const auto value = reinterpret_cast<ULONG_PTR>(hsurf);
-    if ((value & ~kIndexMask) != kSurfaceTag || (value & kIndexMask) == 0 || (value & kIndexMask) > g_surfaces.size())
-        return nullptr;
-    return g_surfaces[(value & kIndexMask) - 1].get();
+    std::unique_ptr<Surface>* surface = g_surfaces.Find(hsurf);
+    return surface != nullptr ? surface->get() : nullptr;
 }
 
 Surface* FindSurfaceObject(const SURFOBJ* pso)
 {
     if (pso == nullptr)
         return nullptr;
-    for (const std::unique_ptr<Surface>& surface : g_surfaces)
-        if (surface != nullptr && &surface->so == pso)
-            return surface.get();
-    return nullptr;
+    std::unique_ptr<Surface>* surface =
+        g_surfaces.FindIf([pso](const std::unique_ptr<Surface>& candidate) { return &candidate->so == pso; });
+    return surface != nullptr ? surface->get() : nullptr;
 }
 
 HSURF AddSurface(std::unique_ptr<Surface> surface)
 {
-    if (g_surfaces.size() >= kIndexMask)
+    Surface& added = *surface;
+    const HSURF handle = g_surfaces.Add(std::move(surface));
+    if (handle == nullptr)
         return nullptr;
-    g_surfaces.push_back(std::move(surface));
-    auto handle = reinterpret_cast<HSURF>(kSurfaceTag | g_surfaces.size());
-    Surface& added = *g_surfaces.back();
     added.handle = handle;
     added.so.hsurf = handle;
     added.so.iUniq = g_nextUniq++;
@@ -119,10 +116,7 @@ bool IsLiveSurface(HSURF hsurf)
 size_t LiveSurfaceCount()
 {
     std::lock_guard lock(g_surfaceLock);
-    size_t live = 0;
-    for (const std::unique_ptr<Surface>& surface : g_surfaces)
-        live += surface != nullptr ? 1 : 0;
-    return live;
+    return g_surfaces.LiveCount();
 }
 
 }  // namespace host::internal
@@ -282,13 +276,13 @@ WINHOSTAPI VOID APIENTRY EngUnlockSurface(SURFOBJ* pso)
 WINHOSTAPI BOOL APIENTRY EngDeleteSurface(HSURF hsurf)
 {
     HOST_FAULT_SITE("EngDeleteSurface");
-    std::unique_ptr<Surface> released;  // freed outside the lock
+    std::optional<std::unique_ptr<Surface>> released;  // freed outside the lock
     std::lock_guard lock(g_surfaceLock);
-    if (FindSurface(hsurf) == nullptr) {
+    released = g_surfaces.Remove(hsurf);
+    if (!released.has_value()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    released = std::move(g_surfaces[(reinterpret_cast<ULONG_PTR>(hsurf) & kIndexMask) - 1]);
     return TRUE;
 }
 

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "host/base/fault_site.h"
+#include "host/base/handle_table.h"
 #include "host/kernel32/sandbox.h"
 
 namespace {
@@ -18,10 +20,7 @@ namespace {
 using host::internal::MappedPath;
 using host::internal::Win32ErrorOfErrno;
 
-// File handles are 0x1000 + 4 * slot, so that a small integer or another table's
-// index + 1 is never taken for one.
-constexpr ULONG_PTR kFirstFileHandle = 0x1000;
-constexpr ULONG_PTR kHandleStep = 4;
+constexpr ULONG_PTR kFileTag = 0x46000000;  // 'F': keeps file handles apart from other families
 // The pseudo-handles of the current process and thread; closing them does nothing.
 constexpr LONG_PTR kCurrentProcessHandle = -1;
 constexpr LONG_PTR kCurrentThreadHandle = -2;
@@ -43,9 +42,13 @@ struct OpenFile {
     }
 };
 
+// A closed handle's slot is given out again: files are opened and closed without end.
+using FileHandles = host::internal::HandleTable<HANDLE, std::shared_ptr<OpenFile>, kFileTag,
+                                                host::internal::SlotReuse::Freed>;
+
 struct FileTable {
     std::mutex lock;
-    std::vector<std::shared_ptr<OpenFile>> slots;  // guarded by lock; null = free
+    FileHandles handles;  // guarded by lock
 };
 
 FileTable& Files()
@@ -98,9 +101,11 @@ DWORD OpenLocked(const FileTable& table, const MappedPath& path, DWORD access, D
             return ERROR_FILE_EXISTS;
         if (S_ISDIR(info.st_mode))
             return ERROR_ACCESS_DENIED;  // a folder is not opened as a file
-        for (const std::shared_ptr<OpenFile>& other : table.slots)
-            if (other != nullptr && SameFile(*other, info) && SharingConflict(access, share, *other))
-                return ERROR_SHARING_VIOLATION;
+        auto conflicts = [&](const std::shared_ptr<OpenFile>& other) {
+            return SameFile(*other, info) && SharingConflict(access, share, *other);
+        };
+        if (table.handles.FindIf(conflicts) != nullptr)
+            return ERROR_SHARING_VIOLATION;
         // The read-only attribute refuses writing even to a privileged caller.
         if (((access & GENERIC_WRITE) != 0 || truncate) && (info.st_mode & S_IWUSR) == 0)
             return ERROR_ACCESS_DENIED;
@@ -132,33 +137,12 @@ DWORD OpenLocked(const FileTable& table, const MappedPath& path, DWORD access, D
     return ERROR_SUCCESS;
 }
 
-HANDLE InsertLocked(FileTable& table, std::shared_ptr<OpenFile> file)
-{
-    size_t slot = 0;
-    while (slot < table.slots.size() && table.slots[slot] != nullptr)
-        ++slot;
-    if (slot == table.slots.size())
-        table.slots.emplace_back();
-    table.slots[slot] = std::move(file);
-    return reinterpret_cast<HANDLE>(kFirstFileHandle + kHandleStep * slot);
-}
-
-// The slot of a file handle, or -1 when `handle` is not one of ours.
-ptrdiff_t SlotOf(const FileTable& table, HANDLE handle)
-{
-    auto value = reinterpret_cast<ULONG_PTR>(handle);
-    if (value < kFirstFileHandle || (value - kFirstFileHandle) % kHandleStep != 0)
-        return -1;
-    ULONG_PTR slot = (value - kFirstFileHandle) / kHandleStep;
-    return slot < table.slots.size() && table.slots[slot] != nullptr ? static_cast<ptrdiff_t>(slot) : -1;
-}
-
 std::shared_ptr<OpenFile> FileOf(HANDLE handle)
 {
     FileTable& table = Files();
     std::lock_guard<std::mutex> guard(table.lock);
-    ptrdiff_t slot = SlotOf(table, handle);
-    return slot < 0 ? nullptr : table.slots[slot];
+    const std::shared_ptr<OpenFile>* file = table.handles.Find(handle);
+    return file != nullptr ? *file : nullptr;
 }
 
 bool ReadAll(int fd, BYTE* buffer, size_t count, size_t* done)
@@ -228,8 +212,13 @@ WINHOSTAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, 
         return INVALID_HANDLE_VALUE;
     }
     bool reportsExisting = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
+    HANDLE handle = table.handles.Add(std::move(file));
+    if (handle == nullptr) {
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return INVALID_HANDLE_VALUE;
+    }
     SetLastError(existed && reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return InsertLocked(table, std::move(file));
+    return handle;
 }
 
 // Synchronous read at the file position; TRUE with 0 bytes at the end of the file.
@@ -386,12 +375,12 @@ WINHOSTAPI BOOL WINAPI CloseHandle(HANDLE hObject)
     std::shared_ptr<OpenFile> closed;  // the descriptor closes after the lock is released
     FileTable& table = Files();
     std::lock_guard<std::mutex> guard(table.lock);
-    ptrdiff_t slot = SlotOf(table, hObject);
-    if (slot < 0) {
+    std::optional<std::shared_ptr<OpenFile>> removed = table.handles.Remove(hObject);
+    if (!removed.has_value()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    closed = std::move(table.slots[slot]);
+    closed = std::move(*removed);
     return TRUE;
 }
 
@@ -417,11 +406,12 @@ WINHOSTAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    for (const std::shared_ptr<OpenFile>& other : table.slots) {
-        if (other != nullptr && SameFile(*other, info) && (other->share & FILE_SHARE_DELETE) == 0) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
-        }
+    auto holdsIt = [&](const std::shared_ptr<OpenFile>& other) {
+        return SameFile(*other, info) && (other->share & FILE_SHARE_DELETE) == 0;
+    };
+    if (table.handles.FindIf(holdsIt) != nullptr) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
     }
     if (unlink(path.linuxPath.c_str()) != 0) {
         SetLastError(Win32ErrorOfErrno(errno));
@@ -538,12 +528,13 @@ WINHOSTAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFile
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    for (const std::shared_ptr<OpenFile>& other : table.slots) {
-        bool busy = other != nullptr && (SameFile(*other, info) || (targetExists && SameFile(*other, targetInfo)));
-        if (busy && (other->share & FILE_SHARE_DELETE) == 0) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
-        }
+    auto holdsEither = [&](const std::shared_ptr<OpenFile>& other) {
+        bool busy = SameFile(*other, info) || (targetExists && SameFile(*other, targetInfo));
+        return busy && (other->share & FILE_SHARE_DELETE) == 0;
+    };
+    if (table.handles.FindIf(holdsEither) != nullptr) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
     }
     if (rename(source.linuxPath.c_str(), target.linuxPath.c_str()) != 0) {
         SetLastError(Win32ErrorOfErrno(errno));

@@ -1,6 +1,7 @@
 // The window table and the window calls on it. Messages to a dialog go to its
 // dialog procedure; a control has no procedure, its record answers the text messages.
 #include "host/base/fault_site.h"
+#include "host/base/handle_table.h"
 #include "host/user32/window_table.h"
 
 #include <algorithm>
@@ -10,36 +11,13 @@ namespace host::internal {
 namespace {
 
 constexpr ULONG_PTR kWindowTag = 0x57000000;  // 'W': keeps HWNDs apart from other handle families
-constexpr ULONG_PTR kIndexMask = 0x00FFFFFF;
-
-struct Slot {
-    bool live = false;
-    Window window;
-};
 
 std::mutex g_windowLock;
-std::vector<Slot> g_windows;  // slots are never reused, so a destroyed HWND stays wrong
-
-Slot* FindSlot(HWND hwnd)
-{
-    const auto value = reinterpret_cast<ULONG_PTR>(hwnd);
-    if ((value & ~kIndexMask) != kWindowTag || (value & kIndexMask) == 0 || (value & kIndexMask) > g_windows.size()) {
-        return nullptr;
-    }
-    Slot& slot = g_windows[(value & kIndexMask) - 1];
-    return slot.live ? &slot : nullptr;
-}
+HandleTable<HWND, Window, kWindowTag> g_windows;  // a destroyed HWND stays wrong
 
 Window* Find(HWND hwnd)
 {
-    Slot* slot = FindSlot(hwnd);
-    return slot != nullptr ? &slot->window : nullptr;
-}
-
-void Retire(Slot& slot)
-{
-    slot.live = false;
-    slot.window = Window{};
+    return g_windows.Find(hwnd);
 }
 
 }  // namespace
@@ -47,13 +25,12 @@ void Retire(Slot& slot)
 HWND CreateWindowRecord(Window window)
 {
     std::lock_guard lock(g_windowLock);
-    if (g_windows.size() >= kIndexMask) {
-        return nullptr;
-    }
     const bool isControl = !window.isDialog;
     const HWND parent = window.parent;
-    g_windows.push_back(Slot{true, std::move(window)});
-    const auto hwnd = reinterpret_cast<HWND>(kWindowTag | g_windows.size());
+    const HWND hwnd = g_windows.Add(std::move(window));
+    if (hwnd == nullptr) {
+        return nullptr;
+    }
     if (Window* owner = Find(parent); isControl && owner != nullptr) {
         owner->children.push_back(hwnd);
     }
@@ -63,19 +40,17 @@ HWND CreateWindowRecord(Window window)
 void DestroyWindowRecord(HWND hwnd)
 {
     std::lock_guard lock(g_windowLock);
-    Slot* slot = FindSlot(hwnd);
-    if (slot == nullptr) {
+    const Window* window = Find(hwnd);
+    if (window == nullptr) {
         return;
     }
-    if (Window* parent = Find(slot->window.parent); parent != nullptr && !slot->window.isDialog) {
+    if (Window* parent = Find(window->parent); parent != nullptr && !window->isDialog) {
         std::erase(parent->children, hwnd);
     }
-    for (HWND child : slot->window.children) {
-        if (Slot* control = FindSlot(child)) {
-            Retire(*control);
-        }
+    for (HWND child : window->children) {
+        g_windows.Remove(child);
     }
-    Retire(*slot);
+    g_windows.Remove(hwnd);
 }
 
 bool IsLiveWindow(HWND hwnd)
@@ -110,11 +85,11 @@ std::vector<HWND> TopLevelWindows()
 {
     std::lock_guard lock(g_windowLock);
     std::vector<HWND> dialogs;
-    for (size_t i = 0; i < g_windows.size(); ++i) {
-        if (g_windows[i].live && g_windows[i].window.isDialog) {
-            dialogs.push_back(reinterpret_cast<HWND>(kWindowTag | (i + 1)));
+    g_windows.ForEach([&](HWND hwnd, const Window& window) {
+        if (window.isDialog) {
+            dialogs.push_back(hwnd);
         }
-    }
+    });
     return dialogs;
 }
 

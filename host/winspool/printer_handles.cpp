@@ -1,26 +1,21 @@
-// Printer and print-server handles: OpenPrinterW and ClosePrinter. A handle is
-// a tag in the high byte plus index + 1; slots are never reused, so a closed handle stays wrong.
+// Printer and print-server handles: OpenPrinterW and ClosePrinter. A handle is a
+// tagged index; slots are never reused, so a closed handle stays wrong.
 #include "host/base/fault_site.h"
+#include "host/base/handle_table.h"
 #include "host/base/reset_registry.h"
 #include "host/winspool/printer_table.h"
 
 #include <atomic>
 #include <mutex>
-#include <vector>
+#include <optional>
 
 namespace host::internal {
 namespace {
 
 constexpr ULONG_PTR kPrinterHandleTag = 0x50000000;  // 'P': keeps printer handles apart from other families
-constexpr ULONG_PTR kIndexMask = 0x00FFFFFF;
-
-struct Slot {
-    bool open = false;
-    PrinterHandle entry;
-};
 
 std::mutex g_handleLock;
-std::vector<Slot> g_slots;
+HandleTable<HANDLE, PrinterHandle, kPrinterHandleTag> g_handles;
 std::atomic<bool> g_administrationDenied{false};
 constexpr ACCESS_MASK kGenericExecute = 0x20000000;
 
@@ -45,20 +40,6 @@ ACCESS_MASK SpecificAccess(ACCESS_MASK desired, bool server)
     return access;
 }
 
-// The slot index of a handle value, or -1.
-std::ptrdiff_t SlotIndex(HANDLE handle)
-{
-    const auto value = reinterpret_cast<ULONG_PTR>(handle);
-    if ((value & ~kIndexMask) != kPrinterHandleTag || (value & kIndexMask) == 0) {
-        return -1;
-    }
-    const auto index = static_cast<std::ptrdiff_t>((value & kIndexMask) - 1);
-    if (index >= static_cast<std::ptrdiff_t>(g_slots.size()) || !g_slots[index].open) {
-        return -1;
-    }
-    return index;
-}
-
 }  // namespace
 
 bool HandleMayAdminister(const PrinterHandle& entry)
@@ -69,35 +50,26 @@ bool HandleMayAdminister(const PrinterHandle& entry)
 HANDLE OpenPrinterHandle(PrinterHandle entry)
 {
     std::lock_guard lock(g_handleLock);
-    if (g_slots.size() >= kIndexMask) {
-        return nullptr;
-    }
-    g_slots.push_back(Slot{true, std::move(entry)});
-    return reinterpret_cast<HANDLE>(kPrinterHandleTag | g_slots.size());
+    return g_handles.Add(std::move(entry));
 }
 
 bool LookupPrinterHandle(HANDLE handle, PrinterHandle* entry)
 {
     std::lock_guard lock(g_handleLock);
-    const std::ptrdiff_t index = SlotIndex(handle);
-    if (index < 0) {
+    const PrinterHandle* found = g_handles.Find(handle);
+    if (found == nullptr) {
         return false;
     }
-    *entry = g_slots[index].entry;
+    *entry = *found;
     return true;
 }
 
 bool ClosePrinterHandle(HANDLE handle)
 {
-    std::shared_ptr<const Printer> released;  // dropped outside the lock
+    std::optional<PrinterHandle> released;  // dropped outside the lock
     std::lock_guard lock(g_handleLock);
-    const std::ptrdiff_t index = SlotIndex(handle);
-    if (index < 0) {
-        return false;
-    }
-    g_slots[index].open = false;
-    released = std::move(g_slots[index].entry.printer);
-    return true;
+    released = g_handles.Remove(handle);
+    return released.has_value();
 }
 
 }  // namespace host::internal
