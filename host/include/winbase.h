@@ -3,6 +3,7 @@
 #pragma once
 #include "windef.h"
 #include "winerror.h"
+#include "winnt.h"
 
 // --- DLL entry reasons
 #define DLL_PROCESS_DETACH 0
@@ -77,9 +78,6 @@ WINHOSTAPI BOOL WINAPI ActivateActCtx(HANDLE hActCtx, ULONG_PTR* lpCookie);
 WINHOSTAPI BOOL WINAPI DeactivateActCtx(DWORD dwFlags, ULONG_PTR ulCookie);
 
 // --- files and folders (paths are Windows paths inside the sandbox root)
-#define GENERIC_READ 0x80000000u
-#define GENERIC_WRITE 0x40000000u
-#define GENERIC_ALL 0x10000000u
 #define FILE_SHARE_READ 0x00000001
 #define FILE_SHARE_WRITE 0x00000002
 #define FILE_SHARE_DELETE 0x00000004

@@ -6,6 +6,7 @@
 #include "windef.h"
 #include "winerror.h"
 #include "wingdi.h"
+#include "winnt.h"
 #include "winspool.h"
 #include "winuser.h"
 #include "winver.h"

@@ -4,9 +4,9 @@
 #include "windef.h"
 #include "winerror.h"
 #include "wingdi.h"
+#include "winnt.h"
 #include "winreg.h"
 
-typedef DWORD ACCESS_MASK;
 typedef PVOID PSECURITY_DESCRIPTOR;
 
 // --- access rights

@@ -25,8 +25,8 @@ constexpr ULONG_PTR kFileTag = 0x46000000;  // 'F': keeps file handles apart fro
 constexpr LONG_PTR kCurrentProcessHandle = -1;
 constexpr LONG_PTR kCurrentThreadHandle = -2;
 // Specific rights that mean the same as the generic ones here.
-constexpr DWORD kReadRights = GENERIC_READ | GENERIC_ALL | 0x0001;           // FILE_READ_DATA
-constexpr DWORD kWriteRights = GENERIC_WRITE | GENERIC_ALL | 0x0002 | 0x0004;  // FILE_WRITE_DATA, FILE_APPEND_DATA
+constexpr DWORD kReadRights = GENERIC_READ | GENERIC_ALL | FILE_READ_DATA;
+constexpr DWORD kWriteRights = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA;
 constexpr size_t kCopyChunk = 64 * 1024;
 
 struct OpenFile {

@@ -17,7 +17,6 @@ constexpr ULONG_PTR kPrinterHandleTag = 0x50000000;  // 'P': keeps printer handl
 std::mutex g_handleLock;
 HandleTable<HANDLE, PrinterHandle, kPrinterHandleTag> g_handles;
 std::atomic<bool> g_administrationDenied{false};
-constexpr ACCESS_MASK kGenericExecute = 0x20000000;
 
 void ResetPrinterAccess()
 {
@@ -32,10 +31,10 @@ ACCESS_MASK SpecificAccess(ACCESS_MASK desired, bool server)
 {
     if (desired == 0)
         return server ? SERVER_READ : PRINTER_ACCESS_USE;
-    ACCESS_MASK access = desired & ~(GENERIC_READ | GENERIC_WRITE | kGenericExecute | GENERIC_ALL);
+    ACCESS_MASK access = desired & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
     if ((desired & GENERIC_ALL) != 0)
         access |= server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
-    if ((desired & (GENERIC_READ | GENERIC_WRITE | kGenericExecute)) != 0)
+    if ((desired & (GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE)) != 0)
         access |= server ? SERVER_READ : PRINTER_READ;
     return access;
 }

@@ -160,6 +160,8 @@ TEST_F(PrinterDataTest, WritingNeedsAdministerAccess)
         {"no PRINTER_DEFAULTS", 0, ERROR_ACCESS_DENIED},
         {"use", PRINTER_ACCESS_USE, ERROR_ACCESS_DENIED},
         {"generic read", GENERIC_READ, ERROR_ACCESS_DENIED},
+        {"generic write", GENERIC_WRITE, ERROR_ACCESS_DENIED},
+        {"generic execute", GENERIC_EXECUTE, ERROR_ACCESS_DENIED},
         {"administer", PRINTER_ACCESS_ADMINISTER, ERROR_SUCCESS},
         {"all access", PRINTER_ALL_ACCESS, ERROR_SUCCESS},
         {"generic all", GENERIC_ALL, ERROR_SUCCESS},
