@@ -1,6 +1,6 @@
 // The PJL job header of the vector path, first half: stream start and job identity,
 // job information, continuous paper, identification comments, paper, tray and media
-// lines; the print lines follow. Every outside text goes out through WritePjlValue.
+// lines; the print lines follow. Every outside text goes through the PJL value writer.
 #include "render/output/job_header.h"
 
 #include <cstring>

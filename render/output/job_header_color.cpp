@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "common/database/setting_ids.h"
-#include "common/services/memory.h"
 #include "common/devmode/private_devmode.h"
+#include "common/services/memory.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"
 #include "render/output/commands.h"
