@@ -12,18 +12,11 @@
 #include "common/database/setting_ids.h"
 #include "common/devmode/setting_block.h"
 #include "common/devmode/setting_table.h"
+#include "common/paper/paper_info.h"
 #include "common/services/memory.h"
 
 namespace {
 
-constexpr INT kPaperSize = static_cast<INT>(SettingId::PaperSize);
-constexpr INT kOutputPaperSize = static_cast<INT>(SettingId::OutputPaperSize);
-constexpr INT kOutputPaperOn = static_cast<INT>(SettingId::OutputPaperOn);
-constexpr INT kMediaWeight = static_cast<INT>(SettingId::MediaWeight);
-constexpr INT kCoverMediaWeight = static_cast<INT>(SettingId::CoverMediaWeight);
-constexpr INT kDefaultSource = static_cast<INT>(SettingId::DefaultSource);
-constexpr INT kUserSize = 256;
-constexpr INT kFirstCustom = 356;
 constexpr INT kCustomSizeLimitSet = 18;
 constexpr UINT kStackEntries = 128;   // an IfBlock holds at most this many positions
 
@@ -43,10 +36,15 @@ SettingBlock* Snapshot(SheetContext* sheet)
     return sheet != nullptr && sheet->table != nullptr ? sheet->table->CurrentBlock() : nullptr;
 }
 
-INT Value(SheetContext* sheet, INT id)
+INT Value(SheetContext* sheet, SettingId id)
 {
     SettingBlock* block = Snapshot(sheet);
     return block != nullptr ? static_cast<INT>(GetSettingDword(block, id)) : 0;
+}
+
+SettingId PaperInUse(SheetContext* sheet)
+{
+    return Value(sheet, SettingId::OutputPaperOn) != 0 ? SettingId::OutputPaperSize : SettingId::PaperSize;
 }
 
 BOOL Compare(INT x, UINT op, INT value)
@@ -234,31 +232,26 @@ BOOL ExpressionData::Evaluate(ConditionEvaluator* rules, SheetContext* sheet) co
     INT x = 0;
     switch (kind) {
     case kExpressionSetting: {
-        INT id = static_cast<INT>(settingId);
-        if (id == kPaperSize && Value(sheet, kOutputPaperOn) != 0)
-            id = kOutputPaperSize;
+        auto id = static_cast<SettingId>(settingId);
+        if (id == SettingId::PaperSize)
+            id = PaperInUse(sheet);
         x = Value(sheet, id);
         break;
     }
     case kExpressionCustomPaper: x = IsCustomPaper(sheet) ? 1 : 0; break;
     case kExpressionPaperSupport:
-        x = static_cast<INT>(SupportBitTest(static_cast<INT>(arguments[0]),
-                                            Value(sheet, kOutputPaperOn) != 0 ? kOutputPaperSize : kPaperSize,
-                                            rules, sheet));
+        x = static_cast<INT>(SupportBitTest(static_cast<INT>(arguments[0]), PaperInUse(sheet), rules, sheet));
         break;
     case kExpressionMediaSupport:
-        x = static_cast<INT>(SupportBitTest(static_cast<INT>(arguments[0]), kMediaWeight, rules, sheet));
+        x = static_cast<INT>(SupportBitTest(static_cast<INT>(arguments[0]), SettingId::MediaWeight, rules, sheet));
         break;
     case kExpressionCoverMediaSupport:
-        x = static_cast<INT>(SupportBitTest(static_cast<INT>(arguments[0]), kCoverMediaWeight, rules, sheet));
+        x = static_cast<INT>(SupportBitTest(static_cast<INT>(arguments[0]), SettingId::CoverMediaWeight, rules, sheet));
         break;
-    case kExpressionPrinterInfo: {
-        SupportData* info = sheet != nullptr && sheet->printerInfos != nullptr
-                                ? sheet->printerInfos->Find(static_cast<INT>(arguments[0]))
-                                : nullptr;
-        x = info != nullptr && info->type == 4 && info->valueCount <= 1 ? info->value.number : 0;
+    case kExpressionPrinterInfo:
+        x = GetPrinterInfoInt(sheet != nullptr ? sheet->printerInfos : nullptr,
+                              static_cast<PrinterInfoId>(arguments[0]));
         break;
-    }
     case kExpressionCustomSizeLimits: x = CustomSizeWithinLimits(sheet) ? 1 : 0; break;
     case kExpressionChangingId: x = static_cast<INT>(CheckedSettingId(sheet)); break;
     default: return FALSE;
@@ -268,7 +261,7 @@ BOOL ExpressionData::Evaluate(ConditionEvaluator* rules, SheetContext* sheet) co
 
 INT CurrentPaper(SheetContext* sheet)
 {
-    return Value(sheet, Value(sheet, kOutputPaperOn) != 0 ? kOutputPaperSize : kPaperSize);
+    return Value(sheet, PaperInUse(sheet));
 }
 
 BOOL IsCustomPaper(SheetContext* sheet)
@@ -276,17 +269,17 @@ BOOL IsCustomPaper(SheetContext* sheet)
     if (Snapshot(sheet) == nullptr)
         return FALSE;
     INT paper = CurrentPaper(sheet);
-    return paper == kUserSize || paper >= kFirstCustom;
+    return paper == kUserSizePaper || paper >= kFirstCustomPaper;
 }
 
-DWORD SupportBitTest(INT bit, INT settingId, ConditionEvaluator* rules, SheetContext* sheet)
+DWORD SupportBitTest(INT bit, SettingId settingId, ConditionEvaluator* rules, SheetContext* sheet)
 {
     if (rules == nullptr)
         return 0;
     const RuleArray<SupportBits>* table = nullptr;
-    if (settingId == kPaperSize || settingId == kOutputPaperSize)
+    if (settingId == SettingId::PaperSize || settingId == SettingId::OutputPaperSize)
         table = &rules->sizeSupports;
-    else if (settingId == kMediaWeight || settingId == kCoverMediaWeight)
+    else if (settingId == SettingId::MediaWeight || settingId == SettingId::CoverMediaWeight)
         table = &rules->typeSupports;
     else
         return 0;
@@ -306,20 +299,20 @@ BOOL CustomSizeWithinLimits(SheetContext* sheet)
     INT a = 0;
     INT b = 0;
     INT unitFlag = 0;
-    if (paper == kUserSize) {
-        a = Value(sheet, static_cast<INT>(SettingId::UserPaperWidth));
-        b = Value(sheet, static_cast<INT>(SettingId::UserPaperLength));
-        unitFlag = Value(sheet, static_cast<INT>(SettingId::UserPaperUnit));
+    if (paper == kUserSizePaper) {
+        a = Value(sheet, SettingId::UserPaperWidth);
+        b = Value(sheet, SettingId::UserPaperLength);
+        unitFlag = Value(sheet, SettingId::UserPaperUnit);
     } else {
         SettingBlock* record = sheet->table->GetBlock(kCategoryCustomPaper, paper, kBlockByNumber, 0);
         if (record != nullptr) {
-            a = static_cast<INT>(GetSettingDword(record, static_cast<INT>(SettingId::CustomPaperRecWidth)));
-            b = static_cast<INT>(GetSettingDword(record, static_cast<INT>(SettingId::CustomPaperRecLength)));
-            unitFlag = static_cast<INT>(GetSettingDword(record, static_cast<INT>(SettingId::CustomPaperRecUnit)));
+            a = static_cast<INT>(GetSettingDword(record, SettingId::CustomPaperRecWidth));
+            b = static_cast<INT>(GetSettingDword(record, SettingId::CustomPaperRecLength));
+            unitFlag = static_cast<INT>(GetSettingDword(record, SettingId::CustomPaperRecUnit));
         }
     }
     FixedDataView limits = FixedDataView::ForSet(sheet->printer, sheet->printerInfo, kCustomSizeLimitSet);
-    const BYTE* limit = limits.Find(Value(sheet, kDefaultSource));
+    const BYTE* limit = limits.Find(Value(sheet, SettingId::DefaultSource));
     if (limit == nullptr || limits.Selected() == nullptr || limits.Selected()->recordSize < 5 * sizeof(INT))
         return TRUE;
     INT maxA = ReadField(limit, 1);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "common/constraints/conflict_checker.h"
+#include "common/database/setting_ids.h"
 
 struct SheetContext;
 
@@ -136,11 +137,12 @@ struct ConditionEvaluator {
 // Release with the driver's node (both libraries).
 void DeleteConditionEvaluator(ConditionEvaluator* conditions);
 
-// The paper in use: setting 86 while 88 is set, else 8; 0 without a current block.
+// The paper in use: OutputPaperSize while OutputPaperOn is set, else PaperSize; 0 without a current block.
 INT CurrentPaper(SheetContext* sheet);
 // 256, or 356 and above.
 BOOL IsCustomPaper(SheetContext* sheet);
-// The bit of the support record of setting s's value (or its default); 0 when none.
-DWORD SupportBitTest(INT bit, INT settingId, ConditionEvaluator* rules, SheetContext* sheet);
+// The bit of the support record of the setting's value (or its default): the paper table for the
+// paper settings, the media table for the weights; 0 when none.
+DWORD SupportBitTest(INT bit, SettingId settingId, ConditionEvaluator* rules, SheetContext* sheet);
 // TRUE for a standard paper or a custom size inside the limits of fixed-data set 18.
 BOOL CustomSizeWithinLimits(SheetContext* sheet);

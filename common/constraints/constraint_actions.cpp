@@ -15,71 +15,41 @@
 
 namespace {
 
-constexpr UINT kOrientation = 7;
-constexpr UINT kPaperSize = 8;
-constexpr UINT kPaperLength = 9;
-constexpr UINT kPaperWidth = 10;
-constexpr UINT kDefaultSource = 13;
-constexpr UINT kDuplex = 16;
-constexpr UINT kPagesPerSheet = 69;
-constexpr UINT kOutputPaperSize = 86;
-constexpr UINT kOutputPaperOn = 88;
-constexpr UINT kOutputPaperWidth = 91;
-constexpr UINT kOutputPaperLength = 92;
-constexpr UINT kManualDuplex = 117;
-constexpr UINT kMediaWeight = 145;
-constexpr UINT kOutputBin = 202;
-constexpr UINT kFinishingFlags = 235;
-constexpr UINT kCoverSource = 238;
-constexpr UINT kCoverMediaWeight = 239;
-constexpr UINT kFinishingPreset = 288;
-constexpr UINT kFinishingPresetValue1 = 289;
-constexpr INT kInfoQualityModes = 1;
-constexpr INT kInfoFinisher = 24;
-constexpr INT kInfoBookletFinisher = 48;
 constexpr UINT kConfirm = static_cast<UINT>(ChangeKind::Confirm);
 constexpr UINT kDependent = static_cast<UINT>(ChangeKind::Dependent);
 constexpr UINT kRangeOffOption = 0x20;   // DataOption bit: the option list is not a limit
-
-static_assert(kOutputPaperOn == static_cast<UINT>(SettingId::OutputPaperOn) &&
-              kCoverMediaWeight == static_cast<UINT>(SettingId::CoverMediaWeight) &&
-              kFinishingPresetValue1 == static_cast<UINT>(SettingId::FinishingPresetValue1));
 
 SettingBlock* Snapshot(SheetContext* sheet)
 {
     return sheet != nullptr && sheet->table != nullptr ? sheet->table->CurrentBlock() : nullptr;
 }
 
-INT Value(SheetContext* sheet, UINT id)
+INT Value(SheetContext* sheet, SettingId id)
 {
     SettingBlock* block = Snapshot(sheet);
-    return block != nullptr ? static_cast<INT>(GetSettingDword(block, static_cast<INT>(id))) : 0;
+    return block != nullptr ? static_cast<INT>(GetSettingDword(block, id)) : 0;
 }
 
-INT Default(SheetContext* sheet, UINT id)
+INT Default(SheetContext* sheet, SettingId id)
 {
-    return sheet != nullptr && sheet->definitions != nullptr ? sheet->definitions->GetDefault(static_cast<INT>(id)) : 0;
+    return sheet != nullptr && sheet->definitions != nullptr ? sheet->definitions->GetDefault(id) : 0;
 }
 
-BOOL InfoInt(SheetContext* sheet, INT id, INT* value)
+INT Info(SheetContext* sheet, PrinterInfoId id)
 {
-    SupportData* info = sheet != nullptr && sheet->printerInfos != nullptr ? sheet->printerInfos->Find(id) : nullptr;
-    if (info == nullptr || info->type != 4 || info->valueCount > 1)
-        return FALSE;
-    *value = info->value.number;
-    return TRUE;
+    return GetPrinterInfoInt(sheet != nullptr ? sheet->printerInfos : nullptr, id);
 }
 
-BOOL IsPaperSetting(UINT id)
+BOOL IsPaperSetting(SettingId id)
 {
-    return id == kPaperSize || id == kOutputPaperSize;
+    return id == SettingId::PaperSize || id == SettingId::OutputPaperSize;
 }
 
 // The rule the DEVMODE merge applies to an incoming value, plus: no paper is 0 or below.
-BOOL IsProposalAllowed(SheetContext* sheet, UINT id, INT value)
+BOOL IsProposalAllowed(SheetContext* sheet, SettingId id, INT value)
 {
     FunctionData* definition =
-        sheet != nullptr && sheet->definitions != nullptr ? sheet->definitions->Find(static_cast<INT>(id)) : nullptr;
+        sheet != nullptr && sheet->definitions != nullptr ? sheet->definitions->Find(id) : nullptr;
     if (definition == nullptr)
         return FALSE;
     if (IsPaperSetting(id) && value <= 0)
@@ -96,11 +66,12 @@ BOOL IsProposalAllowed(SheetContext* sheet, UINT id, INT value)
 }
 
 // Adds {id, kind, current, value} when the definition allows the value.
-BOOL Propose(SheetContext* sheet, UINT id, UINT kind, INT value)
+BOOL Propose(SheetContext* sheet, SettingId id, UINT kind, INT value)
 {
     if (sheet == nullptr || sheet->changes == nullptr || !IsProposalAllowed(sheet, id, value))
         return FALSE;
-    SettingChange change = {id, kind, static_cast<DWORD>(Value(sheet, id)), static_cast<DWORD>(value)};
+    SettingChange change = {static_cast<UINT>(id), kind, static_cast<DWORD>(Value(sheet, id)),
+                            static_cast<DWORD>(value)};
     sheet->changes->Add(change);
     return TRUE;
 }
@@ -110,18 +81,18 @@ enum Source : BYTE {
     kDefault,        // the setting's default
     kMaskOff,        // the value with the bits of a cleared
     kSwap,           // b when the value is a, else c
-    kInfoChoice,     // b when printer information a is a non-zero Int, else c
+    kInfoChoice,     // b when printer information a (a PrinterInfoId) is a non-zero Int, else c
 };
 enum Guard : BYTE {
     kAlways,
-    kIfManualDuplex,   // only while 117 is set
+    kIfManualDuplex,   // only while ManualDuplex is set
     kIfDiffers,        // only when the value is not already the proposal
 };
 
 struct Proposal {
     UINT action;
     Guard guard;
-    UINT setting;
+    SettingId setting;
     UINT kind;
     Source source;
     INT a;
@@ -131,43 +102,42 @@ struct Proposal {
 
 // Rows of one action are proposed in order.
 constexpr Proposal kProposals[] = {
-    {5, kAlways, kMediaWeight, kConfirm, kDefault, 0, 0, 0},
-    {6, kAlways, kDuplex, kConfirm, kFixed, 1, 0, 0},
-    {8, kAlways, 66, kConfirm, kFixed, 0, 0, 0},
-    {8, kAlways, kPagesPerSheet, kDependent, kFixed, 1, 0, 0},
-    {8, kAlways, 70, kDependent, kFixed, 1, 0, 0},
-    {8, kAlways, 71, kDependent, kFixed, 1, 0, 0},
-    {8, kIfDiffers, kDuplex, kDependent, kFixed, 1, 0, 0},
-    {12, kAlways, 261, kConfirm, kSwap, 0, 1, 0},
-    {13, kAlways, kFinishingFlags, kConfirm, kMaskOff, 0xFFFF, 0, 0},
-    {13, kAlways, kFinishingPresetValue1, kDependent, kFixed, 0, 0, 0},
-    {19, kAlways, kFinishingFlags, kConfirm, kMaskOff, 0x70000, 0, 0},
-    {19, kAlways, 290, kDependent, kFixed, 0, 0, 0},
-    {20, kAlways, kOrientation, kConfirm, kSwap, 1, 2, 1},
-    {22, kAlways, 331, kConfirm, kFixed, 0, 0, 0},
-    {23, kAlways, 329, kConfirm, kFixed, 0, 0, 0},
-    {24, kIfManualDuplex, 66, kConfirm, kFixed, 0, 0, 0},
-    {24, kIfManualDuplex, kPagesPerSheet, kDependent, kFixed, 1, 0, 0},
-    {24, kIfManualDuplex, 70, kDependent, kFixed, 1, 0, 0},
-    {24, kIfManualDuplex, 71, kDependent, kFixed, 1, 0, 0},
-    {26, kIfManualDuplex, 12, kConfirm, kFixed, 1, 0, 0},
-    {30, kAlways, kCoverMediaWeight, kConfirm, kDefault, 0, 0, 0},
-    {31, kAlways, kMediaWeight, kConfirm, kFixed, 0, 0, 0},
-    {32, kAlways, kCoverMediaWeight, kConfirm, kFixed, 0, 0, 0},
-    {33, kAlways, 204, kConfirm, kInfoChoice, kInfoQualityModes, -3, -2},
-    {34, kAlways, 151, kConfirm, kFixed, 0, 0, 0},
+    {5, kAlways, SettingId::MediaWeight, kConfirm, kDefault, 0, 0, 0},
+    {6, kAlways, SettingId::Duplex, kConfirm, kFixed, 1, 0, 0},
+    {8, kAlways, SettingId::LayoutSelection, kConfirm, kFixed, 0, 0, 0},
+    {8, kAlways, SettingId::PagesPerSheet, kDependent, kFixed, 1, 0, 0},
+    {8, kAlways, SettingId::NupColumns, kDependent, kFixed, 1, 0, 0},
+    {8, kAlways, SettingId::NupRows, kDependent, kFixed, 1, 0, 0},
+    {8, kIfDiffers, SettingId::Duplex, kDependent, kFixed, 1, 0, 0},
+    {12, kAlways, SettingId::LongEdgeFeed, kConfirm, kSwap, 0, 1, 0},
+    {13, kAlways, SettingId::FinishingFlags, kConfirm, kMaskOff, 0xFFFF, 0, 0},
+    {13, kAlways, SettingId::FinishingPresetValue1, kDependent, kFixed, 0, 0, 0},
+    {19, kAlways, SettingId::FinishingFlags, kConfirm, kMaskOff, 0x70000, 0, 0},
+    {19, kAlways, SettingId::FinishingPresetValue2, kDependent, kFixed, 0, 0, 0},
+    {20, kAlways, SettingId::Orientation, kConfirm, kSwap, 1, 2, 1},
+    {22, kAlways, SettingId::OfficeMode, kConfirm, kFixed, 0, 0, 0},
+    {23, kAlways, SettingId::ImageProcessing, kConfirm, kFixed, 0, 0, 0},
+    {24, kIfManualDuplex, SettingId::LayoutSelection, kConfirm, kFixed, 0, 0, 0},
+    {24, kIfManualDuplex, SettingId::PagesPerSheet, kDependent, kFixed, 1, 0, 0},
+    {24, kIfManualDuplex, SettingId::NupColumns, kDependent, kFixed, 1, 0, 0},
+    {24, kIfManualDuplex, SettingId::NupRows, kDependent, kFixed, 1, 0, 0},
+    {26, kIfManualDuplex, SettingId::Copies, kConfirm, kFixed, 1, 0, 0},
+    {30, kAlways, SettingId::CoverMediaWeight, kConfirm, kDefault, 0, 0, 0},
+    {31, kAlways, SettingId::MediaWeight, kConfirm, kFixed, 0, 0, 0},
+    {32, kAlways, SettingId::CoverMediaWeight, kConfirm, kFixed, 0, 0, 0},
+    {33, kAlways, SettingId::PrintMode, kConfirm, kInfoChoice, static_cast<INT>(PrinterInfoId::PrintModeShift), -3, -2},
+    {34, kAlways, SettingId::TonerSave, kConfirm, kFixed, 0, 0, 0},
 };
 
 INT ProposedValue(const Proposal& row, SheetContext* sheet)
 {
     INT value = Value(sheet, row.setting);
-    INT info = 0;
     switch (row.source) {
     case kFixed: return row.a;
     case kDefault: return Default(sheet, row.setting);
     case kMaskOff: return static_cast<INT>(static_cast<DWORD>(value) & ~static_cast<DWORD>(row.a));
     case kSwap: return value == row.a ? row.b : row.c;
-    case kInfoChoice: return InfoInt(sheet, row.a, &info) && info != 0 ? row.b : row.c;
+    case kInfoChoice: return Info(sheet, static_cast<PrinterInfoId>(row.a)) != 0 ? row.b : row.c;
     }
     return 0;
 }
@@ -178,7 +148,7 @@ UINT ProposalAction(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetCont
     for (const Proposal& row : kProposals) {
         if (row.action != Action)
             continue;
-        if (row.guard == kIfManualDuplex && Value(sheet, kManualDuplex) == 0)
+        if (row.guard == kIfManualDuplex && Value(sheet, SettingId::ManualDuplex) == 0)
             continue;
         INT value = ProposedValue(row, sheet);
         if (row.guard == kIfDiffers && Value(sheet, row.setting) == value)
@@ -193,17 +163,17 @@ UINT PaperAction(ConflictBits*, ConflictBits* actionBits, ConditionEvaluator*, S
 {
     if (sheet == nullptr)
         return 1;
-    bool output = Value(sheet, kOutputPaperOn) != 0;
-    UINT paperId = output ? kOutputPaperSize : kPaperSize;
-    UINT widthId = output ? kOutputPaperWidth : kPaperWidth;
-    UINT lengthId = output ? kOutputPaperLength : kPaperLength;
+    bool output = Value(sheet, SettingId::OutputPaperOn) != 0;
+    SettingId paperId = output ? SettingId::OutputPaperSize : SettingId::PaperSize;
+    SettingId widthId = output ? SettingId::OutputPaperWidth : SettingId::PaperWidth;
+    SettingId lengthId = output ? SettingId::OutputPaperLength : SettingId::PaperLength;
     INT paper = 0;
     if (actionBits->Test(1)) {
         paper = Default(sheet, paperId);
     } else if (actionBits->Test(21)) {
         // The option after the current one; after the last (or for a value not listed)
         // the list starts again, so the proposal is always an option.
-        FunctionData* definition = sheet->definitions != nullptr ? sheet->definitions->Find(static_cast<INT>(paperId))
+        FunctionData* definition = sheet->definitions != nullptr ? sheet->definitions->Find(paperId)
                                                                  : nullptr;
         if (definition != nullptr && definition->list != nullptr && definition->listCount > 0) {
             INT current = Value(sheet, paperId);
@@ -235,21 +205,21 @@ struct TrayAction {
     UINT plainAction;       // tray 4, no dependent
     UINT weightAction;      // tray by manual duplex, weight default as dependent
     UINT manualAction;      // tray 1 while manual duplex is set, else the pass ends
-    UINT tray;
-    UINT weight;
+    SettingId tray;
+    SettingId weight;
     INT duplexTray;         // weightAction's tray with manual duplex
     INT simplexTray;        // and without it
 };
 constexpr TrayAction kTrayActions[] = {
-    {3, 4, 25, kDefaultSource, kMediaWeight, 4, 7},
-    {27, 28, 29, kCoverSource, kCoverMediaWeight, 4, 4},
+    {3, 4, 25, SettingId::DefaultSource, SettingId::MediaWeight, 4, 7},
+    {27, 28, 29, SettingId::CoverSource, SettingId::CoverMediaWeight, 4, 4},
 };
 
 template <UINT Row>
 UINT TrayChange(ConflictBits*, ConflictBits* actionBits, ConditionEvaluator*, SheetContext* sheet)
 {
     const TrayAction& row = kTrayActions[Row];
-    bool manualDuplex = Value(sheet, kManualDuplex) != 0;
+    bool manualDuplex = Value(sheet, SettingId::ManualDuplex) != 0;
     if (actionBits->Test(row.weightAction)) {
         Propose(sheet, row.tray, kConfirm, manualDuplex ? row.duplexTray : row.simplexTray);
         Propose(sheet, row.weight, kDependent, Default(sheet, row.weight));
@@ -273,15 +243,15 @@ UINT OutputBinAction(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetCon
     INT variant = 0;
     DWORD size = sizeof(variant);
     options.Get(static_cast<INT>(SettingId::OptionModelVariant), &variant, &size);
-    INT bin = variant == 0 ? 1 : (Value(sheet, kOutputBin) == 17 ? 0 : 17);
-    Propose(sheet, kOutputBin, kConfirm, bin);
+    INT bin = variant == 0 ? 1 : (Value(sheet, SettingId::OutputBin) == 17 ? 0 : 17);
+    Propose(sheet, SettingId::OutputBin, kConfirm, bin);
     return 1;
 }
 
 // Actions 11 and 15.
 UINT FinisherBinAction(ConflictBits*, ConflictBits* actionBits, ConditionEvaluator*, SheetContext* sheet)
 {
-    Propose(sheet, kOutputBin, kConfirm, actionBits->Test(15) ? 18 : 0);
+    Propose(sheet, SettingId::OutputBin, kConfirm, actionBits->Test(15) ? 18 : 0);
     return 1;
 }
 
@@ -330,23 +300,20 @@ UINT FinishingAction(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetCon
 {
     if (sheet == nullptr)
         return 1;
-    FinishingState state = {static_cast<DWORD>(Value(sheet, kFinishingFlags)), Value(sheet, kFinishingPreset), false,
-                            false};
-    INT staple = Value(sheet, kFinishingPresetValue1);
-    INT paper = Value(sheet, kPaperSize);
+    FinishingState state = {static_cast<DWORD>(Value(sheet, SettingId::FinishingFlags)),
+                            Value(sheet, SettingId::FinishingPreset), false, false};
+    INT staple = Value(sheet, SettingId::FinishingPresetValue1);
+    INT paper = Value(sheet, SettingId::PaperSize);
     PaperInfo papers(sheet->printer, sheet->printerInfo);
     const Paper* record = papers.Find(paper);
     if (record == nullptr)
         record = papers.Find(papers.DefaultPaper());
     bool wideType = record != nullptr && (record->paperTypeFlag & 0x20) != 0;
-    INT orientation = Value(sheet, kOrientation);
-    INT pages = Value(sheet, kPagesPerSheet);
+    INT orientation = Value(sheet, SettingId::Orientation);
+    INT pages = Value(sheet, SettingId::PagesPerSheet);
     bool turnedNup = pages == 2 || pages == 6 || pages == 8;
     bool portrait = (orientation == 1 && !turnedNup) || (orientation == 2 && turnedNup);
-    INT finisher = 0;
-    INT booklet = 0;
-    bool ok = InfoInt(sheet, kInfoFinisher, &finisher) && finisher != 0 && InfoInt(sheet, kInfoBookletFinisher, &booklet) &&
-              booklet == 1;
+    bool ok = Info(sheet, PrinterInfoId::ControllerVariant) != 0 && Info(sheet, PrinterInfoId::EngineVariant) == 1;
 
     if (!wideType && portrait) {
         ApplyHigh(state, true);
@@ -401,9 +368,9 @@ UINT FinishingAction(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetCon
             Apply(state, kE4b);
     }
     if (state.flagsEdited)
-        Propose(sheet, kFinishingFlags, kConfirm, static_cast<INT>(state.flags));
+        Propose(sheet, SettingId::FinishingFlags, kConfirm, static_cast<INT>(state.flags));
     if (state.presetSet)
-        Propose(sheet, kFinishingPreset, kDependent, state.preset);
+        Propose(sheet, SettingId::FinishingPreset, kDependent, state.preset);
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // What each conflict rule means for this model: the actions it asks for, given the
 // setting being changed (c) and the snapshot. Most rules are rows of one step table;
 // the few that test papers or nest their choices are functions. Every handler gives 1.
+#include <array>
 #include <iterator>
 
 #include "common/constraints/condition_evaluator.h"
@@ -14,56 +15,34 @@
 
 namespace {
 
-constexpr UINT kPaperSize = 8;
-constexpr UINT kDefaultSource = 13;
-constexpr UINT kLayoutSelection = 66;
-constexpr UINT kOutputPaperSize = 86;
-constexpr UINT kOutputPaperOn = 88;
-constexpr UINT kManualDuplex = 117;
-constexpr UINT kFinishingFlags = 235;
-constexpr UINT kCoverPage = 237;
-constexpr UINT kCoverSource = 238;
 constexpr UINT kRuleFlagNoPaperAction = 33;   // flag rules: no handler, read by rules 1 and 41
 constexpr UINT kRuleFlagNonStandard = 40;
-constexpr INT kInfoFinisher = 24;
-constexpr INT kInfoBookletFinisher = 48;
-
-static_assert(kPaperSize == static_cast<UINT>(SettingId::PaperSize) &&
-              kOutputPaperOn == static_cast<UINT>(SettingId::OutputPaperOn) &&
-              kFinishingFlags == static_cast<UINT>(SettingId::FinishingFlags) &&
-              kCoverSource == static_cast<UINT>(SettingId::CoverSource));
 
 // The id being checked: the running check's list carries it from the rule pass on,
 // the sheet's checker before that. Never a process-wide value.
-UINT CheckedSettingId(SheetContext* sheet)
+SettingId CheckedSettingId(SheetContext* sheet)
 {
     if (sheet != nullptr && sheet->changes != nullptr)
-        return sheet->changes->ChangingId();
-    return ChangingSettingId(sheet);
+        return static_cast<SettingId>(sheet->changes->ChangingId());
+    return static_cast<SettingId>(ChangingSettingId(sheet));
 }
 
-INT Value(SheetContext* sheet, UINT id)
+INT Value(SheetContext* sheet, SettingId id)
 {
     SettingBlock* block = sheet != nullptr && sheet->table != nullptr ? sheet->table->CurrentBlock() : nullptr;
-    return block != nullptr ? static_cast<INT>(GetSettingDword(block, static_cast<INT>(id))) : 0;
+    return block != nullptr ? static_cast<INT>(GetSettingDword(block, id)) : 0;
 }
 
-BOOL InfoInt(SheetContext* sheet, INT id, INT* value)
+INT Info(SheetContext* sheet, PrinterInfoId id)
 {
-    SupportData* info = sheet != nullptr && sheet->printerInfos != nullptr ? sheet->printerInfos->Find(id) : nullptr;
-    if (info == nullptr || info->type != 4 || info->valueCount > 1)
-        return FALSE;
-    *value = info->value.number;
-    return TRUE;
+    return GetPrinterInfoInt(sheet != nullptr ? sheet->printerInfos : nullptr, id);
 }
 
 // A booklet finisher is fitted and the layout is booklet.
 BOOL BookletFinisher(SheetContext* sheet)
 {
-    INT finisher = 0;
-    INT booklet = 0;
-    return InfoInt(sheet, kInfoFinisher, &finisher) && finisher != 0 && InfoInt(sheet, kInfoBookletFinisher, &booklet) &&
-           booklet == 1 && Value(sheet, kLayoutSelection) == 1;
+    return Info(sheet, PrinterInfoId::ControllerVariant) != 0 && Info(sheet, PrinterInfoId::EngineVariant) == 1 &&
+           Value(sheet, SettingId::LayoutSelection) == 1;
 }
 
 BOOL IsStandardPaper(INT paper)
@@ -75,152 +54,159 @@ enum Member : BYTE { kAny, kNotIn, kIn };
 
 enum Test : BYTE {
     kNoTest,
-    kLow,           // low word of 235 not 0 (staples)
-    kHigh,          // high word of 235 not 0 (punch)
+    kLow,           // low word of FinishingFlags not 0 (staples)
+    kHigh,          // high word of FinishingFlags not 0 (punch)
     kIsSet,         // setting not 0
     kIsClear,       // setting 0
     kValueIs,
     kValueNot,
     kBitClear,      // (setting & value) == 0
-    kLayoutNot,     // not (c = 66 and 66 holds value)
+    kLayoutNot,     // not (c is LayoutSelection and it holds value)
     kBooklet,       // BookletFinisher
     kNotBooklet,
 };
 
-// One "when ...: a n" of a rule. ids ends at the first 0 (no setting is 0).
+// The changed settings a step is tested against; it ends at the first SettingId{} (no setting is 0).
+using StepIds = std::array<SettingId, 4>;
+constexpr StepIds kPaperIds = {SettingId::PaperSize, SettingId::OutputPaperSize, SettingId::OutputPaperOn};
+constexpr StepIds kPresetPunchIds = {SettingId::FinishingPreset, SettingId::FinishingPresetValue2};
+constexpr StepIds kCoverWeightIds = {SettingId::CoverMediaWeight, SettingId::CoverPage};
+constexpr StepIds kCoverTrayIds = {SettingId::CoverSource, SettingId::CoverPage};
+constexpr StepIds kTrayFinishingIds = {SettingId::DefaultSource, SettingId::FinishingPreset,
+                                       SettingId::FinishingPresetValue1, SettingId::FinishingPresetValue2};
+
+// One "when ...: a n" of a rule.
 struct RuleStep {
     UINT rule;
     Member member;
-    UINT ids[4];
+    StepIds ids;
     Test test;
-    UINT setting;
+    SettingId setting;   // SettingId{} for tests without one
     INT value;
     UINT action;
     bool last;   // "nothing more": the rule ends when this step applies
 };
 
-constexpr UINT PP0 = kPaperSize, PP1 = kOutputPaperSize, PP2 = kOutputPaperOn;
-
 // Rows of one rule run in order.
 constexpr RuleStep kRuleSteps[] = {
-    {2, kNotIn, {PP0, PP1, PP2}, kNoTest, 0, 0, 1, false},
-    {2, kNotIn, {145}, kNoTest, 0, 0, 31, false},
-    {3, kNotIn, {PP0, PP1, PP2}, kNoTest, 0, 0, 1, false},
-    {3, kNotIn, {16}, kNoTest, 0, 0, 6, false},
-    {4, kNotIn, {PP0, PP1, PP2}, kNoTest, 0, 0, 1, false},
-    {4, kNotIn, {202}, kNoTest, 0, 0, 7, false},
-    {5, kNotIn, {PP0, PP1, PP2}, kNoTest, 0, 0, 1, false},
-    {5, kIn, {PP0, PP1, PP2}, kNoTest, 0, 0, 8, false},
-    {6, kNotIn, {13}, kNoTest, 0, 0, 3, false},
-    {6, kNotIn, {145}, kNoTest, 0, 0, 5, false},
+    {2, kNotIn, kPaperIds, kNoTest, {}, 0, 1, false},
+    {2, kNotIn, {SettingId::MediaWeight}, kNoTest, {}, 0, 31, false},
+    {3, kNotIn, kPaperIds, kNoTest, {}, 0, 1, false},
+    {3, kNotIn, {SettingId::Duplex}, kNoTest, {}, 0, 6, false},
+    {4, kNotIn, kPaperIds, kNoTest, {}, 0, 1, false},
+    {4, kNotIn, {SettingId::OutputBin}, kNoTest, {}, 0, 7, false},
+    {5, kNotIn, kPaperIds, kNoTest, {}, 0, 1, false},
+    {5, kIn, kPaperIds, kNoTest, {}, 0, 8, false},
+    {6, kNotIn, {SettingId::DefaultSource}, kNoTest, {}, 0, 3, false},
+    {6, kNotIn, {SettingId::MediaWeight}, kNoTest, {}, 0, 5, false},
     // With manual duplex the tray goes to the manual slot; the final a 6 is the same either way.
-    {7, kNotIn, {13}, kIsSet, kManualDuplex, 0, 25, false},
-    {7, kNotIn, {13}, kIsClear, kManualDuplex, 0, 4, false},
-    {7, kNotIn, {16}, kNoTest, 0, 0, 6, false},
-    {8, kNotIn, {13}, kNoTest, 0, 0, 4, false},
-    {8, kNotIn, {202}, kNoTest, 0, 0, 7, false},
-    {9, kNotIn, {13}, kNoTest, 0, 0, 4, false},
-    {9, kAny, {}, kLayoutNot, 0, 1, 8, false},
-    {10, kNotIn, {145}, kNoTest, 0, 0, 5, false},
-    {10, kNotIn, {16}, kNoTest, 0, 0, 6, false},
-    {11, kNotIn, {145}, kNoTest, 0, 0, 5, false},
-    {11, kNotIn, {202}, kNoTest, 0, 0, 7, false},
-    {12, kNotIn, {145}, kNoTest, 0, 0, 5, false},
-    {12, kAny, {}, kLayoutNot, 0, 1, 8, false},
-    {16, kNotIn, {PP0, PP1, PP2}, kBooklet, 0, 0, 21, false},
-    {16, kNotIn, {PP0, PP1, PP2}, kNotBooklet, 0, 0, 1, false},
-    {16, kNotIn, {289}, kLow, 0, 0, 13, false},
-    {16, kNotIn, {288, 290}, kHigh, 0, 0, 19, false},
-    {17, kNotIn, {145}, kNoTest, 0, 0, 5, false},
-    {17, kNotIn, {289}, kLow, 0, 0, 13, false},
-    {17, kNotIn, {288, 290}, kHigh, 0, 0, 14, false},
-    {18, kNotIn, {261}, kNoTest, 0, 0, 12, false},
-    {18, kNotIn, {289}, kLow, 0, 0, 13, false},
-    {18, kNotIn, {13, 288, 289, 290}, kNoTest, 0, 0, 13, false},
-    {18, kNotIn, {13, 288, 289, 290}, kNoTest, 0, 0, 14, false},
-    {19, kNotIn, {202}, kValueNot, 202, 18, 15, false},
-    {19, kNotIn, {289}, kLow, 0, 0, 13, false},
-    {19, kNotIn, {288, 290}, kHigh, 0, 0, 14, false},
-    {20, kNotIn, {261}, kNoTest, 0, 0, 12, false},
-    {20, kNotIn, {202}, kNoTest, 0, 0, 7, false},
-    {21, kNotIn, {PP0, PP1, PP2}, kNoTest, 0, 0, 16, false},
-    {21, kNotIn, {289}, kLow, 0, 0, 13, false},
-    {21, kNotIn, {288, 290}, kHigh, 0, 0, 14, false},
-    {22, kAny, {}, kLayoutNot, 0, 1, 8, false},
-    {22, kNotIn, {289}, kLow, 0, 0, 13, false},
-    {22, kNotIn, {288, 290}, kHigh, 0, 0, 14, false},
-    {23, kNotIn, {PP0, PP1, PP2}, kNoTest, 0, 0, 1, false},
-    {23, kNotIn, {202}, kNoTest, 0, 0, 11, false},
-    {24, kNotIn, {PP0, PP1, PP2}, kNoTest, 0, 0, 1, false},
-    {24, kAny, {}, kLayoutNot, 0, 2, 8, false},
-    {26, kAny, {}, kLayoutNot, 0, 2, 8, false},
-    {26, kNotIn, {289}, kLow, 0, 0, 13, false},
-    {26, kNotIn, {288, 290}, kHigh, 0, 0, 19, false},
-    {27, kNotIn, {289}, kValueNot, 289, 0, 13, true},
-    {27, kAny, {}, kBitClear, kFinishingFlags, 0x1000, 14, true},
-    {27, kAny, {}, kValueNot, 289, 0, 13, true},
-    {27, kAny, {}, kNoTest, 0, 0, 14, false},
-    {28, kIn, {7}, kValueIs, kLayoutSelection, 1, 13, false},
-    {28, kNotIn, {7}, kValueIs, kLayoutSelection, 1, 20, false},
-    {28, kAny, {}, kValueNot, kLayoutSelection, 1, 14, false},
-    {29, kAny, {}, kNoTest, 0, 0, 19, false},   // rules 29, 30 and 31 share these rows
-    {32, kIn, {16}, kNoTest, 0, 0, 14, true},
-    {32, kNotIn, {289}, kNoTest, 0, 0, 13, false},
-    {32, kNotIn, {288, 290}, kNoTest, 0, 0, 14, false},
-    {34, kNotIn, {13}, kNoTest, 0, 0, 4, false},
-    {34, kNotIn, {289}, kNoTest, 0, 0, 13, false},
-    {35, kNotIn, {13}, kNoTest, 0, 0, 4, false},
-    {35, kNotIn, {288, 290}, kNoTest, 0, 0, 19, false},
-    {36, kIn, {145}, kLow, 0, 0, 13, false},
-    {36, kIn, {145}, kHigh, 0, 0, 19, false},
-    {36, kNotIn, {145}, kNoTest, 0, 0, 5, false},
-    {37, kNotIn, {331}, kNoTest, 0, 0, 22, false},
-    {37, kNotIn, {329}, kNoTest, 0, 0, 23, false},
-    {39, kAny, {}, kIsSet, kManualDuplex, 0, 26, false},
-    {42, kNotIn, {PP0, PP1, PP2}, kNoTest, 0, 0, 1, false},
-    {42, kNotIn, {239, kCoverPage}, kNoTest, 0, 0, 32, false},
-    {43, kNotIn, {kCoverSource, kCoverPage}, kNoTest, 0, 0, 27, false},
-    {43, kNotIn, {239, kCoverPage}, kNoTest, 0, 0, 30, false},
-    {44, kNotIn, {kCoverSource, kCoverPage}, kIsSet, kManualDuplex, 0, 29, false},
-    {44, kNotIn, {kCoverSource, kCoverPage}, kIsClear, kManualDuplex, 0, 28, false},
-    {44, kNotIn, {16}, kNoTest, 0, 0, 6, false},
-    {45, kNotIn, {kCoverSource, kCoverPage}, kNoTest, 0, 0, 28, false},
-    {45, kNotIn, {202}, kNoTest, 0, 0, 7, false},
-    {46, kNotIn, {kCoverSource, kCoverPage}, kNoTest, 0, 0, 28, false},
-    {46, kAny, {}, kLayoutNot, 0, 1, 8, false},
-    {47, kNotIn, {239, kCoverPage}, kNoTest, 0, 0, 30, false},
-    {47, kNotIn, {16}, kNoTest, 0, 0, 6, false},
-    {48, kNotIn, {239, kCoverPage}, kNoTest, 0, 0, 30, false},
-    {48, kNotIn, {202}, kNoTest, 0, 0, 7, false},
-    {49, kNotIn, {239, kCoverPage}, kNoTest, 0, 0, 30, false},
-    {49, kAny, {}, kLayoutNot, 0, 1, 8, false},
-    {50, kNotIn, {239, kCoverPage}, kNoTest, 0, 0, 30, false},
-    {50, kNotIn, {289}, kLow, 0, 0, 13, false},
-    {50, kNotIn, {288, 290}, kHigh, 0, 0, 14, false},
-    {52, kNotIn, {kCoverSource, kCoverPage}, kNoTest, 0, 0, 28, false},
-    {52, kNotIn, {289}, kNoTest, 0, 0, 13, false},
-    {53, kNotIn, {kCoverSource, kCoverPage}, kNoTest, 0, 0, 28, false},
-    {53, kNotIn, {288, 290}, kNoTest, 0, 0, 19, false},
-    {54, kNotIn, {239, kCoverPage}, kNoTest, 0, 0, 30, true},
-    {54, kAny, {}, kLow, 0, 0, 13, false},
-    {54, kAny, {}, kHigh, 0, 0, 19, false},
-    {56, kNotIn, {204}, kNoTest, 0, 0, 33, false},
-    {56, kNotIn, {151}, kNoTest, 0, 0, 34, false},
+    {7, kNotIn, {SettingId::DefaultSource}, kIsSet, SettingId::ManualDuplex, 0, 25, false},
+    {7, kNotIn, {SettingId::DefaultSource}, kIsClear, SettingId::ManualDuplex, 0, 4, false},
+    {7, kNotIn, {SettingId::Duplex}, kNoTest, {}, 0, 6, false},
+    {8, kNotIn, {SettingId::DefaultSource}, kNoTest, {}, 0, 4, false},
+    {8, kNotIn, {SettingId::OutputBin}, kNoTest, {}, 0, 7, false},
+    {9, kNotIn, {SettingId::DefaultSource}, kNoTest, {}, 0, 4, false},
+    {9, kAny, {}, kLayoutNot, {}, 1, 8, false},
+    {10, kNotIn, {SettingId::MediaWeight}, kNoTest, {}, 0, 5, false},
+    {10, kNotIn, {SettingId::Duplex}, kNoTest, {}, 0, 6, false},
+    {11, kNotIn, {SettingId::MediaWeight}, kNoTest, {}, 0, 5, false},
+    {11, kNotIn, {SettingId::OutputBin}, kNoTest, {}, 0, 7, false},
+    {12, kNotIn, {SettingId::MediaWeight}, kNoTest, {}, 0, 5, false},
+    {12, kAny, {}, kLayoutNot, {}, 1, 8, false},
+    {16, kNotIn, kPaperIds, kBooklet, {}, 0, 21, false},
+    {16, kNotIn, kPaperIds, kNotBooklet, {}, 0, 1, false},
+    {16, kNotIn, {SettingId::FinishingPresetValue1}, kLow, {}, 0, 13, false},
+    {16, kNotIn, kPresetPunchIds, kHigh, {}, 0, 19, false},
+    {17, kNotIn, {SettingId::MediaWeight}, kNoTest, {}, 0, 5, false},
+    {17, kNotIn, {SettingId::FinishingPresetValue1}, kLow, {}, 0, 13, false},
+    {17, kNotIn, kPresetPunchIds, kHigh, {}, 0, 14, false},
+    {18, kNotIn, {SettingId::LongEdgeFeed}, kNoTest, {}, 0, 12, false},
+    {18, kNotIn, {SettingId::FinishingPresetValue1}, kLow, {}, 0, 13, false},
+    {18, kNotIn, kTrayFinishingIds, kNoTest, {}, 0, 13, false},
+    {18, kNotIn, kTrayFinishingIds, kNoTest, {}, 0, 14, false},
+    {19, kNotIn, {SettingId::OutputBin}, kValueNot, SettingId::OutputBin, 18, 15, false},
+    {19, kNotIn, {SettingId::FinishingPresetValue1}, kLow, {}, 0, 13, false},
+    {19, kNotIn, kPresetPunchIds, kHigh, {}, 0, 14, false},
+    {20, kNotIn, {SettingId::LongEdgeFeed}, kNoTest, {}, 0, 12, false},
+    {20, kNotIn, {SettingId::OutputBin}, kNoTest, {}, 0, 7, false},
+    {21, kNotIn, kPaperIds, kNoTest, {}, 0, 16, false},
+    {21, kNotIn, {SettingId::FinishingPresetValue1}, kLow, {}, 0, 13, false},
+    {21, kNotIn, kPresetPunchIds, kHigh, {}, 0, 14, false},
+    {22, kAny, {}, kLayoutNot, {}, 1, 8, false},
+    {22, kNotIn, {SettingId::FinishingPresetValue1}, kLow, {}, 0, 13, false},
+    {22, kNotIn, kPresetPunchIds, kHigh, {}, 0, 14, false},
+    {23, kNotIn, kPaperIds, kNoTest, {}, 0, 1, false},
+    {23, kNotIn, {SettingId::OutputBin}, kNoTest, {}, 0, 11, false},
+    {24, kNotIn, kPaperIds, kNoTest, {}, 0, 1, false},
+    {24, kAny, {}, kLayoutNot, {}, 2, 8, false},
+    {26, kAny, {}, kLayoutNot, {}, 2, 8, false},
+    {26, kNotIn, {SettingId::FinishingPresetValue1}, kLow, {}, 0, 13, false},
+    {26, kNotIn, kPresetPunchIds, kHigh, {}, 0, 19, false},
+    {27, kNotIn, {SettingId::FinishingPresetValue1}, kValueNot, SettingId::FinishingPresetValue1, 0, 13, true},
+    {27, kAny, {}, kBitClear, SettingId::FinishingFlags, 0x1000, 14, true},
+    {27, kAny, {}, kValueNot, SettingId::FinishingPresetValue1, 0, 13, true},
+    {27, kAny, {}, kNoTest, {}, 0, 14, false},
+    {28, kIn, {SettingId::Orientation}, kValueIs, SettingId::LayoutSelection, 1, 13, false},
+    {28, kNotIn, {SettingId::Orientation}, kValueIs, SettingId::LayoutSelection, 1, 20, false},
+    {28, kAny, {}, kValueNot, SettingId::LayoutSelection, 1, 14, false},
+    {29, kAny, {}, kNoTest, {}, 0, 19, false},   // rules 29, 30 and 31 share these rows
+    {32, kIn, {SettingId::Duplex}, kNoTest, {}, 0, 14, true},
+    {32, kNotIn, {SettingId::FinishingPresetValue1}, kNoTest, {}, 0, 13, false},
+    {32, kNotIn, kPresetPunchIds, kNoTest, {}, 0, 14, false},
+    {34, kNotIn, {SettingId::DefaultSource}, kNoTest, {}, 0, 4, false},
+    {34, kNotIn, {SettingId::FinishingPresetValue1}, kNoTest, {}, 0, 13, false},
+    {35, kNotIn, {SettingId::DefaultSource}, kNoTest, {}, 0, 4, false},
+    {35, kNotIn, kPresetPunchIds, kNoTest, {}, 0, 19, false},
+    {36, kIn, {SettingId::MediaWeight}, kLow, {}, 0, 13, false},
+    {36, kIn, {SettingId::MediaWeight}, kHigh, {}, 0, 19, false},
+    {36, kNotIn, {SettingId::MediaWeight}, kNoTest, {}, 0, 5, false},
+    {37, kNotIn, {SettingId::OfficeMode}, kNoTest, {}, 0, 22, false},
+    {37, kNotIn, {SettingId::ImageProcessing}, kNoTest, {}, 0, 23, false},
+    {39, kAny, {}, kIsSet, SettingId::ManualDuplex, 0, 26, false},
+    {42, kNotIn, kPaperIds, kNoTest, {}, 0, 1, false},
+    {42, kNotIn, kCoverWeightIds, kNoTest, {}, 0, 32, false},
+    {43, kNotIn, kCoverTrayIds, kNoTest, {}, 0, 27, false},
+    {43, kNotIn, kCoverWeightIds, kNoTest, {}, 0, 30, false},
+    {44, kNotIn, kCoverTrayIds, kIsSet, SettingId::ManualDuplex, 0, 29, false},
+    {44, kNotIn, kCoverTrayIds, kIsClear, SettingId::ManualDuplex, 0, 28, false},
+    {44, kNotIn, {SettingId::Duplex}, kNoTest, {}, 0, 6, false},
+    {45, kNotIn, kCoverTrayIds, kNoTest, {}, 0, 28, false},
+    {45, kNotIn, {SettingId::OutputBin}, kNoTest, {}, 0, 7, false},
+    {46, kNotIn, kCoverTrayIds, kNoTest, {}, 0, 28, false},
+    {46, kAny, {}, kLayoutNot, {}, 1, 8, false},
+    {47, kNotIn, kCoverWeightIds, kNoTest, {}, 0, 30, false},
+    {47, kNotIn, {SettingId::Duplex}, kNoTest, {}, 0, 6, false},
+    {48, kNotIn, kCoverWeightIds, kNoTest, {}, 0, 30, false},
+    {48, kNotIn, {SettingId::OutputBin}, kNoTest, {}, 0, 7, false},
+    {49, kNotIn, kCoverWeightIds, kNoTest, {}, 0, 30, false},
+    {49, kAny, {}, kLayoutNot, {}, 1, 8, false},
+    {50, kNotIn, kCoverWeightIds, kNoTest, {}, 0, 30, false},
+    {50, kNotIn, {SettingId::FinishingPresetValue1}, kLow, {}, 0, 13, false},
+    {50, kNotIn, kPresetPunchIds, kHigh, {}, 0, 14, false},
+    {52, kNotIn, kCoverTrayIds, kNoTest, {}, 0, 28, false},
+    {52, kNotIn, {SettingId::FinishingPresetValue1}, kNoTest, {}, 0, 13, false},
+    {53, kNotIn, kCoverTrayIds, kNoTest, {}, 0, 28, false},
+    {53, kNotIn, kPresetPunchIds, kNoTest, {}, 0, 19, false},
+    {54, kNotIn, kCoverWeightIds, kNoTest, {}, 0, 30, true},
+    {54, kAny, {}, kLow, {}, 0, 13, false},
+    {54, kAny, {}, kHigh, {}, 0, 19, false},
+    {56, kNotIn, {SettingId::PrintMode}, kNoTest, {}, 0, 33, false},
+    {56, kNotIn, {SettingId::TonerSave}, kNoTest, {}, 0, 34, false},
 };
 
-bool Contains(const UINT (&ids)[4], UINT c)
+bool Contains(const StepIds& ids, SettingId c)
 {
-    for (UINT id : ids)
-        if (id != 0 && id == c)
+    for (SettingId id : ids)
+        if (id != SettingId{} && id == c)
             return true;
     return false;
 }
 
-bool StepApplies(const RuleStep& step, UINT c, SheetContext* sheet)
+bool StepApplies(const RuleStep& step, SettingId c, SheetContext* sheet)
 {
     if ((step.member == kNotIn && Contains(step.ids, c)) || (step.member == kIn && !Contains(step.ids, c)))
         return false;
-    INT flags = Value(sheet, kFinishingFlags);
+    INT flags = Value(sheet, SettingId::FinishingFlags);
     switch (step.test) {
     case kNoTest: return true;
     case kLow: return (flags & 0xFFFF) != 0;
@@ -230,7 +216,8 @@ bool StepApplies(const RuleStep& step, UINT c, SheetContext* sheet)
     case kValueIs: return Value(sheet, step.setting) == step.value;
     case kValueNot: return Value(sheet, step.setting) != step.value;
     case kBitClear: return (Value(sheet, step.setting) & step.value) == 0;
-    case kLayoutNot: return !(c == kLayoutSelection && Value(sheet, kLayoutSelection) == step.value);
+    case kLayoutNot:
+        return !(c == SettingId::LayoutSelection && Value(sheet, SettingId::LayoutSelection) == step.value);
     case kBooklet: return BookletFinisher(sheet) != FALSE;
     case kNotBooklet: return BookletFinisher(sheet) == FALSE;
     }
@@ -239,7 +226,7 @@ bool StepApplies(const RuleStep& step, UINT c, SheetContext* sheet)
 
 UINT RunSteps(UINT rule, ConflictBits* actionBits, SheetContext* sheet)
 {
-    UINT c = CheckedSettingId(sheet);
+    SettingId c = CheckedSettingId(sheet);
     for (const RuleStep& step : kRuleSteps) {
         if (step.rule != rule || !StepApplies(step, c, sheet))
             continue;
@@ -257,28 +244,29 @@ UINT StepRule(ConflictBits*, ConflictBits* actionBits, ConditionEvaluator*, Shee
 }
 
 // The paper rules 1 and 41 test: the output paper when it is the one being switched on or changed.
-INT PaperOfChange(UINT c, SheetContext* sheet)
+INT PaperOfChange(SettingId c, SheetContext* sheet)
 {
-    if (c == kOutputPaperSize || (c == kOutputPaperOn && Value(sheet, kOutputPaperOn) != 0))
-        return Value(sheet, kOutputPaperSize);
-    return Value(sheet, kPaperSize);
+    const bool outputPaperOn = Value(sheet, SettingId::OutputPaperOn) != 0;
+    if (c == SettingId::OutputPaperSize || (c == SettingId::OutputPaperOn && outputPaperOn))
+        return Value(sheet, SettingId::OutputPaperSize);
+    return Value(sheet, SettingId::PaperSize);
 }
 
-bool IsPaperSetting(UINT c)
+bool IsPaperSetting(SettingId c)
 {
-    return c == kPaperSize || c == kOutputPaperSize || c == kOutputPaperOn;
+    return c == SettingId::PaperSize || c == SettingId::OutputPaperSize || c == SettingId::OutputPaperOn;
 }
 
 // Paper against tray (rule 1) and against cover tray (rule 41).
 struct PaperRule {
     UINT rule;
-    UINT stopAt[2];         // changes of these end the rule after a 1
+    SettingId stopAt[2];    // changes of these end the rule after a 1
     UINT standardAction;    // standard paper, rule 40 not fired
     UINT otherAction;
 };
 constexpr PaperRule kPaperRules[] = {
-    {1, {kDefaultSource, kDefaultSource}, 4, 3},
-    {41, {kCoverPage, kCoverSource}, 29, 27},
+    {1, {SettingId::DefaultSource, SettingId::DefaultSource}, 4, 3},
+    {41, {SettingId::CoverPage, SettingId::CoverSource}, 29, 27},
 };
 
 template <UINT Rule>
@@ -288,7 +276,7 @@ UINT PaperTrayRule(ConflictBits* ruleBits, ConflictBits* actionBits, ConditionEv
     for (const PaperRule& row : kPaperRules)
         if (row.rule == Rule)
             rule = &row;
-    UINT c = CheckedSettingId(sheet);
+    SettingId c = CheckedSettingId(sheet);
     if (!IsPaperSetting(c) && !ruleBits->Test(kRuleFlagNoPaperAction))
         actionBits->Set(1);
     if (c == rule->stopAt[0] || c == rule->stopAt[1])
@@ -301,13 +289,13 @@ UINT PaperTrayRule(ConflictBits* ruleBits, ConflictBits* actionBits, ConditionEv
 // Manual duplex against duplex and against a layout other than normal or N-up.
 UINT ManualDuplexLayoutRule(ConflictBits*, ConflictBits* actionBits, ConditionEvaluator*, SheetContext* sheet)
 {
-    if (Value(sheet, kManualDuplex) == 0)
+    if (Value(sheet, SettingId::ManualDuplex) == 0)
         return 1;
-    UINT c = CheckedSettingId(sheet);
-    if (c != 16)
+    SettingId c = CheckedSettingId(sheet);
+    if (c != SettingId::Duplex)
         actionBits->Set(6);
-    INT layout = Value(sheet, kLayoutSelection);
-    if (!(c == kLayoutSelection && (layout == 0 || (layout >= 3 && layout <= 8))))
+    INT layout = Value(sheet, SettingId::LayoutSelection);
+    if (!(c == SettingId::LayoutSelection && (layout == 0 || (layout >= 3 && layout <= 8))))
         actionBits->Set(24);
     return 1;
 }

@@ -216,6 +216,22 @@ SupportData* PrinterInfoView::Find(INT id)
     return SearchById(array_, count_, static_cast<INT>(static_cast<WORD>(id)));
 }
 
+BOOL FindPrinterInfoInt(PrinterInfoView* view, PrinterInfoId id, INT* value)
+{
+    SupportData* info = view != nullptr ? view->Find(id) : nullptr;
+    if (info == nullptr || info->type != static_cast<UINT>(SettingType::Int) || info->valueCount > 1)
+        return FALSE;
+    *value = info->value.number;
+    return TRUE;
+}
+
+INT GetPrinterInfoInt(PrinterInfoView* view, PrinterInfoId id, INT fallback)
+{
+    INT value = fallback;
+    FindPrinterInfoInt(view, id, &value);
+    return value;
+}
+
 FixedDataView::FixedDataView(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 {
     node_ = BindNode(printer, printerInfo);

@@ -6,6 +6,8 @@
 #include <winspool.h>
 
 #include "common/database/function_definition.h"
+#include "common/database/printer_info_ids.h"
+#include "common/database/setting_ids.h"
 
 struct DriverData;
 
@@ -17,8 +19,10 @@ public:
     ~DefinitionView() = default;
 
     FunctionData* Find(INT id);
+    FunctionData* Find(SettingId id) { return Find(static_cast<INT>(id)); }
     // The default of a scalar setting (Short sign-extended, UShort zero-extended); 0 otherwise.
     INT GetDefault(INT id);
+    INT GetDefault(SettingId id) { return GetDefault(static_cast<INT>(id)); }
     // The next definition of the data class (-1: any), NULL at the end.
     FunctionData* Next(INT dataClass);
     // Which controls show each setting; 1 when built by this call.
@@ -63,6 +67,7 @@ public:
 
     // The argument is taken as an unsigned 16-bit number.
     SupportData* Find(INT id);
+    SupportData* Find(PrinterInfoId id) { return Find(static_cast<INT>(id)); }
 
     INT Count() const { return count_; }
 
@@ -70,6 +75,13 @@ private:
     INT count_ = 0;
     SupportData* array_ = nullptr;
 };
+
+// The one reader of a printer information as a number: TRUE and *value when it is held as one Int
+// (type Int, a single value); FALSE, *value untouched, when the view is NULL or the information is
+// absent, a list or of another type.
+BOOL FindPrinterInfoInt(PrinterInfoView* view, PrinterInfoId id, INT* value);
+// Its value, or `fallback` when FindPrinterInfoInt finds none.
+INT GetPrinterInfoInt(PrinterInfoView* view, PrinterInfoId id, INT fallback = 0);
 
 class FixedDataView {
 public:

@@ -7,6 +7,11 @@
 #include "common/database/hook_registry.h"
 
 enum class SettingType : UINT { None = 0, Bool = 1, UShort = 2, Short = 3, Int = 4, String = 5, Binary = 6 };
+// Bool to Binary; a definition of another type is no setting.
+constexpr bool IsKnownSettingType(UINT type)
+{
+    return type >= static_cast<UINT>(SettingType::Bool) && type <= static_cast<UINT>(SettingType::Binary);
+}
 
 union SettingDefault {
     INT number;        // Bool and Int; UShort and Short keep their low 16 bits
@@ -41,8 +46,8 @@ static_assert(offsetof(FunctionData, list) == 72 && sizeof(FunctionData) == 96, 
 
 // A printer information: one value (i32 or string) or a list of them.
 struct SupportData {
-    INT id;
-    UINT type;          // 4 for Bool and Int values, 5 for String, 0 when nothing is stored
+    INT id;             // PrinterInfoId
+    UINT type;          // SettingType::Int for Bool and Int values, String, or None when nothing is stored
     union {
         INT number;
         WCHAR* text;

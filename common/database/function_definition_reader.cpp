@@ -473,23 +473,24 @@ void FunctionDefinitionReader::PrinterInfoElement(bool start, DWORD code)
     const WCHAR* text = Text();
     switch (code) {
     case kValue: {
-        UINT type = 0;
+        // Bool values are stored as the Ints 0 and 1.
+        SettingType type = SettingType::None;
         INT number = 0;
         WCHAR* copy = nullptr;
         switch (static_cast<SettingType>(type_)) {
-        case SettingType::Bool: type = 4; number = IsTrue(text) ? 1 : 0; break;
-        case SettingType::Int: type = 4; number = Number(text); break;
-        case SettingType::String: type = 5; copy = ArenaText(text); break;
+        case SettingType::Bool: type = SettingType::Int; number = IsTrue(text) ? 1 : 0; break;
+        case SettingType::Int: type = SettingType::Int; number = Number(text); break;
+        case SettingType::String: type = SettingType::String; copy = ArenaText(text); break;
         default: return;
         }
-        record.type = type;
+        record.type = static_cast<UINT>(type);
         if (record.valueCount <= 1) {
-            if (type == 4)
+            if (type == SettingType::Int)
                 record.value.number = number;
             else
                 record.value.text = copy;
         } else if (listIndex_ < record.valueCount) {
-            if (type == 4)
+            if (type == SettingType::Int)
                 record.value.numbers[listIndex_++] = number;
             else
                 record.value.texts[listIndex_++] = copy;

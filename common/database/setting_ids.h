@@ -6,7 +6,13 @@
 #include <windows.h>
 
 enum class SettingId : UINT {
-    // Public DEVMODEW fields (Windows values).
+    // Public DEVMODEW fields (Windows values), numbered in their DEVMODEW order.
+    DeviceName = 1,  // dmDeviceName, 32 characters; name chosen here
+    SpecVersion = 2,  // dmSpecVersion; name chosen here
+    DriverVersion = 3,  // dmDriverVersion; name chosen here
+    DevmodeSize = 4,  // dmSize in bytes; name chosen here
+    DriverExtra = 5,  // dmDriverExtra in bytes; name chosen here
+    FieldMask = 6,  // dmFields: the DM_* bits of the fields in use; name chosen here
     Orientation = 7,  // dmOrientation: 1 portrait, 2 landscape
     PaperSize = 8,  // dmPaperSize: DMPAPER code, 256 user size, 356 and up custom papers
     PaperLength = 9,  // dmPaperLength in 0.1 mm
@@ -20,6 +26,21 @@ enum class SettingId : UINT {
     YResolution = 17,  // dmYResolution in dpi; name chosen here
     TTOption = 18,  // dmTTOption: 1 bitmap, 2 download, 3 substitute device font, 4 download outline; name chosen here
     Collate = 19,  // dmCollate: 0 DMCOLLATE_FALSE, 1 DMCOLLATE_TRUE; name chosen here
+    FormName = 20,  // dmFormName, 32 characters; name chosen here
+    LogPixels = 21,  // dmLogPixels; name chosen here
+    BitsPerPel = 22,  // dmBitsPerPel; name chosen here
+    PelsWidth = 23,  // dmPelsWidth; name chosen here
+    PelsHeight = 24,  // dmPelsHeight; name chosen here
+    Nup = 25,  // dmNup (the union with dmDisplayFlags); name chosen here
+    DisplayFrequency = 26,  // dmDisplayFrequency; name chosen here
+    IcmMethod = 27,  // dmICMMethod; name chosen here
+    IcmIntent = 28,  // dmICMIntent; name chosen here
+    DevmodeMediaType = 29,  // dmMediaType (the driver's media type is MediaType); name chosen here
+    DitherType = 30,  // dmDitherType; name chosen here
+    Reserved1 = 31,  // dmReserved1; name chosen here
+    Reserved2 = 32,  // dmReserved2; name chosen here
+    PanningWidth = 33,  // dmPanningWidth; name chosen here
+    PanningHeight = 34,  // dmPanningHeight; name chosen here
     // dmFields bits, value 0 or 1.
     FieldOrientation = 35,  // dmFields bit DM_ORIENTATION; name chosen here
     FieldPaperSize = 36,  // dmFields bit DM_PAPERSIZE; name chosen here
@@ -34,6 +55,19 @@ enum class SettingId : UINT {
     FieldYResolution = 48,  // dmFields bit DM_YRESOLUTION; name chosen here
     FieldTTOption = 49,  // dmFields bit DM_TTOPTION; name chosen here
     FieldCollate = 50,  // dmFields bit DM_COLLATE; name chosen here
+    FieldFormName = 51,  // dmFields bit DM_FORMNAME; name chosen here
+    FieldLogPixels = 52,  // dmFields bit DM_LOGPIXELS; name chosen here
+    FieldBitsPerPel = 53,  // dmFields bit DM_BITSPERPEL; name chosen here
+    FieldPelsWidth = 54,  // dmFields bit DM_PELSWIDTH; name chosen here
+    FieldPelsHeight = 55,  // dmFields bit DM_PELSHEIGHT; name chosen here
+    FieldNup = 57,  // dmFields bit DM_NUP; name chosen here
+    FieldDisplayFrequency = 58,  // dmFields bit DM_DISPLAYFREQUENCY; name chosen here
+    FieldIcmMethod = 59,  // dmFields bit DM_ICMMETHOD; name chosen here
+    FieldIcmIntent = 60,  // dmFields bit DM_ICMINTENT; name chosen here
+    FieldMediaType = 61,  // dmFields bit DM_MEDIATYPE; name chosen here
+    FieldDitherType = 62,  // dmFields bit DM_DITHERTYPE; name chosen here
+    FieldPanningWidth = 63,  // dmFields bit DM_PANNINGWIDTH; name chosen here
+    FieldPanningHeight = 64,  // dmFields bit DM_PANNINGHEIGHT; name chosen here
     // Private document settings (DataClass 0).
     LayoutSelection = 66,  // layout choice of the pages: 0 normal, 1 booklet, 2 poster, 3..8 N-up 2, 4, 6, 8, 9, 16
     LayoutKind = 67,  // 0 normal or N-up, 1 booklet, 2 poster
@@ -43,6 +77,7 @@ enum class SettingId : UINT {
     NupOrderPortrait = 72,  // N-up page-order code on portrait sheets: 1, 2, 4, 8
     NupOrderLandscape = 73,  // N-up page-order code on landscape sheets: 1, 2, 4, 8
     NupBorder = 74,  // N-up frame line style 0 none .. 5
+    JournalSetting75 = 75,  // one of the settings that keep GDI journaling of vector pages on; name chosen here
     BookletSubsetSheets = 77,  // booklet subset size: -1 one booklet, 1..4
     BookletDouble = 79,  // booklet with two pages per side
     BookletReversed = 80,  // booklet bound on the other edge (reversed order)
@@ -64,6 +99,7 @@ enum class SettingId : UINT {
     PosterSameOrientation = 103,  // poster sheets keep the page orientation
     PosterMarkColor = 104,  // colour of the poster guide marks (COLORREF)
     PosterOverlapWidth = 105,  // poster overlap in 0.1 mm
+    JournalSetting109 = 109,  // one of the settings that keep GDI journaling of vector pages on; name chosen here
     ContinuousCopies = 113,  // copies of a continuous-paper job
     ManualDuplexPages = 116,  // pages of a manual duplex job (above 1: manual duplex runs)
     ManualDuplex = 117,  // manual duplex
@@ -134,6 +170,7 @@ enum class SettingId : UINT {
     CollateLinked = 224,  // CollateCopies follows dmCollate
     GrayAsBlack = 225,  // grey printed with the halftone of black
     ScaleByDriver = 226,  // scaling done by the driver
+    JournalSetting227 = 227,  // one of the settings that keep GDI journaling of vector pages on; name chosen here
     SpoolAll = 229,  // spool-all mode of the job header
     PenWidthAdjust = 230,  // thin lines widened to 0.051 mm
     TonerReduction = 232,  // toner reduction 0..2 (2 GENERICON); name chosen here
@@ -273,6 +310,24 @@ enum class SettingId : UINT {
     FontSubRecValue = 0x50003,  // font substitution: resident-font index, -1 none
 };
 
+// The id ranges. Ids come from outside (definition files, DEVMODEs, stores) as INT, so the bounds are INT.
+constexpr INT kFirstPublicFieldId = 1;          // public DEVMODEW fields, in DEVMODEW order
+constexpr INT kLastPublicFieldId = 34;
+constexpr INT kFirstFieldBitId = 35;            // dmFields bits, value 0 or 1
+constexpr INT kLastFieldBitId = 64;
+constexpr INT kFirstPrivateSettingId = 65;      // private document settings (DataClass 0)
+constexpr INT kFirstDeviceOptionId = 0x10000;   // device options (DataClass 1)
+constexpr INT kFirstRecordFieldId = 0x20000;    // user-data record fields (DataClass 2 and up)
+
+constexpr bool IsPublicFieldId(INT id) { return id >= kFirstPublicFieldId && id <= kLastPublicFieldId; }
+constexpr bool IsFieldBitId(INT id) { return id >= kFirstFieldBitId && id <= kLastFieldBitId; }
+
+static_assert(static_cast<INT>(SettingId::DeviceName) == kFirstPublicFieldId &&
+              static_cast<INT>(SettingId::PanningHeight) == kLastPublicFieldId, "public fields");
+static_assert(static_cast<INT>(SettingId::FieldOrientation) == kFirstFieldBitId &&
+              static_cast<INT>(SettingId::FieldPanningHeight) == kLastFieldBitId, "dmFields bits");
+static_assert(static_cast<INT>(SettingId::OptionCardReader) == kFirstDeviceOptionId &&
+              static_cast<INT>(SettingId::CustomPaperRecName) == kFirstRecordFieldId + 1, "device options, records");
 static_assert(static_cast<UINT>(SettingId::RasterMode) == 175, "output path setting");
 static_assert(static_cast<UINT>(SettingId::ColorMode) == 187, "colour mode setting");
 static_assert(static_cast<UINT>(SettingId::PaperSize) == 8 && static_cast<UINT>(SettingId::Copies) == 12,

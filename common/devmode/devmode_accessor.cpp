@@ -126,7 +126,7 @@ INT DevmodeAccessor::Get(INT id, void* out, UINT outSize, SettingType* type, UIN
     if (devmode_ == nullptr)
         return 0;
 
-    if (id >= 1 && id <= 34) {
+    if (IsPublicFieldId(id)) {
         const DevmodeField* row = FindDevmodeField(id);
         if (row == nullptr || out == nullptr)
             return 0;
@@ -163,7 +163,7 @@ INT DevmodeAccessor::Get(INT id, void* out, UINT outSize, SettingType* type, UIN
         return 0;
     }
 
-    if (id >= 35 && id <= 64) {
+    if (IsFieldBitId(id)) {
         const DevmodeFieldBit* row = FindDevmodeFieldBit(id);
         if (out == nullptr || outSize != 4 || row == nullptr || !FieldsWordPresent(devmode_))
             return 0;
@@ -281,7 +281,7 @@ const WCHAR* DevmodeAccessor::GetString(INT id, UINT* length, INT* fromDevmode)
         if (result == 1) {
             // The capacity the text was found terminated in.
             UINT capacity = size / 2;
-            if (!(id >= 1 && id <= 34)) {
+            if (!IsPublicFieldId(id)) {
                 FunctionData* definition = view_->Find(id);
                 if (definition != nullptr && definition->dataSize < capacity)
                     capacity = definition->dataSize;
@@ -321,7 +321,7 @@ INT DevmodeAccessor::Set(INT id, const void* data, UINT size, SettingType type)
     if (data == nullptr || size == 0 || size > capacity)
         return 0;
 
-    if (id >= 1 && id <= 34) {
+    if (IsPublicFieldId(id)) {
         const DevmodeField* row = FindDevmodeField(id);
         BYTE* field = row != nullptr ? FieldOf(devmode_, *row) : nullptr;
         if (field == nullptr)
@@ -335,7 +335,7 @@ INT DevmodeAccessor::Set(INT id, const void* data, UINT size, SettingType type)
             return 1;
         }
         case DevmodeFieldKind::Text: {
-            if (id != 1 && id != 20)
+            if (id != static_cast<INT>(SettingId::DeviceName) && id != static_cast<INT>(SettingId::FormName))
                 return 0;
             if (data == field)
                 return 1;
@@ -352,7 +352,7 @@ INT DevmodeAccessor::Set(INT id, const void* data, UINT size, SettingType type)
         }
     }
 
-    if (id >= 35 && id <= 64) {
+    if (IsFieldBitId(id)) {
         const DevmodeFieldBit* row = FindDevmodeFieldBit(id);
         if (row == nullptr || !FieldsWordPresent(devmode_))
             return 0;

@@ -310,22 +310,23 @@ void DevmodeHolder::Merge(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeA
 
 void DevmodeHolder::MergePublicFields(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeAccessor* incoming)
 {
-    for (const DevmodeFieldBit* row = g_devmodeFieldBitTable; row->id != 0xFFFF; ++row) {
+    for (const DevmodeFieldBit* row = g_devmodeFieldBitTable; row->id != kFieldTableEnd; ++row) {
         if (const FunctionData* definition = view->Find(row->id)) {
             INT bit = (definition->dataMode & 1) != 0 ? view->GetDefault(row->id) : incoming->GetInt(row->id);
             accessor->SetInt(row->id, bit != 0 ? 1 : 0);
         }
-        if (row->id == 36 || row->id == 51)
+        const auto bit = static_cast<SettingId>(row->id);
+        if (bit == SettingId::FieldPaperSize || bit == SettingId::FieldFormName)
             continue;
         if (accessor->GetInt(row->id) != 0 && incoming->GetInt(row->id) != 0)
             MergeValue(row->fieldId, incoming);
     }
 
-    if (accessor->GetInt(51) != 0) {
+    if (accessor->GetInt(SettingId::FieldFormName) != 0) {
         DWORD count = 0;
         FORM_INFO_1W* forms = EnumPrinterForms(printer, &count);
         WCHAR name[CCHFORMNAME];
-        lstrcpynW(name, incoming->GetString(20), CCHFORMNAME);
+        lstrcpynW(name, incoming->GetString(SettingId::FormName), CCHFORMNAME);
         for (DWORD i = 0; i < count; ++i) {
             if (forms[i].pName == nullptr || lstrcmpiW(forms[i].pName, name) != 0)
                 continue;
@@ -335,17 +336,17 @@ void DevmodeHolder::MergePublicFields(HANDLE printer, PRINTER_INFO_2W* printerIn
             if (userForm) {
                 INT length = forms[i].Size.cy / 100;
                 INT width = forms[i].Size.cx / 100;
-                const FunctionData* lengthDefinition = view->Find(9);
-                const FunctionData* widthDefinition = view->Find(10);
+                const FunctionData* lengthDefinition = view->Find(SettingId::PaperLength);
+                const FunctionData* widthDefinition = view->Find(SettingId::PaperWidth);
                 if (lengthDefinition != nullptr && WithinRange(*lengthDefinition, length))
-                    accessor->SetInt(9, length);
+                    accessor->SetInt(SettingId::PaperLength, length);
                 if (widthDefinition != nullptr && WithinRange(*widthDefinition, width))
-                    accessor->SetInt(10, width);
+                    accessor->SetInt(SettingId::PaperWidth, width);
             } else {
-                const FunctionData* paperSize = view->Find(8);
+                const FunctionData* paperSize = view->Find(SettingId::PaperSize);
                 if (paperSize != nullptr && InList(*paperSize, paper)) {
-                    accessor->SetInt(36, 1);
-                    accessor->SetInt(8, paper);
+                    accessor->SetInt(SettingId::FieldPaperSize, 1);
+                    accessor->SetInt(SettingId::PaperSize, paper);
                 }
             }
             break;
@@ -354,24 +355,24 @@ void DevmodeHolder::MergePublicFields(HANDLE printer, PRINTER_INFO_2W* printerIn
             MemFree(forms);
     }
 
-    if (accessor->GetInt(36) != 0) {
+    if (accessor->GetInt(SettingId::FieldPaperSize) != 0) {
         PaperInfo papers(printer, printerInfo);
-        MergeValue(8, incoming);
+        MergeValue(SettingId::PaperSize, incoming);
         Paper record;
-        if (!papers.GetForDevmode(&record, accessor->GetInt(8), this))
+        if (!papers.GetForDevmode(&record, accessor->GetInt(SettingId::PaperSize), this))
             return;
         INT id = static_cast<SHORT>(record.dmPaperId);
-        accessor->SetInt(8, id);
+        accessor->SetInt(SettingId::PaperSize, id);
         if (id != DMPAPER_USER) {
-            accessor->SetInt(37, 0);
-            accessor->SetInt(38, 0);
-            accessor->SetInt(10, record.width);
-            accessor->SetInt(9, record.length);
+            accessor->SetInt(SettingId::FieldPaperLength, 0);
+            accessor->SetInt(SettingId::FieldPaperWidth, 0);
+            accessor->SetInt(SettingId::PaperWidth, record.width);
+            accessor->SetInt(SettingId::PaperLength, record.length);
         } else {
-            accessor->SetInt(37, 1);
-            accessor->SetInt(38, 1);
-            MergeValue(10, incoming);
-            MergeValue(9, incoming);
+            accessor->SetInt(SettingId::FieldPaperLength, 1);
+            accessor->SetInt(SettingId::FieldPaperWidth, 1);
+            MergeValue(SettingId::PaperWidth, incoming);
+            MergeValue(SettingId::PaperLength, incoming);
         }
     }
 }
@@ -379,7 +380,7 @@ void DevmodeHolder::MergePublicFields(HANDLE printer, PRINTER_INFO_2W* printerIn
 void DevmodeHolder::MergeValue(INT id, DevmodeAccessor* incoming)
 {
     const FunctionData* definition = view != nullptr ? view->Find(id) : nullptr;
-    if (definition == nullptr || (definition->dataMode & 1) != 0 || definition->type < 1 || definition->type > 6)
+    if (definition == nullptr || (definition->dataMode & 1) != 0 || !IsKnownSettingType(definition->type))
         return;
     INT fromDevmode = 0;
     switch (TypeClassOf(definition->type)) {
@@ -466,11 +467,11 @@ INT DevmodeHolder::FitDevmode(DEVMODEW* destination, DWORD destinationSize, cons
         if (id == kPrivateDevmodeEnd)
             break;
         const FunctionData* definition = view->Find(id);
-        if (definition == nullptr || definition->type < 1 || definition->type > 6)
+        if (definition == nullptr || !IsKnownSettingType(definition->type))
             continue;
         Kept entry{id, entries[i].value, 0, 0};
         DWORD cost = 4;
-        if (definition->type >= 4) {
+        if (definition->type >= static_cast<UINT>(SettingType::Int)) {   // Int, String and Binary live in items
             DWORD offset = 2u * entries[i].value;
             if (offset + 2 > own.dmDriverExtra)
                 continue;

@@ -53,13 +53,16 @@ public:
     void Free();
 
     INT SetString(INT id, const WCHAR* text);
+    INT SetString(SettingId id, const WCHAR* text) { return SetString(static_cast<INT>(id), text); }
     INT SetInt(INT id, INT value);
+    INT SetInt(SettingId id, INT value) { return SetInt(static_cast<INT>(id), value); }
 
     // Public fields, then (same driver-name hash only) the private values and the fix-up hook.
     void Merge(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeAccessor* incoming);
     void MergePublicFields(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeAccessor* incoming);
     // Takes the incoming value of one id when it passes its definition's checks.
     void MergeValue(INT id, DevmodeAccessor* incoming);
+    void MergeValue(SettingId id, DevmodeAccessor* incoming) { MergeValue(static_cast<INT>(id), incoming); }
 
     // Writes the working DEVMODE in the reference's layout and size: 1 written;
     // 0 no reference or destination too small (nothing written); -1 the reference's

@@ -25,7 +25,7 @@ DWORD RoundEven(DWORD bytes) { return (bytes + 1) & ~1u; }
 // A definition written into the DEVMODE: a document setting not marked "not in the DEVMODE" (4).
 bool TakesPart(const FunctionData& definition) { return definition.dataClass == 0 && (definition.dataMode & 4) == 0; }
 
-bool IsPrivateId(INT id) { return id >= 65 || id < 0; }
+bool IsPrivateId(INT id) { return id >= kFirstPrivateSettingId || id < 0; }
 
 // Bytes of a private definition's item; 0 for types without one.
 ULONGLONG ItemBytes(const FunctionData& definition)
@@ -64,38 +64,102 @@ WORD WriteItem(const FunctionData& definition, BYTE* item)
     }
 }
 
+constexpr WORD Id(SettingId id) { return static_cast<WORD>(id); }
+
+constexpr WORD SizeOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Short:
+    case Kind::Word: return 2;
+    case Kind::Dword: return 4;
+    case Kind::Text: return sizeof(DEVMODEW::dmDeviceName);
+    }
+    return 0;
+}
+
+static_assert(sizeof(DEVMODEW::dmFormName) == sizeof(DEVMODEW::dmDeviceName), "both text fields are WCHAR[32]");
+
+constexpr DevmodeField Field(SettingId id, size_t offset, Kind kind)
+{
+    return {Id(id), static_cast<WORD>(offset), kind, SizeOf(kind)};
+}
+
 }  // namespace
 
 const DevmodeField g_devmodeFieldTable[] = {
-    {1, 0, Kind::Text, 64},     {2, 64, Kind::Word, 2},     {3, 66, Kind::Word, 2},     {4, 68, Kind::Word, 2},
-    {5, 70, Kind::Word, 2},     {6, 72, Kind::Dword, 4},    {7, 76, Kind::Short, 2},    {8, 78, Kind::Short, 2},
-    {9, 80, Kind::Short, 2},    {10, 82, Kind::Short, 2},   {11, 84, Kind::Short, 2},   {12, 86, Kind::Short, 2},
-    {13, 88, Kind::Short, 2},   {14, 90, Kind::Short, 2},   {15, 92, Kind::Short, 2},   {16, 94, Kind::Short, 2},
-    {17, 96, Kind::Short, 2},   {18, 98, Kind::Short, 2},   {19, 100, Kind::Short, 2},  {20, 102, Kind::Text, 64},
-    {21, 166, Kind::Word, 2},   {22, 168, Kind::Dword, 4},  {23, 172, Kind::Dword, 4},  {24, 176, Kind::Dword, 4},
-    {25, 180, Kind::Dword, 4},  {26, 184, Kind::Dword, 4},  {27, 188, Kind::Dword, 4},  {28, 192, Kind::Dword, 4},
-    {29, 196, Kind::Dword, 4},  {30, 200, Kind::Dword, 4},  {31, 204, Kind::Dword, 4},  {32, 208, Kind::Dword, 4},
-    {33, 212, Kind::Dword, 4},  {34, 216, Kind::Dword, 4},  {0xFFFF, 0, static_cast<Kind>(0), 0},
+    Field(SettingId::DeviceName, offsetof(DEVMODEW, dmDeviceName), Kind::Text),
+    Field(SettingId::SpecVersion, offsetof(DEVMODEW, dmSpecVersion), Kind::Word),
+    Field(SettingId::DriverVersion, offsetof(DEVMODEW, dmDriverVersion), Kind::Word),
+    Field(SettingId::DevmodeSize, offsetof(DEVMODEW, dmSize), Kind::Word),
+    Field(SettingId::DriverExtra, offsetof(DEVMODEW, dmDriverExtra), Kind::Word),
+    Field(SettingId::FieldMask, offsetof(DEVMODEW, dmFields), Kind::Dword),
+    Field(SettingId::Orientation, offsetof(DEVMODEW, dmOrientation), Kind::Short),
+    Field(SettingId::PaperSize, offsetof(DEVMODEW, dmPaperSize), Kind::Short),
+    Field(SettingId::PaperLength, offsetof(DEVMODEW, dmPaperLength), Kind::Short),
+    Field(SettingId::PaperWidth, offsetof(DEVMODEW, dmPaperWidth), Kind::Short),
+    Field(SettingId::Scale, offsetof(DEVMODEW, dmScale), Kind::Short),
+    Field(SettingId::Copies, offsetof(DEVMODEW, dmCopies), Kind::Short),
+    Field(SettingId::DefaultSource, offsetof(DEVMODEW, dmDefaultSource), Kind::Short),
+    Field(SettingId::PrintQuality, offsetof(DEVMODEW, dmPrintQuality), Kind::Short),
+    Field(SettingId::Color, offsetof(DEVMODEW, dmColor), Kind::Short),
+    Field(SettingId::Duplex, offsetof(DEVMODEW, dmDuplex), Kind::Short),
+    Field(SettingId::YResolution, offsetof(DEVMODEW, dmYResolution), Kind::Short),
+    Field(SettingId::TTOption, offsetof(DEVMODEW, dmTTOption), Kind::Short),
+    Field(SettingId::Collate, offsetof(DEVMODEW, dmCollate), Kind::Short),
+    Field(SettingId::FormName, offsetof(DEVMODEW, dmFormName), Kind::Text),
+    Field(SettingId::LogPixels, offsetof(DEVMODEW, dmLogPixels), Kind::Word),
+    Field(SettingId::BitsPerPel, offsetof(DEVMODEW, dmBitsPerPel), Kind::Dword),
+    Field(SettingId::PelsWidth, offsetof(DEVMODEW, dmPelsWidth), Kind::Dword),
+    Field(SettingId::PelsHeight, offsetof(DEVMODEW, dmPelsHeight), Kind::Dword),
+    Field(SettingId::Nup, offsetof(DEVMODEW, dmNup), Kind::Dword),
+    Field(SettingId::DisplayFrequency, offsetof(DEVMODEW, dmDisplayFrequency), Kind::Dword),
+    Field(SettingId::IcmMethod, offsetof(DEVMODEW, dmICMMethod), Kind::Dword),
+    Field(SettingId::IcmIntent, offsetof(DEVMODEW, dmICMIntent), Kind::Dword),
+    Field(SettingId::DevmodeMediaType, offsetof(DEVMODEW, dmMediaType), Kind::Dword),
+    Field(SettingId::DitherType, offsetof(DEVMODEW, dmDitherType), Kind::Dword),
+    Field(SettingId::Reserved1, offsetof(DEVMODEW, dmReserved1), Kind::Dword),
+    Field(SettingId::Reserved2, offsetof(DEVMODEW, dmReserved2), Kind::Dword),
+    Field(SettingId::PanningWidth, offsetof(DEVMODEW, dmPanningWidth), Kind::Dword),
+    Field(SettingId::PanningHeight, offsetof(DEVMODEW, dmPanningHeight), Kind::Dword),
+    {kFieldTableEnd, 0, static_cast<Kind>(0), 0},
 };
 static_assert(sizeof(g_devmodeFieldTable) / sizeof(g_devmodeFieldTable[0]) == 35);
 
 // Stored order: down the left half of the layout table, then down the right half.
 const DevmodeFieldBit g_devmodeFieldBitTable[] = {
-    {35, 7, DM_ORIENTATION},       {51, 20, DM_FORMNAME},           {36, 8, DM_PAPERSIZE},
-    {37, 9, DM_PAPERLENGTH},       {38, 10, DM_PAPERWIDTH},         {39, 11, DM_SCALE},
-    {57, 25, DM_NUP},              {40, 12, DM_COPIES},             {41, 13, DM_DEFAULTSOURCE},
-    {42, 14, DM_PRINTQUALITY},     {46, 15, DM_COLOR},              {47, 16, DM_DUPLEX},
-    {48, 17, DM_YRESOLUTION},      {49, 18, DM_TTOPTION},           {50, 19, DM_COLLATE},
-    {52, 21, DM_LOGPIXELS},        {53, 22, DM_BITSPERPEL},         {54, 23, DM_PELSWIDTH},
-    {55, 24, DM_PELSHEIGHT},       {58, 26, DM_DISPLAYFREQUENCY},   {59, 27, DM_ICMMETHOD},
-    {60, 28, DM_ICMINTENT},        {61, 29, DM_MEDIATYPE},          {62, 30, DM_DITHERTYPE},
-    {63, 33, DM_PANNINGWIDTH},     {64, 34, DM_PANNINGHEIGHT},      {0xFFFF, 0, 0},
+    {Id(SettingId::FieldOrientation), Id(SettingId::Orientation), DM_ORIENTATION},
+    {Id(SettingId::FieldFormName), Id(SettingId::FormName), DM_FORMNAME},
+    {Id(SettingId::FieldPaperSize), Id(SettingId::PaperSize), DM_PAPERSIZE},
+    {Id(SettingId::FieldPaperLength), Id(SettingId::PaperLength), DM_PAPERLENGTH},
+    {Id(SettingId::FieldPaperWidth), Id(SettingId::PaperWidth), DM_PAPERWIDTH},
+    {Id(SettingId::FieldScale), Id(SettingId::Scale), DM_SCALE},
+    {Id(SettingId::FieldNup), Id(SettingId::Nup), DM_NUP},
+    {Id(SettingId::FieldCopies), Id(SettingId::Copies), DM_COPIES},
+    {Id(SettingId::FieldDefaultSource), Id(SettingId::DefaultSource), DM_DEFAULTSOURCE},
+    {Id(SettingId::FieldPrintQuality), Id(SettingId::PrintQuality), DM_PRINTQUALITY},
+    {Id(SettingId::FieldColor), Id(SettingId::Color), DM_COLOR},
+    {Id(SettingId::FieldDuplex), Id(SettingId::Duplex), DM_DUPLEX},
+    {Id(SettingId::FieldYResolution), Id(SettingId::YResolution), DM_YRESOLUTION},
+    {Id(SettingId::FieldTTOption), Id(SettingId::TTOption), DM_TTOPTION},
+    {Id(SettingId::FieldCollate), Id(SettingId::Collate), DM_COLLATE},
+    {Id(SettingId::FieldLogPixels), Id(SettingId::LogPixels), DM_LOGPIXELS},
+    {Id(SettingId::FieldBitsPerPel), Id(SettingId::BitsPerPel), DM_BITSPERPEL},
+    {Id(SettingId::FieldPelsWidth), Id(SettingId::PelsWidth), DM_PELSWIDTH},
+    {Id(SettingId::FieldPelsHeight), Id(SettingId::PelsHeight), DM_PELSHEIGHT},
+    {Id(SettingId::FieldDisplayFrequency), Id(SettingId::DisplayFrequency), DM_DISPLAYFREQUENCY},
+    {Id(SettingId::FieldIcmMethod), Id(SettingId::IcmMethod), DM_ICMMETHOD},
+    {Id(SettingId::FieldIcmIntent), Id(SettingId::IcmIntent), DM_ICMINTENT},
+    {Id(SettingId::FieldMediaType), Id(SettingId::DevmodeMediaType), DM_MEDIATYPE},
+    {Id(SettingId::FieldDitherType), Id(SettingId::DitherType), DM_DITHERTYPE},
+    {Id(SettingId::FieldPanningWidth), Id(SettingId::PanningWidth), DM_PANNINGWIDTH},
+    {Id(SettingId::FieldPanningHeight), Id(SettingId::PanningHeight), DM_PANNINGHEIGHT},
+    {kFieldTableEnd, 0, 0},
 };
 static_assert(sizeof(g_devmodeFieldBitTable) / sizeof(g_devmodeFieldBitTable[0]) == 27);
 
 const DevmodeField* FindDevmodeField(INT id)
 {
-    for (const DevmodeField* row = g_devmodeFieldTable; row->id != 0xFFFF; ++row)
+    for (const DevmodeField* row = g_devmodeFieldTable; row->id != kFieldTableEnd; ++row)
         if (row->id == id)
             return row;
     return nullptr;
@@ -103,7 +167,7 @@ const DevmodeField* FindDevmodeField(INT id)
 
 const DevmodeFieldBit* FindDevmodeFieldBit(INT id)
 {
-    for (const DevmodeFieldBit* row = g_devmodeFieldBitTable; row->id != 0xFFFF; ++row)
+    for (const DevmodeFieldBit* row = g_devmodeFieldBitTable; row->id != kFieldTableEnd; ++row)
         if (row->id == id)
             return row;
     return nullptr;
@@ -111,13 +175,15 @@ const DevmodeFieldBit* FindDevmodeFieldBit(INT id)
 
 SettingTypeClass TypeClassOf(UINT type)
 {
-    if (type >= 1 && type <= 4)
-        return SettingTypeClass::Scalar;
-    if (type == 5)
-        return SettingTypeClass::String;
-    if (type == 6)
-        return SettingTypeClass::Binary;
-    return SettingTypeClass::None;
+    switch (static_cast<SettingType>(type)) {
+    case SettingType::Bool:
+    case SettingType::UShort:
+    case SettingType::Short:
+    case SettingType::Int: return SettingTypeClass::Scalar;
+    case SettingType::String: return SettingTypeClass::String;
+    case SettingType::Binary: return SettingTypeClass::Binary;
+    default: return SettingTypeClass::None;
+    }
 }
 
 DWORD DriverNameHash(const WCHAR* driverName)
@@ -178,7 +244,7 @@ BOOL BuildDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DEVMODEW*
     header.entryCount = static_cast<WORD>(entries + 1);
     std::memcpy(block, &header, sizeof(header));
 
-    bool userPaper = view.GetDefault(static_cast<INT>(SettingId::PaperSize)) == DMPAPER_USER;
+    bool userPaper = view.GetDefault(SettingId::PaperSize) == DMPAPER_USER;
     BYTE* entry = block + kPrivateDevmodeEntriesOffset;
     DWORD itemOffset = kPrivateDevmodeEntriesOffset + 4 * static_cast<DWORD>(entries + 1);
     view.iteration = 0;
@@ -186,7 +252,8 @@ BOOL BuildDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DEVMODEW*
         if (!TakesPart(*definition))
             continue;
         INT id = definition->id;
-        if (id >= 6 && id <= 34) {
+        // The name, versions and sizes are the builder's own; from dmFields on, fields take their defaults.
+        if (id >= static_cast<INT>(SettingId::FieldMask) && IsPublicFieldId(id)) {
             const DevmodeField* field = FindDevmodeField(id);
             BYTE* at = base + field->offset;
             bool scalar = TypeClassOf(definition->type) == SettingTypeClass::Scalar;
@@ -196,11 +263,13 @@ BOOL BuildDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DEVMODEW*
                 std::memcpy(at, &definition->defaultValue.number, 4);
             else if (field->kind == Kind::Text)
                 CopyStringDefault(*definition, reinterpret_cast<WCHAR*>(at), CCHFORMNAME);
-        } else if (id >= 35 && id <= 64) {
+        } else if (IsFieldBitId(id)) {
             const DevmodeFieldBit* bit = FindDevmodeFieldBit(id);
             if (bit == nullptr)
                 continue;
-            bool set = (id == 37 || id == 38) ? userPaper : view.GetDefault(id) != 0;
+            const auto bitId = static_cast<SettingId>(id);
+            const bool sizeBit = bitId == SettingId::FieldPaperLength || bitId == SettingId::FieldPaperWidth;
+            bool set = sizeBit ? userPaper : view.GetDefault(id) != 0;
             buffer->dmFields = set ? (buffer->dmFields | bit->mask) : (buffer->dmFields & ~bit->mask);
         } else if (IsPrivateId(id)) {
             WORD value = 0;

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "common/database/function_definition.h"
+#include "common/database/setting_ids.h"
 
 class DefinitionView;
 
@@ -54,7 +55,7 @@ constexpr DWORD kPrivateDevmodeEntriesOffset = sizeof(PrivateDevmodeHeader);
 constexpr DWORD kPrivateDevmodeFixedBytes = 26;
 constexpr DWORD kEmptyPrivateDevmodeSize = 28;
 
-// A public field of DEVMODEW by setting id (1..34).
+// A public field of DEVMODEW by setting id (kFirstPublicFieldId..kLastPublicFieldId).
 enum class DevmodeFieldKind : WORD { Short = 3, Word = 4, Dword = 6, Text = 8 };
 struct DevmodeField {
     WORD id;
@@ -62,7 +63,7 @@ struct DevmodeField {
     DevmodeFieldKind kind;
     WORD size;     // bytes
 };
-// A dmFields bit by setting id (35..64); ids 43, 44, 45 and 56 have none.
+// A dmFields bit by setting id (kFirstFieldBitId..kLastFieldBitId); ids 43, 44, 45 and 56 have none.
 struct DevmodeFieldBit {
     WORD id;
     WORD fieldId;   // the public field the bit stands for
@@ -70,7 +71,8 @@ struct DevmodeFieldBit {
 };
 static_assert(sizeof(DevmodeField) == 8 && sizeof(DevmodeFieldBit) == 8);
 
-// The rows in their stored order, ended by a row of id 0xFFFF.
+// The rows in their stored order, ended by a row of id kFieldTableEnd.
+constexpr WORD kFieldTableEnd = 0xFFFF;
 extern const DevmodeField g_devmodeFieldTable[];
 extern const DevmodeFieldBit g_devmodeFieldBitTable[];
 const DevmodeField* FindDevmodeField(INT id);
@@ -110,13 +112,19 @@ public:
     // *type carries the caller's type in and the definition's out; *size gets the stored bytes.
     INT Get(INT id, void* out, UINT outSize, SettingType* type = nullptr, UINT* size = nullptr);
     INT GetInt(INT id, INT* fromDevmode = nullptr);
+    INT GetInt(SettingId id, INT* fromDevmode = nullptr) { return GetInt(static_cast<INT>(id), fromDevmode); }
     // Never NULL; a text from the DEVMODE is NUL-terminated within its field.
     // *length: stored capacity in characters, 0 for the default.
     const WCHAR* GetString(INT id, UINT* length = nullptr, INT* fromDevmode = nullptr);
+    const WCHAR* GetString(SettingId id, UINT* length = nullptr, INT* fromDevmode = nullptr)
+    {
+        return GetString(static_cast<INT>(id), length, fromDevmode);
+    }
     const BYTE* GetBinary(INT id, UINT* size = nullptr, INT* fromDevmode = nullptr);
     // 1 done, 0 refused (the DEVMODE unchanged). Never adds a private entry.
     INT Set(INT id, const void* data, UINT size, SettingType type);
     INT SetInt(INT id, INT value);
+    INT SetInt(SettingId id, INT value) { return SetInt(static_cast<INT>(id), value); }
 
     DefinitionView* View() const { return view_; }
     DEVMODEW* Devmode() const { return devmode_; }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "common/database/setting_ids.h"
+
 class DefinitionView;
 
 // Block categories: the DataClass shared by the block's settings.
@@ -80,6 +82,7 @@ INT SetSettingBlockName(SettingBlock* block, const WCHAR* name);
 SettingEntry* FindSettingEntry(SettingBlock* block, INT id);
 // The value of a type 1-4 entry; 0 when the id is missing or of another type.
 DWORD GetSettingDword(SettingBlock* block, INT id);
+inline DWORD GetSettingDword(SettingBlock* block, SettingId id) { return GetSettingDword(block, static_cast<INT>(id)); }
 // The NUL-terminated text of a String entry, or NULL (also for a slot of DataSize 0).
 WCHAR* GetSettingString(SettingBlock* block, INT id);
 // The bytes of a Binary entry, always DataSize of them (*size), or NULL.
@@ -87,6 +90,10 @@ BYTE* GetSettingBinary(SettingBlock* block, INT id, UINT* size);
 
 // 2 unchanged, 1 changed, 0 missing or not of type 1-4; all 32 bits are stored.
 INT SetSettingDword(SettingBlock* block, INT id, DWORD value);
+inline INT SetSettingDword(SettingBlock* block, SettingId id, DWORD value)
+{
+    return SetSettingDword(block, static_cast<INT>(id), value);
+}
 INT SetSettingString(SettingBlock* block, INT id, const WCHAR* text);
 INT SetSettingBinary(SettingBlock* block, INT id, const BYTE* bytes, UINT count);
 // 2 unchanged, 1 changed, 0 refused: a text of DataSize characters or more is refused.

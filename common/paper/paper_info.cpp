@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr INT kPaperDpiInfo = 44;   // printer information: dots per inch of the paper table
-
 INT ClampToInt(LONGLONG value)
 {
     return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<INT>(value);
@@ -75,11 +73,8 @@ PaperInfo::PaperInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo)
     if (node == nullptr)
         return;
     PrinterInfoView printerInfos(printer, printerInfo);
-    SupportData* dpi = printerInfos.Find(kPaperDpiInfo);
-    dpi_ = dpi != nullptr && dpi->type == static_cast<UINT>(SettingType::Int) && dpi->valueCount <= 1 &&
-                   dpi->value.number > 0
-               ? static_cast<UINT>(dpi->value.number)
-               : 0;
+    const INT dpi = GetPrinterInfoInt(&printerInfos, PrinterInfoId::PaperDpi);
+    dpi_ = dpi > 0 ? static_cast<UINT>(dpi) : 0;
     DefinitionView view(printer, printerInfo);
     INT paperSize = static_cast<INT>(SettingId::PaperSize);
     defaultPaper_ = view.Find(paperSize) != nullptr ? static_cast<WORD>(view.GetDefault(paperSize)) : kFallbackPaper;

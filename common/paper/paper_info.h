@@ -13,7 +13,7 @@ struct SettingBlock;
 constexpr INT kUserSizePaper = 256;         // DMPAPER_USER: size from settings 10 and 9
 constexpr INT kFirstCustomPaper = 356;      // custom papers are numbered from here
 constexpr INT kLastCustomPaper = 32767;     // DMPaperID is 16 bits, compared sign-extended
-constexpr UINT kDefaultPaperDpi = 300;      // only without a driver node
+constexpr UINT kDefaultPaperDpi = kPaperDotsPerInch;   // only without a driver node
 constexpr WORD kFallbackPaper = 9;          // DMPAPER_A4
 
 struct PaperDotSize {

@@ -5,7 +5,11 @@
 
 #include <cstddef>
 
-// The printable area of one orientation, in printer dots.
+// The dot of the paper records: 1/300 inch. The shipped table is made at this resolution (its
+// PaperDpi) and the rendering library reads record sizes, areas and margins in it.
+constexpr LONG kPaperDotsPerInch = 300;
+
+// The printable area of one orientation, in paper dots.
 struct PaperArea {
     INT pageX;            // printable width
     INT pageY;            // printable length
@@ -24,8 +28,8 @@ struct Paper {
     DWORD paperSourceFlag;   // model flags from the file
     INT width;               // 0.1 mm
     INT length;              // 0.1 mm
-    INT widthDots;           // printer dots
-    INT lengthDots;          // printer dots
+    INT widthDots;           // paper dots
+    INT lengthDots;          // paper dots
     PaperArea portrait;
     PaperArea landscape;
 };

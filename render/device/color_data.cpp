@@ -21,10 +21,17 @@ namespace {
 
 // Printer infos naming the two file kinds of each colour profile mode.
 struct ColorFileInfos {
-    INT first;
-    INT second;
+    PrinterInfoId first;
+    PrinterInfoId second;
 };
-constexpr ColorFileInfos kColorFileInfos[] = {{68, 69}, {70, 71}, {78, 79}, {72, 73}, {74, 75}, {76, 77}};
+constexpr ColorFileInfos kColorFileInfos[] = {
+    {PrinterInfoId::ColorDataNt0, PrinterInfoId::ColorDataNv0},
+    {PrinterInfoId::ColorDataNt1, PrinterInfoId::ColorDataNv1},
+    {PrinterInfoId::ColorDataNt2, PrinterInfoId::ColorDataNv2},
+    {PrinterInfoId::ColorDataNt3, PrinterInfoId::ColorDataNv3},
+    {PrinterInfoId::ColorDataNt4, PrinterInfoId::ColorDataNv4},
+    {PrinterInfoId::ColorDataNt5, PrinterInfoId::ColorDataNv5},
+};
 constexpr UINT kIniHexChars = 2 * kColorDataMaxBytes;
 
 void SetLength(UINT* length, UINT value)
@@ -43,13 +50,13 @@ void CopyRecord(BYTE* record, UINT count, BYTE* buffer, UINT size, UINT* length)
     }
 }
 
-void PathOfInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo, PrinterInfoView& infos, INT id, WCHAR* path)
+void PathOfInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo, PrinterInfoView& infos, PrinterInfoId id, WCHAR* path)
 {
-    SupportData* info = infos.Find(id);
-    if (info == nullptr || info->type != static_cast<UINT>(SettingType::Int) || info->valueCount > 1)
+    INT kind = 0;
+    if (!FindPrinterInfoInt(&infos, id, &kind))
         return;
     DriverFileTable files(printer, printerInfo);
-    const WCHAR* found = files.FindFile(static_cast<UINT>(info->value.number));
+    const WCHAR* found = files.FindFile(static_cast<UINT>(kind));
     if (found == nullptr)
         return;
     UINT length = 0;
@@ -164,7 +171,7 @@ void LoadColorData(HANDLE printer, DevmodeHolder* holder, BYTE* buffer1, UINT si
     if (holder == nullptr || holder->accessor == nullptr)
         return;
     DevmodeAccessor* settings = holder->accessor;
-    auto read = [settings](SettingId id) { return settings->GetInt(static_cast<INT>(id)); };
+    auto read = [settings](SettingId id) { return settings->GetInt(id); };
     if (read(SettingId::ColorMode) == 0 || read(SettingId::ColorAdjustOn) != 1)
         return;
     switch (read(SettingId::ColorMatching)) {

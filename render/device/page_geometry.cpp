@@ -17,14 +17,12 @@
 namespace {
 
 constexpr INT kCustomPaper = 278;
-constexpr INT kLongEdgeInfo = 23;          // printer info: papers may be fed long edge first
-constexpr INT kDriverScalingInfo = 80;     // printer info: the driver scales by ScalePercent
 constexpr INT kLayoutBooklet = 1;
 constexpr INT kLayoutPoster = 2;
 constexpr INT kPrintableOffsetSet = 12;
 constexpr WORD kTypeUseDevmodeSize = 0x1;  // PaperTypeFlag: the area comes from the DEVMODE size
 constexpr WORD kTypeMirrorPortrait = 0x2;  // PaperTypeFlag: the raster walk runs the other way
-constexpr LONG kNupFrame = 8;              // 1/300 inch left round N-up cells for the frame
+constexpr LONG kNupFrame = 8;              // paper dots left round N-up cells for the frame
 constexpr ULONG kVectorTextCaps =
     TC_OP_CHARACTER | TC_OP_STROKE | TC_CP_STROKE | TC_CR_ANY | TC_UA_ABLE | TC_SO_ABLE;
 constexpr FLONG kVectorCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
@@ -57,13 +55,13 @@ INT GetSetting(PDEV& pdev, SettingId id)
 {
     if (pdev.holder == nullptr || pdev.holder->accessor == nullptr)
         return 0;
-    return pdev.holder->accessor->GetInt(static_cast<INT>(id));
+    return pdev.holder->accessor->GetInt(id);
 }
 
 void SetSetting(PDEV& pdev, SettingId id, INT value)
 {
     if (pdev.holder != nullptr)
-        pdev.holder->SetInt(static_cast<INT>(id), value);
+        pdev.holder->SetInt(id, value);
 }
 
 void InvertSetting(PDEV& pdev, SettingId id)
@@ -71,17 +69,11 @@ void InvertSetting(PDEV& pdev, SettingId id)
     SetSetting(pdev, id, GetSetting(pdev, id) != 0 ? 0 : 1);
 }
 
-// A printer info that exists as one non-zero Int.
-bool PrinterInfoSet(PDEV& pdev, INT id)
-{
-    SupportData* info = pdev.printerInfoView != nullptr ? pdev.printerInfoView->Find(id) : nullptr;
-    return info != nullptr && info->type == static_cast<UINT>(SettingType::Int) && info->valueCount <= 1 &&
-           info->value.number != 0;
-}
 
 bool DriverScaling(PDEV& pdev)
 {
-    return PrinterInfoSet(pdev, kDriverScalingInfo) && GetSetting(pdev, SettingId::ScaleByDriver) != 0;
+    return GetPrinterInfoInt(pdev.printerInfoView, PrinterInfoId::DriverScaling) != 0 &&
+           GetSetting(pdev, SettingId::ScaleByDriver) != 0;
 }
 
 LONG Dpi(const PDEV& pdev)
@@ -89,9 +81,9 @@ LONG Dpi(const PDEV& pdev)
     return static_cast<LONG>(pdev.dpi);
 }
 
-LONG Pixels(const PDEV& pdev, LONG value300)
+LONG Pixels(const PDEV& pdev, LONG paperDots)
 {
-    return Scale(value300, Dpi(pdev), 300);
+    return Scale(paperDots, Dpi(pdev), kPaperDotsPerInch);
 }
 
 // --- page descriptions
@@ -142,7 +134,7 @@ void SetupPoster(PDEV& pdev, const DEVMODEW& dm)
     PdevGeometry& g = pdev.geometry;
     LONG overlap = 1;
     if (GetSetting(pdev, SettingId::PosterOverlap) != 0)
-        overlap = std::max<LONG>(1, Scale(GetSetting(pdev, SettingId::PosterOverlapWidth), 300, 254));
+        overlap = std::max<LONG>(1, Scale(GetSetting(pdev, SettingId::PosterOverlapWidth), kPaperDotsPerInch, 254));
     g.posterOverlap = Pixels(pdev, overlap);
     GrowPosterArea(pdev, &g.output.portrait, overlap);
     GrowPosterArea(pdev, &g.output.landscape, overlap);
@@ -184,8 +176,8 @@ void ApplyDevmodeArea(PDEV& pdev, Paper* description, PaperSizeHundredths* pageS
     if (dm == nullptr || description == nullptr)
         return;
     PdevGeometry& g = pdev.geometry;
-    description->widthDots = Scale(dm->dmPaperWidth, 300, 254);
-    description->lengthDots = Scale(dm->dmPaperLength, 300, 254);
+    description->widthDots = Scale(dm->dmPaperWidth, kPaperDotsPerInch, 254);
+    description->lengthDots = Scale(dm->dmPaperLength, kPaperDotsPerInch, 254);
     PaperArea& area = description->portrait;
     LONG formerX = area.pageX;
     LONG formerY = area.pageY;
@@ -193,8 +185,8 @@ void ApplyDevmodeArea(PDEV& pdev, Paper* description, PaperSizeHundredths* pageS
     area.pageY = std::max<LONG>(0, Clamp(static_cast<LONGLONG>(description->lengthDots) - 2LL * area.marginY));
     description->landscape = area;
     if (pageSize != nullptr) {
-        pageSize->width = static_cast<DWORD>(Scale(area.pageX, 2540, 300));
-        pageSize->height = static_cast<DWORD>(Scale(area.pageY, 2540, 300));
+        pageSize->width = static_cast<DWORD>(Scale(area.pageX, 2540, kPaperDotsPerInch));
+        pageSize->height = static_cast<DWORD>(Scale(area.pageY, 2540, kPaperDotsPerInch));
     }
     g.customAreaDifference.x = formerX - area.pageX;
     g.customAreaDifference.y = formerY - area.pageY;
@@ -316,12 +308,12 @@ bool DontJournal(PDEV& pdev)
 {
     INT layout = GetSetting(pdev, SettingId::LayoutKind);
     if (layout != kLayoutBooklet && layout != kLayoutPoster) {
-        static constexpr INT kNoJournalIds[] = {75, 109, static_cast<INT>(SettingId::WatermarkSelection),
-                                                static_cast<INT>(SettingId::ManualDuplex), 227,
-                                                static_cast<INT>(SettingId::HelperProgram)};
+        static constexpr SettingId kJournalIds[] = {SettingId::JournalSetting75, SettingId::JournalSetting109,
+                                                    SettingId::WatermarkSelection, SettingId::ManualDuplex,
+                                                    SettingId::JournalSetting227, SettingId::HelperProgram};
         bool any = false;
-        for (INT id : kNoJournalIds)
-            any = any || GetSetting(pdev, static_cast<SettingId>(id)) != 0;
+        for (SettingId id : kJournalIds)
+            any = any || GetSetting(pdev, id) != 0;
         if (!any)
             return true;
     }
@@ -357,7 +349,7 @@ BOOL SetupPageGeometry(PDEV& pdev)
     if (dm == nullptr)
         return FALSE;
     PdevGeometry& g = pdev.geometry;
-    if (PrinterInfoSet(pdev, kLongEdgeInfo))
+    if (GetPrinterInfoInt(pdev.printerInfoView, PrinterInfoId::WidePaperFeed) != 0)
         g.longEdge = 0;
 
     INT outputId = GetSetting(pdev, SettingId::OutputPaperOn) != 0 ? GetSetting(pdev, SettingId::OutputPaperSize)
@@ -390,8 +382,8 @@ BOOL SetupPageGeometry(PDEV& pdev)
     if (set12 != nullptr)
         set12->SelectSet(kPrintableOffsetSet);
     GetPrintableOffset(set12, pdev.papers, dm->dmPaperSize, dm->dmOrientation, pdev.holder, &offset);
-    g.printableOffset.x = Scale(offset.x, dm->dmYResolution, 300);
-    g.printableOffset.y = Scale(offset.y, dm->dmYResolution, 300);
+    g.printableOffset.x = Scale(offset.x, dm->dmYResolution, kPaperDotsPerInch);
+    g.printableOffset.y = Scale(offset.y, dm->dmYResolution, kPaperDotsPerInch);
 
     g.sheetWidth = Pixels(pdev, g.output.portrait.pageX);
     g.sheetHeight = Pixels(pdev, g.output.portrait.pageY);
@@ -409,7 +401,7 @@ BOOL SetupPaperAreaFromRecord(PDEV& pdev, Paper* description, PaperSizeHundredth
 {
     ApplyDevmodeArea(pdev, description, pageSize);
     const DEVMODEW* dm = Devmode(pdev);
-    if (dm != nullptr && PrinterInfoSet(pdev, kLongEdgeInfo))
+    if (dm != nullptr && GetPrinterInfoInt(pdev.printerInfoView, PrinterInfoId::WidePaperFeed) != 0)
         pdev.geometry.longEdge = dm->dmPaperWidth > dm->dmPaperLength ? 1 : 0;
     return TRUE;
 }
@@ -465,8 +457,8 @@ void FillGdiInfo(PDEV& pdev, GDIINFO* info, const PdevGeometry& g, BOOL scaled)
     info->ulHorzSize = static_cast<ULONG>(Scale(g.pageSize.width, 1, dmScale));
     info->ulVertSize = static_cast<ULONG>(Scale(g.pageSize.height, 1, dmScale));
 
-    const LONG w0 = Scale(dpi, w, 300);
-    const LONG h0 = Scale(dpi, h, 300);
+    const LONG w0 = Scale(dpi, w, kPaperDotsPerInch);
+    const LONG h0 = Scale(dpi, h, kPaperDotsPerInch);
     Extent surface{w0, h0};
     INT layout = GetSetting(pdev, SettingId::LayoutKind);
     if (scaled) {
@@ -478,8 +470,11 @@ void FillGdiInfo(PDEV& pdev, GDIINFO* info, const PdevGeometry& g, BOOL scaled)
             if (surface.width > w0) {
                 surface = {w0, h0};
             } else if (GetSetting(pdev, SettingId::BookletReducedSize) != 0) {
-                info->ulHorzSize = static_cast<ULONG>(Scale(info->ulHorzSize, surface.width * 300LL, dpi * static_cast<LONGLONG>(w)));
-                info->ulVertSize = static_cast<ULONG>(Scale(info->ulVertSize, surface.height * 300LL, dpi * static_cast<LONGLONG>(h)));
+                const LONGLONG paperDpi = kPaperDotsPerInch;
+                info->ulHorzSize =
+                    static_cast<ULONG>(Scale(info->ulHorzSize, surface.width * paperDpi, dpi * LONGLONG{w}));
+                info->ulVertSize =
+                    static_cast<ULONG>(Scale(info->ulVertSize, surface.height * paperDpi, dpi * LONGLONG{h}));
             }
         }
     } else {
@@ -583,7 +578,8 @@ void FillVectorGdiInfo(PDEV& pdev, ULONG cjCaps, GDIINFO* pdevcaps)
         g.physicalPageWidth = Scale(g.physicalPageWidth, 100, percent);
         g.physicalPageHeight = Scale(g.physicalPageHeight, 100, percent);
     }
-    g.physicalSize = PrinterInfoSet(pdev, kLongEdgeInfo) ? physical.szlPhysSize : SIZEL{0, 0};
+    const bool widePaperFeed = GetPrinterInfoInt(pdev.printerInfoView, PrinterInfoId::WidePaperFeed) != 0;
+    g.physicalSize = widePaperFeed ? physical.szlPhysSize : SIZEL{0, 0};
     pageAlong = acrossWidth ? g.physicalPageWidth : g.physicalPageHeight;
     g.centringOffset = booklet || gutter > 0 ? (sheetAlong - pageAlong) / 2 : 0;
     if ((g.layoutFlags & kLayoutNup) != 0) {

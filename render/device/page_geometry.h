@@ -1,5 +1,5 @@
 // The page a PDEV renders (paper, printable area, device size, rotation, poster
-// tiles, N-up cells) and what GDI is told of it. Areas are in 1/300 inch; every
+// tiles, N-up cells) and what GDI is told of it. Areas are in paper dots (1/300 inch); every
 // size the fillers divide by was checked non-zero by InitPdev or is tested here.
 #pragma once
 #include <windows.h>

@@ -65,14 +65,10 @@ BOOL ReadDriverPath(HANDLE printer, WCHAR* path)
     return read;
 }
 
-// 1 when the printer info is one non-zero Int.
-DWORD InfoFlag(PrinterInfoView* view, INT id)
+// The 0/1 flag of a printer info: 1 when it is one non-zero Int.
+DWORD InfoFlag(PrinterInfoView* view, PrinterInfoId id)
 {
-    SupportData* info = view != nullptr ? view->Find(id) : nullptr;
-    return info != nullptr && info->type == static_cast<UINT>(SettingType::Int) && info->valueCount <= 1 &&
-                   info->value.number != 0
-               ? 1
-               : 0;
+    return GetPrinterInfoInt(view, id) != 0 ? 1 : 0;
 }
 
 // Field n of a fixed-data record, when the set's records hold it.
@@ -193,7 +189,7 @@ BOOL SetupRasterPath(PDEV* pdev, ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo,
 
 BOOL SetupVectorPath(PDEV* pdev, ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi)
 {
-    if (!LoadDeviceFontTable(pdev) && InfoFlag(pdev->printerInfoView, 2) != 0)
+    if (!LoadDeviceFontTable(pdev) && GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::DeviceFontsRequired) != 0)
         return FALSE;
     pdev->resourceModule = LoadModule(pdev->driverPath);
     if (pdev->resourceModule == nullptr)
@@ -372,10 +368,10 @@ DHPDEV DoEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phs
         FreePdev(pdev);
         return nullptr;
     }
-    pdev->info4 = InfoFlag(pdev->printerInfoView, 4);
-    pdev->info3 = InfoFlag(pdev->printerInfoView, 3);
-    pdev->info1 = InfoFlag(pdev->printerInfoView, 1);
-    pdev->info23 = InfoFlag(pdev->printerInfoView, 23);
+    pdev->modelVariant = InfoFlag(pdev->printerInfoView, PrinterInfoId::ModelVariant);
+    pdev->modelFlag3 = InfoFlag(pdev->printerInfoView, PrinterInfoId::ModelFlag3);
+    pdev->printModeShift = InfoFlag(pdev->printerInfoView, PrinterInfoId::PrintModeShift);
+    pdev->widePaperFeed = InfoFlag(pdev->printerInfoView, PrinterInfoId::WidePaperFeed);
 
     const BOOL ready = GetOutputPath(pdev) == OutputPath::Raster
                            ? SetupRasterPath(pdev, cjCaps, pdevcaps, cjDevInfo, pdi)

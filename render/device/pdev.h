@@ -194,10 +194,10 @@ struct PDEV {
     DWORD selectedFontId;               // kNoSelectedFont = none
     DWORD fontSelection[2];
 
-    // --- printer-info flags (0/1)
-    DWORD info4;
-    DWORD info1;
-    DWORD info3;
+    // --- printer-info flags (0/1): PrinterInfoId::ModelVariant, PrintModeShift, ModelFlag3
+    DWORD modelVariant;
+    DWORD printModeShift;
+    DWORD modelFlag3;
 
     // --- layout and clip
     DWORD nupRotation[2];
@@ -205,7 +205,7 @@ struct PDEV {
     RECTL clipRect;
     RECTL blitRect;
     WORD userPaper;
-    DWORD info23;
+    DWORD widePaperFeed;                // PrinterInfoId::WidePaperFeed (0/1)
 
     // --- brush numbering
     DWORD nextBrush;                    // starts at kFirstBrushNumber

@@ -26,9 +26,6 @@ const ResolutionMode g_resolutionModes[kResolutionModeCount] = {
 
 namespace {
 
-constexpr INT kModelVariantInfo = 4;     // printer info: model variant
-constexpr INT kTrayBitsInfo = 36;        // printer info: tray bits of the size lines
-
 // Field n (0 is the record id) of a fixed-data record, when the set's records hold it.
 BOOL ReadFixedField(const FixedDataSet* set, const BYTE* record, UINT field, INT* value)
 {
@@ -38,19 +35,10 @@ BOOL ReadFixedField(const FixedDataSet* set, const BYTE* record, UINT field, INT
     return TRUE;
 }
 
-// A printer info holding one Int value.
-BOOL ReadSingleIntInfo(PrinterInfoView* view, INT id, INT* value)
-{
-    SupportData* info = view != nullptr ? view->Find(id) : nullptr;
-    if (info == nullptr || info->type != static_cast<UINT>(SettingType::Int) || info->valueCount > 1)
-        return FALSE;
-    *value = info->value.number;
-    return TRUE;
-}
-
+// Paper dots to 0.01 mm, truncated.
 DWORD HundredthsOf(INT dots)
 {
-    return dots <= 0 ? 0 : static_cast<DWORD>(static_cast<LONGLONG>(dots) * 254 / 30);
+    return dots <= 0 ? 0 : static_cast<DWORD>(static_cast<LONGLONG>(dots) * 2540 / kPaperDotsPerInch);
 }
 
 }  // namespace
@@ -130,7 +118,7 @@ UINT GetResolutionDpi(HANDLE printer, PRINTER_INFO_2W* printerInfo, INT resoluti
 
 BOOL PrinterInfoContainsValue(PrinterInfoView* view, INT value)
 {
-    SupportData* info = view != nullptr ? view->Find(kTrayBitsInfo) : nullptr;
+    SupportData* info = view != nullptr ? view->Find(PrinterInfoId::TrayBits) : nullptr;
     if (info == nullptr || info->type != static_cast<UINT>(SettingType::Int))
         return FALSE;
     if (info->valueCount <= 1)
@@ -221,10 +209,8 @@ void SelectMarginRecord(BYTE* record, PrinterInfoView* printerInfo, DefinitionVi
     if (record == nullptr)
         return;
     MemSet(record, 0, kMarginRecordBytes);
-    INT variant = 0;
-    bool second = ReadSingleIntInfo(printerInfo, kModelVariantInfo, &variant) && variant != 0 &&
-                  definitions != nullptr &&
-                  definitions->GetDefault(static_cast<INT>(SettingId::OptionModelVariant)) < 0;
+    bool second = GetPrinterInfoInt(printerInfo, PrinterInfoId::ModelVariant) != 0 && definitions != nullptr &&
+                  definitions->GetDefault(SettingId::OptionModelVariant) < 0;
     const BYTE* source = view != nullptr ? view->Find(second ? 1 : 0) : nullptr;
     if (source != nullptr)
         std::memcpy(record, source, std::min<UINT>(view->Selected()->recordSize, kMarginRecordBytes));
@@ -243,17 +229,16 @@ void StoreText(DevmodeHolder* holder, SettingId id, const WCHAR* field, UINT cap
         ++length;
     }
     text[length] = 0;
-    INT setting = static_cast<INT>(id);
-    FunctionData* definition = holder->view != nullptr ? holder->view->Find(setting) : nullptr;
+    FunctionData* definition = holder->view != nullptr ? holder->view->Find(id) : nullptr;
     if (definition != nullptr && static_cast<SettingType>(definition->type) != SettingType::String)
-        holder->SetInt(setting, _wtoi(text));
+        holder->SetInt(id, _wtoi(text));
     else
-        holder->SetString(setting, text);
+        holder->SetString(id, text);
 }
 
 void StoreNumber(DevmodeHolder* holder, SettingId id, INT value)
 {
-    holder->SetInt(static_cast<INT>(id), value);
+    holder->SetInt(id, value);
 }
 
 }  // namespace

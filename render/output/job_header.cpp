@@ -31,15 +31,6 @@ constexpr DWORD kDeviceNameBytes = kPdevNameChars * 3 + 1;
 constexpr DWORD kLineBytes = 320;
 constexpr INT kPinMaxDigits = 9;   // more would overflow the number "%4d" prints
 
-enum InfoId : INT {
-    kInfoModelVariant = 4,
-    kInfoControllerVariant = 24,
-    kInfoValidationCode = 25,
-    kInfoJobStorageStandard = 30,
-    kInfoTrayBits = 36,
-    kInfoContinuousDivisor = 55,
-    kInfoSourceMap = 57,
-};
 constexpr INT kTrayBitEffectiveSource = 32768;
 constexpr INT kNoAdjustMode = 1;
 constexpr INT kStartPositionOffset = 1193;
@@ -64,20 +55,6 @@ struct HeaderFacts {
 INT Setting(const PDEV* pdev, SettingId id)
 {
     return GetPdevSetting(pdev, id);
-}
-
-// A printer information's value when it is one Int; 0 otherwise.
-INT InfoValue(const PDEV* pdev, INT id)
-{
-    SupportData* info = pdev->printerInfoView != nullptr ? pdev->printerInfoView->Find(id) : nullptr;
-    if (info == nullptr || info->type != static_cast<UINT>(SettingType::Int) || info->valueCount > 1)
-        return 0;
-    return info->value.number;
-}
-
-bool InfoSet(const PDEV* pdev, INT id)
-{
-    return InfoValue(pdev, id) != 0;
 }
 
 bool IsOneOf(INT value, std::initializer_list<INT> values)
@@ -177,7 +154,7 @@ bool JobStorageAvailable(const PDEV* pdev)
     DWORD size = sizeof(option);
     if (pdev->devOpts != nullptr)
         pdev->devOpts->Get(static_cast<INT>(SettingId::OptionStorage), &option, &size);
-    return option != 0 || InfoSet(pdev, kInfoJobStorageStandard);
+    return option != 0 || GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::JobStorageStandard) != 0;
 }
 
 // Appends to the clear header, cut at its size.
@@ -282,7 +259,8 @@ void WriteJobInformation(HeaderFacts& f)
     PDEV* pdev = f.pdev;
     WritePayloadBytes(pdev, EscapeSlot::JobInfoCommand);
     const PayloadValue mac = ReadPayloadValue(pdev, EscapeSlot::MacAddress, kPjlValueMaxBytes);
-    if (InfoSet(pdev, kInfoValidationCode) && IsJapaneseLocale() && mac.text != nullptr)
+    const bool validationCode = GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ValidationCode) != 0;
+    if (validationCode && IsJapaneseLocale() && mac.text != nullptr)
         WriteValueLine(pdev, "@PJL QELAUXJOBINFO DATA=\"NetAddress=", mac, "\"\r\n");
     Line(pdev, "@PJL RDYMSG DISPLAY = \"", "", kQuoteEnd);
 }
@@ -358,7 +336,7 @@ void WritePaperSizeCheck(HeaderFacts& f)
 {
     PDEV* pdev = f.pdev;
     const DWORD source = f.media.source;
-    if (pdev->info23 != 0) {
+    if (pdev->widePaperFeed != 0) {
         const bool off = IsOneOf(f.paperSize, {71, 72, 73, 74, 91, 271, 274}) ||
                          Setting(pdev, SettingId::PaperSizeCheck) == 0;
         Line(pdev, "@PJL SET QELPAPERSIZECHECK=", off ? "DISABLE\n" : "ENABLE\n");
@@ -367,7 +345,7 @@ void WritePaperSizeCheck(HeaderFacts& f)
     INT check = Setting(pdev, SettingId::PaperSizeCheck);
     if (IsManualSource(source))
         check = Setting(pdev, SettingId::MediaType) != 0 ? 0 : Setting(pdev, SettingId::PaperSizeCheckManual);
-    const bool controllerVariant = InfoSet(pdev, kInfoControllerVariant);
+    const bool controllerVariant = GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ControllerVariant) != 0;
     if (check != 0) {
         Line(pdev, "@PJL SET QELPAPERSIZECHECK=ENABLE\n", nullptr);
         if (!controllerVariant) {
@@ -427,7 +405,7 @@ void WriteDimensions(HeaderFacts& f)
     if (IsCustomCode(f.row->code)) {
         const bool wide = pdev->geometry.longEdge != 0;
         const INT swapSetting = Setting(pdev, SettingId::CustomFeedSwap);
-        if (pdev->info23 != 0 && ((swapSetting != 0 && !wide) || (swapSetting == 0 && wide))) {
+        if (pdev->widePaperFeed != 0 && ((swapSetting != 0 && !wide) || (swapSetting == 0 && wide))) {
             const LONGLONG t = w;
             w = l;
             l = t;
@@ -443,13 +421,13 @@ void WriteDimensions(HeaderFacts& f)
         return;
     }
     if (!f.continuous) {
-        const bool acrossFed = pdev->info23 != 0 && IsOneOf(f.paperSize, {73, 74, 91, 259, 271, 274});
+        const bool acrossFed = pdev->widePaperFeed != 0 && IsOneOf(f.paperSize, {73, 74, 91, 259, 271, 274});
         WriteMillimetres(pdev, w, acrossFed ? w : l);
         return;
     }
     const LONGLONG pages = f.connectedPages;
     const LONGLONG margin = Setting(pdev, SettingId::PageEndMargin);
-    const LONGLONG divisor = InfoValue(pdev, kInfoContinuousDivisor);
+    const LONGLONG divisor = GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ContinuousGapDivisor);
     Line(pdev, "@PJL SET QELUNITOFMEASURE=", "INCH\n");
     InchLine(pdev, "@PJL SET QELXDIMENSIONINCH=", (w * 100 + 1270) / 2540);
     // Without the divisor the gap between the joined pages is unknown: no Y length in inches.
@@ -466,7 +444,8 @@ void WriteDimensions(HeaderFacts& f)
 
 void WriteImageShift(HeaderFacts& f)
 {
-    if (!InfoSet(f.pdev, kInfoModelVariant) || (f.paperType & kPaperTypeImageShift) == 0)
+    if (GetPrinterInfoInt(f.pdev->printerInfoView, PrinterInfoId::ModelVariant) == 0 ||
+        (f.paperType & kPaperTypeImageShift) == 0)
         return;
     const struct {
         INT paper;
@@ -482,7 +461,7 @@ void WriteImageShift(HeaderFacts& f)
 
 struct TraySizeRow {
     INT tray;
-    INT bit;              // of printer information 36
+    INT bit;              // of PrinterInfoId::TrayBits
     DWORD sources[2];     // the tray's sources; 0: none
 };
 constexpr TraySizeRow kTraySizeRows[] = {
@@ -493,7 +472,7 @@ constexpr TraySizeRow kTraySizeRows[] = {
 void WriteTraySizes(HeaderFacts& f)
 {
     PDEV* pdev = f.pdev;
-    if (pdev->info23 != 0 && IsOneOf(f.paperSize, {71, 72, 73, 74, 91, 259, 263, 271, 274}))
+    if (pdev->widePaperFeed != 0 && IsOneOf(f.paperSize, {71, 72, 73, 74, 91, 259, 263, 271, 274}))
         Line(pdev, "@PJL SET INTRAY1SIZE=", "CUSTOM\n");
     if (f.continuous && f.dm != nullptr && (f.dm->dmFields & DM_DEFAULTSOURCE) != 0 &&
         (f.dm->dmDefaultSource == 4 || f.dm->dmDefaultSource == 257))
@@ -510,7 +489,7 @@ void WriteTraySizes(HeaderFacts& f)
 void WriteTrayMediaSettings(HeaderFacts& f, DWORD source, const char* media, const char* weight)
 {
     PDEV* pdev = f.pdev;
-    const bool wideEnvelope = pdev->info23 != 0 && IsOneOf(f.paperSize, {71, 72, 274});
+    const bool wideEnvelope = pdev->widePaperFeed != 0 && IsOneOf(f.paperSize, {71, 72, 274});
     const INT tray = TrayOfSource(source);
     if (!wideEnvelope && weight != nullptr && tray != 0)
         TrayLine(pdev, "@PJL SET QELMEDIAINTRAY%d=", tray, weight);
@@ -528,7 +507,7 @@ void WriteTrayMediaSettings(HeaderFacts& f, DWORD source, const char* media, con
 
 void WriteSourceMap(HeaderFacts& f)
 {
-    const INT map = InfoValue(f.pdev, kInfoSourceMap);
+    const INT map = GetPrinterInfoInt(f.pdev->printerInfoView, PrinterInfoId::MediaSourceMap);
     if (map != 0 && map != 1)
         return;
     const struct {

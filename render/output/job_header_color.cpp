@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "common/database/definition_views.h"
 #include "common/database/setting_ids.h"
 #include "common/devmode/private_devmode.h"
 #include "common/services/memory.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr INT kInfoController = 24;
-constexpr INT kInfoBlackGenerationDefault = 58;
-constexpr INT kInfoTextBlack = 59;
 constexpr INT kColorOn = static_cast<INT>(ColorMode::Color);
 constexpr INT kGray = static_cast<INT>(ColorMode::Gray);
 constexpr UINT kLengthFieldDigits = 8;
@@ -119,7 +117,7 @@ BlackGeneration ChooseBlackGeneration(const PDEV* pdev)
 {
     const bool adjusted =
         Setting(pdev, SettingId::ColorAdjustOn) != 0 && Setting(pdev, SettingId::ColorRouteMode) != 0;
-    const bool textBlack = PrinterInfoOn(pdev, kInfoTextBlack);
+    const bool textBlack = GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::TextBlackGeneration) != 0;
     if (adjusted) {
         if (!textBlack) {
             const INT code = Setting(pdev, SettingId::BlackGeneration);
@@ -133,8 +131,7 @@ BlackGeneration ChooseBlackGeneration(const PDEV* pdev)
         default: return kNoBlackGeneration;
         }
     }
-    INT preset = 0;
-    PrinterInfoInt(pdev, kInfoBlackGenerationDefault, &preset);
+    const INT preset = GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::BlackGenerationDefault);
     if (textBlack) {
         switch (preset) {
         case 0: return {"IMAGE1GRAPHIC1\n", "AUTO\n", false};
@@ -167,7 +164,8 @@ void WriteTrueBlackLines(PDEV* pdev)
     const bool on = (Setting(pdev, SettingId::TonerReduction) == 0 && page == 1 &&
                      Setting(pdev, SettingId::TrueBlack) == 2) ||
                     (page == 2 && Setting(pdev, SettingId::BlackGenerationCustom) == 2);
-    const bool perKind = PrinterInfoOn(pdev, kInfoTextBlack) && Setting(pdev, SettingId::ColorMode) == kColorOn;
+    const bool perKind = GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::TextBlackGeneration) != 0 &&
+                         Setting(pdev, SettingId::ColorMode) == kColorOn;
     Line(pdev, on ? "@PJL SET LPARM:PCL QELTRUEBLACK=ON\n" : "@PJL SET LPARM:PCL QELTRUEBLACK=OFF\n");
     if (!perKind)
         return;
@@ -190,7 +188,7 @@ void WriteColorVariantLines(PDEV* pdev)
             WriteColorProfileSettings(pdev);
         } else if (Setting(pdev, SettingId::ColorRouteMode) == 2 && route == 2) {
             Line(pdev, "@PJL SET QELBKGENERATEMODE=IMAGE1GRAPHIC1\n");
-            if (PrinterInfoOn(pdev, kInfoTextBlack))
+            if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::TextBlackGeneration) != 0)
                 Line(pdev, "@PJL SET QELTEXTBKGENERATEMODE=AUTO\n");
             Line(pdev, "@PJL SET QELCOLOROPERATIONTYPE=QUALITY\n");
             Line(pdev, "@PJL SET QELBKPRESERVATIONMODE=DISABLE\n");
@@ -248,7 +246,7 @@ BOOL WriteColorProfileSettings(PDEV* pdev)
     } else {
         Line(pdev, "@PJL SET QELBKGENERATEMODE=IMAGE1GRAPHIC1\n");
     }
-    if (PrinterInfoOn(pdev, kInfoTextBlack))
+    if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::TextBlackGeneration) != 0)
         Line(pdev, "@PJL SET QELTEXTBKGENERATEMODE=AUTO\n");
     Line(pdev, "@PJL SET QELBKPRESERVATIONMODE=",
          Setting(pdev, SettingId::BlackPreservation) != 0 ? "ENABLE\n" : "DISABLE\n");
@@ -276,7 +274,7 @@ BOOL WriteColorAppearanceBlock(PDEV* pdev, const char* location, const BYTE* rec
 
 void WriteColorLines(PDEV* pdev)
 {
-    if (PrinterInfoOn(pdev, kInfoController)) {
+    if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ControllerVariant) != 0) {
         WriteControllerLines(pdev);
         return;
     }

@@ -17,11 +17,6 @@
 
 namespace {
 
-// Copies of a continuous-paper job; no definition carries it yet, so it reads as 0.
-constexpr SettingId kContinuousCopies = static_cast<SettingId>(113);
-
-constexpr INT kInfoTonerSaveVariant = 48;
-
 INT Setting(const PDEV* pdev, SettingId id)
 {
     return GetPdevSetting(pdev, id);
@@ -155,22 +150,6 @@ void WriteEscapeNumber(PDEV* pdev, const char* prefix, char letter, INT value, B
 
 }  // namespace
 
-bool PrinterInfoInt(const PDEV* pdev, INT id, INT* value)
-{
-    *value = 0;
-    SupportData* info = pdev->printerInfoView != nullptr ? pdev->printerInfoView->Find(id) : nullptr;
-    if (info == nullptr || info->type != static_cast<UINT>(SettingType::Int) || info->valueCount > 1)
-        return false;
-    *value = info->value.number;
-    return true;
-}
-
-bool PrinterInfoOn(const PDEV* pdev, INT id)
-{
-    INT value = 0;
-    return PrinterInfoInt(pdev, id, &value) && value != 0;
-}
-
 void WritePjlNumber(PDEV* pdev, const char* prefix, INT value)
 {
     char text[16];
@@ -202,7 +181,7 @@ const char* ResolutionLineValue(UINT dpi, UINT modeFlags, UINT greyLevels)
 void WriteCopiesLines(PDEV* pdev)
 {
     const INT copies = CopyCount(pdev);
-    if (ContinuousPaper(pdev) && copies <= 1 && Setting(pdev, kContinuousCopies) <= 1)
+    if (ContinuousPaper(pdev) && copies <= 1 && Setting(pdev, SettingId::ContinuousCopies) <= 1)
         return;
     const INT jobType = Setting(pdev, SettingId::JobType);
     INT quantity = 1;
@@ -253,8 +232,8 @@ void WriteTonerSaveLines(PDEV* pdev)
     if (!Carries(pdev, SettingId::TonerSave))
         return;
     const INT level = Setting(pdev, SettingId::TonerSave);
-    INT variant = 0;
-    if (PrinterInfoInt(pdev, kInfoTonerSaveVariant, &variant) && variant != 0 && (variant < 1 || variant > 8)) {
+    const INT variant = GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::EngineVariant);
+    if (variant != 0 && (variant < 1 || variant > 8)) {
         Line(pdev, "@PJL SET ECONOMODE=", level == 2 ? "LIGHT\n" : level == 3 ? "ON\n" : "OFF\n");
     } else {
         static const char* const kModes[] = {"OFF\n", "ON\n", "ON\n", "ON\n"};
@@ -367,7 +346,8 @@ void WritePclJobSetup(PDEV* pdev)
     WritePclEscape(pdev, "\x1b*v", 's', "1", TRUE);   // index 1 as the foreground
     if (colorMode != static_cast<INT>(ColorMode::Mono))
         SetupColorPalettes(pdev);
-    if (PrinterInfoOn(pdev, 24) && Setting(pdev, SettingId::ColorAdjustOn) != 0)
+    if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ControllerVariant) != 0 &&
+        Setting(pdev, SettingId::ColorAdjustOn) != 0)
         WritePclEscape(pdev, "\x1b*t", 'i', "1.000", TRUE);
     WriteEscapeNumber(pdev, "\x1b&u", 'd', pdev->dpi, TRUE);
     WriteEscapeNumber(pdev, "\x1b*t", 'r', pdev->dpi, TRUE);

@@ -54,10 +54,6 @@ bool IsFileJob(const PDEV* pdev);
 ValidationCodeChoice ChooseValidationCode(const PDEV* pdev);
 
 // --- helpers shared by the header's line writers
-// The printer information is one Int; *value gets it (0 when absent).
-bool PrinterInfoInt(const PDEV* pdev, INT id, INT* value);
-// Exists as one non-zero Int.
-bool PrinterInfoOn(const PDEV* pdev, INT id);
 // prefix + decimal value + LF.
 void WritePjlNumber(PDEV* pdev, const char* prefix, INT value);
 // Bytes of a text payload up to its NUL, within its size; 0 when absent.

@@ -2,6 +2,7 @@
 // never carries them: the file may be sent to any printer later.
 #include <windows.h>
 
+#include "common/database/definition_views.h"
 #include "common/database/setting_ids.h"
 #include "common/stores/devopt_store.h"
 #include "render/device/pdev.h"
@@ -9,8 +10,6 @@
 #include "render/output/validation_codes.h"
 
 namespace {
-
-constexpr INT kInfoValidationCode = 25;
 
 bool IsFilePort(const PDEV* pdev, EscapeSlot slot)
 {
@@ -41,7 +40,8 @@ bool IsFileJob(const PDEV* pdev)
 ValidationCodeChoice ChooseValidationCode(const PDEV* pdev)
 {
     ValidationCodeChoice choice = {ValidationCodeBlock::None, false};
-    if (!PrinterInfoOn(pdev, kInfoValidationCode) || !IsJapaneseLocale() || IsFileJob(pdev))
+    const bool validationCode = GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ValidationCode) != 0;
+    if (!validationCode || !IsJapaneseLocale() || IsFileJob(pdev))
         return choice;
     if (GetPdevSetting(pdev, SettingId::ValCodeKind) == 1) {
         if (GetPdevSetting(pdev, SettingId::ValCodeTrust) != 0)

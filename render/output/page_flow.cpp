@@ -26,8 +26,6 @@ namespace {
 
 constexpr INT kLayoutBooklet = 1;
 constexpr INT kLayoutPoster = 2;
-constexpr INT kLabelDialectInfo = 24;      // printer info: the printer has no PCL text path
-constexpr INT kDriverScalingInfo = 80;     // PrinterInfoId::DriverScaling
 constexpr LONG kShiftUnitsPerInch = 254;   // image shift settings are in 0.1 mm
 
 struct CutRow {
@@ -40,14 +38,6 @@ constexpr DWORD kPagesPerCutLongest = 1;
 INT Setting(const PDEV* pdev, SettingId id)
 {
     return GetPdevSetting(pdev, id);
-}
-
-// A printer information that is one non-zero Int.
-bool InfoOn(PDEV* pdev, INT id)
-{
-    SupportData* info = pdev->printerInfoView != nullptr ? pdev->printerInfoView->Find(id) : nullptr;
-    return info != nullptr && info->type == static_cast<UINT>(SettingType::Int) && info->valueCount <= 1 &&
-           info->value.number != 0;
 }
 
 bool Failed(const PDEV* pdev)
@@ -101,7 +91,8 @@ void ResetTextCaches(PDEV* pdev)
     caches.labelTerminator = kNoSelectedFont;
     caches.scalableFont[0] = 0;
     caches.scalableFont[1] = 0;
-    if (InfoOn(pdev, kLabelDialectInfo))
+    // The controller variant writes text as HP-GL/2 labels only.
+    if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ControllerVariant) != 0)
         return;
     caches.textParsing = -1;
     caches.textPath = 0;
@@ -111,8 +102,8 @@ void ResetTextCaches(PDEV* pdev)
     bool allowed = layout != kLayoutPoster && Setting(pdev, SettingId::ImageShiftX) == 0 &&
                    Setting(pdev, SettingId::ImageShiftY) == 0;
     // A driver-enlarged page places every label itself.
-    if (InfoOn(pdev, kDriverScalingInfo) && Setting(pdev, SettingId::ScaleByDriver) != 0 &&
-        Setting(pdev, SettingId::ScalePercent) > 100)
+    if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::DriverScaling) != 0 &&
+        Setting(pdev, SettingId::ScaleByDriver) != 0 && Setting(pdev, SettingId::ScalePercent) > 100)
         allowed = false;
     pdev->flow.pclTextAllowed = allowed ? TRUE : FALSE;
 }

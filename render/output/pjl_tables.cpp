@@ -161,7 +161,7 @@ MediaChoice MapMedia(DWORD source, DWORD weight, DWORD mediaType, const PDEV* pd
         choice.pclMediaName = kNamedMedia[source - kFirstNamedMediaSource];
         return choice;
     }
-    if (source >= kFirstWideSource && source <= kLastWideSource && pdev != nullptr && pdev->info23 != 0)
+    if (source >= kFirstWideSource && source <= kLastWideSource && pdev != nullptr && pdev->widePaperFeed != 0)
         choice.source = kSourceAutomatic;
     const SourceRow* row = FindSource(source);
     if (row == nullptr)

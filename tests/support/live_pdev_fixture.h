@@ -147,9 +147,9 @@ protected:
         info->type = static_cast<UINT>(SettingType::Int);
         info->value.number = value;
         if (id == 23)
-            pdev_->info23 = value != 0 ? 1 : 0;
+            pdev_->widePaperFeed = value != 0 ? 1 : 0;
         if (id == 4)
-            pdev_->info4 = value != 0 ? 1 : 0;
+            pdev_->modelVariant = value != 0 ? 1 : 0;
     }
     void PlantPaperType(INT paperId, WORD typeFlag)
     {

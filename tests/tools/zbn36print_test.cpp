@@ -227,7 +227,7 @@ TEST(JobNames, TablesFollowTheDriverEnums)
     EXPECT_EQ(static_cast<DWORD>(PrivateEscape::GetWatermarkParams), FindEscapeName("GetWatermarkParams")->value);
     EXPECT_EQ(static_cast<DWORD>(PrivateEscape::StoreWideText), kEscapeNames[0].value);
     EXPECT_EQ(static_cast<DWORD>(SETCOPYCOUNT), FindEscapeName("setcopycount")->value);
-    EXPECT_EQ(257u, kSettingNamesCount);   // every SettingId line of the enum
+    EXPECT_EQ(294u, kSettingNamesCount);   // every SettingId line of the enum
     for (size_t i = 0; i < kSettingNamesCount; ++i) {
         SCOPED_TRACE(kSettingNames[i].name);
         EXPECT_EQ(&kSettingNames[i], FindSettingName(kSettingNames[i].name));   // no two names fold together

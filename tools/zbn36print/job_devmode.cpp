@@ -26,7 +26,7 @@ std::string AllowedValues(const FunctionData& definition)
 
 void SetFieldBit(DEVMODEW* devmode, DWORD fieldId)
 {
-    for (const DevmodeFieldBit* row = g_devmodeFieldBitTable; row->id != 0xFFFF; ++row)
+    for (const DevmodeFieldBit* row = g_devmodeFieldBitTable; row->id != kFieldTableEnd; ++row)
         if (row->fieldId == fieldId)
             devmode->dmFields |= row->mask;
 }
@@ -58,7 +58,7 @@ BOOL ApplySetting(const JobSetting& setting, DevmodeHolder* holder, JobMessage* 
             return fail("setting " + name + " takes a number, not a quoted text");
         if (scratch.SetInt(id, setting.number) == 0)
             return fail("setting " + name + " cannot be stored in this DEVMODE");
-        if (setting.id >= 1 && setting.id <= 34)
+        if (IsPublicFieldId(id))
             SetFieldBit(scratch.devmode, setting.id);
         holder->MergeValue(id, scratch.accessor);
         if (holder->accessor->GetInt(id) != setting.number)
@@ -77,7 +77,7 @@ BOOL ApplySetting(const JobSetting& setting, DevmodeHolder* holder, JobMessage* 
         break;
     default: return fail("setting " + name + " holds binary data, which a job file cannot give");
     }
-    if (setting.id >= 1 && setting.id <= 34)
+    if (IsPublicFieldId(id))
         SetFieldBit(holder->devmode, setting.id);
     return TRUE;
 }

@@ -10,7 +10,7 @@
 
 struct JobSetting {
     int line;
-    DWORD id;             // SettingId value; 1..34 are public DEVMODEW fields
+    DWORD id;             // SettingId value; IsPublicFieldId: a public DEVMODEW field
     bool isText;          // a quoted value
     INT number;
     std::u16string text;  // UTF-16, without its NUL

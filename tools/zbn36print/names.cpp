@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "common/database/setting_ids.h"
+
 namespace {
 
 bool SameName(std::string_view a, const char* b)
@@ -21,6 +23,8 @@ bool SameName(std::string_view a, const char* b)
     return true;
 }
 
+constexpr DWORD Id(SettingId id) { return static_cast<DWORD>(id); }
+
 // The standard escapes an application may send besides the private family.
 constexpr NamedCode kStandardEscapes[] = {
     {"SETCOPYCOUNT", SETCOPYCOUNT, "DWORD copies"},
@@ -30,25 +34,25 @@ constexpr NamedCode kStandardEscapes[] = {
 }  // namespace
 
 const PublicField kPublicFields[] = {
-    {"dmOrientation", 7, offsetof(DEVMODEW, dmOrientation)},
-    {"dmPaperSize", 8, offsetof(DEVMODEW, dmPaperSize)},
-    {"dmPaperLength", 9, offsetof(DEVMODEW, dmPaperLength)},
-    {"dmPaperWidth", 10, offsetof(DEVMODEW, dmPaperWidth)},
-    {"dmScale", 11, offsetof(DEVMODEW, dmScale)},
-    {"dmCopies", 12, offsetof(DEVMODEW, dmCopies)},
-    {"dmDefaultSource", 13, offsetof(DEVMODEW, dmDefaultSource)},
-    {"dmPrintQuality", 14, offsetof(DEVMODEW, dmPrintQuality)},
-    {"dmColor", 15, offsetof(DEVMODEW, dmColor)},
-    {"dmDuplex", 16, offsetof(DEVMODEW, dmDuplex)},
-    {"dmYResolution", 17, offsetof(DEVMODEW, dmYResolution)},
-    {"dmTTOption", 18, offsetof(DEVMODEW, dmTTOption)},
-    {"dmCollate", 19, offsetof(DEVMODEW, dmCollate)},
-    {"dmFormName", 20, offsetof(DEVMODEW, dmFormName)},
-    {"dmNup", 25, offsetof(DEVMODEW, dmNup)},
-    {"dmICMMethod", 27, offsetof(DEVMODEW, dmICMMethod)},
-    {"dmICMIntent", 28, offsetof(DEVMODEW, dmICMIntent)},
-    {"dmMediaType", 29, offsetof(DEVMODEW, dmMediaType)},
-    {"dmDitherType", 30, offsetof(DEVMODEW, dmDitherType)},
+    {"dmOrientation", Id(SettingId::Orientation), offsetof(DEVMODEW, dmOrientation)},
+    {"dmPaperSize", Id(SettingId::PaperSize), offsetof(DEVMODEW, dmPaperSize)},
+    {"dmPaperLength", Id(SettingId::PaperLength), offsetof(DEVMODEW, dmPaperLength)},
+    {"dmPaperWidth", Id(SettingId::PaperWidth), offsetof(DEVMODEW, dmPaperWidth)},
+    {"dmScale", Id(SettingId::Scale), offsetof(DEVMODEW, dmScale)},
+    {"dmCopies", Id(SettingId::Copies), offsetof(DEVMODEW, dmCopies)},
+    {"dmDefaultSource", Id(SettingId::DefaultSource), offsetof(DEVMODEW, dmDefaultSource)},
+    {"dmPrintQuality", Id(SettingId::PrintQuality), offsetof(DEVMODEW, dmPrintQuality)},
+    {"dmColor", Id(SettingId::Color), offsetof(DEVMODEW, dmColor)},
+    {"dmDuplex", Id(SettingId::Duplex), offsetof(DEVMODEW, dmDuplex)},
+    {"dmYResolution", Id(SettingId::YResolution), offsetof(DEVMODEW, dmYResolution)},
+    {"dmTTOption", Id(SettingId::TTOption), offsetof(DEVMODEW, dmTTOption)},
+    {"dmCollate", Id(SettingId::Collate), offsetof(DEVMODEW, dmCollate)},
+    {"dmFormName", Id(SettingId::FormName), offsetof(DEVMODEW, dmFormName)},
+    {"dmNup", Id(SettingId::Nup), offsetof(DEVMODEW, dmNup)},
+    {"dmICMMethod", Id(SettingId::IcmMethod), offsetof(DEVMODEW, dmICMMethod)},
+    {"dmICMIntent", Id(SettingId::IcmIntent), offsetof(DEVMODEW, dmICMIntent)},
+    {"dmMediaType", Id(SettingId::DevmodeMediaType), offsetof(DEVMODEW, dmMediaType)},
+    {"dmDitherType", Id(SettingId::DitherType), offsetof(DEVMODEW, dmDitherType)},
 };
 const size_t kPublicFieldsCount = std::size(kPublicFields);
 

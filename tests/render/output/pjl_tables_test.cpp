@@ -129,7 +129,7 @@ TEST(MapMedia, SourceAndWeightGiveTheTableRow)
     for (size_t i = 0; i < std::size(kMediaCases); ++i) {
         SCOPED_TRACE(i);
         const MediaCase& c = kMediaCases[i];
-        pdev.info23 = c.info23;
+        pdev.widePaperFeed = c.info23;
         const MediaChoice choice = MapMedia(c.source, c.weight, c.mediaType, &pdev);
         EXPECT_EQ(c.usedSource, choice.source);
         EXPECT_EQ(c.pclSource, choice.pclSource);

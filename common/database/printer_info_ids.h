@@ -1,0 +1,41 @@
+// Printer informations shared by both driver libraries: the id of every SupportData in the
+// FunctionDefinition file, which describes the model. A flag is "on" when its entry is one
+// non-zero Int; the values a model gives them come with its definition files.
+#pragma once
+#include <windows.h>
+
+enum class PrinterInfoId : UINT {
+    PrintModeShift = 1,  // the quality list is shifted by one mode (PrintMode texts, conflict action 33)
+    DeviceFontsRequired = 2,  // the vector PDEV fails without the device-font table
+    ModelFlag3 = 3,  // a model flag the PDEV keeps; nothing reads it yet
+    ModelVariant = 4,  // model variant: image shift, the second reference sheet and margin record
+    DuplexStandard = 12,  // a duplex unit is standard (without the duplex device option)
+    WidePaperFeed = 23,  // envelopes and long papers are fed turned: their page codes, sizes and trays
+    ControllerVariant = 24,  // driven through an outside print controller: its header lines, HP-GL/2 text only
+    ValidationCode = 25,  // validation-code printer
+    JobStorageStandard = 30,  // job storage without the storage device option
+    TrayBits = 36,  // tray bits of the INTRAY size lines (one Int or a list); 32768: the effective source
+    PaperDpi = 44,  // dots per inch of the paper table
+    EngineVariant = 48,  // engine and finisher variant 1..8 (feed orientation, booklet finisher); others: ECONOMODE
+    ContinuousGapDivisor = 55,  // divisor of the continuous-paper gap
+    MediaSourceMap = 57,  // MEDIASRC lines of the job header: 0 all trays, 1 trays 1, 3, 5, 6 and 7, others none
+    BlackGenerationDefault = 58,  // black generation without colour adjustment: 0 AUTO .. 3
+    TextBlackGeneration = 59,  // the model takes separate text black generation and true black lines
+    OverlaySlotCount = 63,  // overlay slots in use, at most 8
+    SavedSetLimit = 67,  // most saved setting sets a user may keep
+    // File kinds of the colour-data files, an NT and an NV block per colour profile mode.
+    ColorDataNt0 = 68,
+    ColorDataNv0 = 69,
+    ColorDataNt1 = 70,
+    ColorDataNv1 = 71,
+    ColorDataNt3 = 72,
+    ColorDataNv3 = 73,
+    ColorDataNt4 = 74,
+    ColorDataNv4 = 75,
+    ColorDataNt5 = 76,
+    ColorDataNv5 = 77,
+    ColorDataNt2 = 78,
+    ColorDataNv2 = 79,
+    DriverScaling = 80,  // the driver scales the page by ScalePercent when ScaleByDriver is on
+    RefreshControlId = 83,  // control refreshed after every change (low 16 bits)
+};
