@@ -155,10 +155,9 @@ void ParseXmlFile(const WCHAR* path, XmlHandlerBase* handler)
 void RunDefinitionHooks(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 {
     DriverData* node = GetDriverData(printer, printerInfo);
-    const HookSlotEntry& slot = GetHookSlot(HookSlot::DefinitionDefaults);
-    if (node == nullptr || slot.count == 0 || node->functionCount <= 0)
+    DefinitionDefaultsHook hook = GetHook<HookSlot::DefinitionDefaults>(0);
+    if (node == nullptr || hook == nullptr || node->functionCount <= 0)
         return;
-    auto hook = reinterpret_cast<DefinitionDefaultsHook>(slot.hooks[0]);
     EnterDriverLock();
     for (INT i = 0; i < node->functionCount; ++i)
         hook(printer, printerInfo, node->arena, &node->functions[i], node->functionCount, node->functions);

@@ -33,7 +33,7 @@ const HookSlotEntry& GetHookSlot(HookSlot slot)
     return index < static_cast<UINT>(HookSlot::Count) ? g_hookSlots[index] : kEmpty;
 }
 
-BOOL RegisterHookSlot(HookSlot slot, UINT count, const HookFunction* hooks)
+BOOL hook_registry_detail::StoreHooks(HookSlot slot, UINT count, const HookFunction* hooks)
 {
     auto index = static_cast<UINT>(slot);
     if (count == 0 || index >= static_cast<UINT>(HookSlot::Count) || hooks == nullptr)

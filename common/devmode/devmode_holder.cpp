@@ -303,9 +303,8 @@ void DevmodeHolder::Merge(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeA
             MergeValue(id, incoming);
     }
 
-    const HookSlotEntry& fixups = GetHookSlot(HookSlot::DevmodeFixup);
-    if (fixups.count != 0 && fixups.hooks != nullptr && fixups.hooks[0] != nullptr)
-        reinterpret_cast<DevmodeFixupHook>(fixups.hooks[0])(printer, printerInfo, view, accessor);
+    if (DevmodeFixupHook fixup = GetHook<HookSlot::DevmodeFixup>(0))
+        fixup(printer, printerInfo, view, accessor);
 }
 
 void DevmodeHolder::MergePublicFields(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeAccessor* incoming)

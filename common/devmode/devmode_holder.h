@@ -16,11 +16,6 @@ enum class DevmodeSource : UINT {
     PrinterDevmode = 2,   // pDevMode of the caller's PRINTER_INFO_2W
 };
 
-// The first hook of HookSlot::DevmodeFixup: the model's rules applied to the
-// merged working DEVMODE through its accessor; the result is ignored.
-using DevmodeFixupHook = LONG_PTR (*)(HANDLE printer, PRINTER_INFO_2W* printerInfo, DefinitionView* view,
-                                      DevmodeAccessor* accessor);
-
 // Printer-data names written at printer initialisation (nothing reads them back).
 constexpr const WCHAR* kDevmodeSizeValue = u"DevmodeSize";
 constexpr const WCHAR* kDriverDefaultDevmodeValue = u"DriverDefaultDevmode";

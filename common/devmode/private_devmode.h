@@ -123,6 +123,10 @@ public:
     const BYTE* GetBinary(INT id, UINT* size = nullptr, INT* fromDevmode = nullptr);
     // 1 done, 0 refused (the DEVMODE unchanged). Never adds a private entry.
     INT Set(INT id, const void* data, UINT size, SettingType type);
+    INT Set(SettingId id, const void* data, UINT size, SettingType type)
+    {
+        return Set(static_cast<INT>(id), data, size, type);
+    }
     INT SetInt(INT id, INT value);
     INT SetInt(SettingId id, INT value) { return SetInt(static_cast<INT>(id), value); }
 

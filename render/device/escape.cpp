@@ -310,7 +310,7 @@ ULONG QueryLayoutInfo(PDEV* pdev, const EscapeCall& call)
             std::memcpy(reply, call.out, sizeof(reply));   // DWORD 0 stays as the caller gave it
             std::fill(std::begin(reply) + 1, std::end(reply), 0);
             for (size_t i = 0; i < std::size(kReplyIds); ++i)
-                reply[kReplyIndex[i]] = static_cast<DWORD>(holder.accessor->GetInt(static_cast<INT>(kReplyIds[i])));
+                reply[kReplyIndex[i]] = static_cast<DWORD>(holder.accessor->GetInt(kReplyIds[i]));
             reply[14] = 1;
             std::memcpy(call.out, reply, sizeof(reply));
         }
@@ -342,13 +342,13 @@ ULONG SetDocumentValue(PDEV* pdev, const EscapeCall& call)
     return TRUE;
 }
 
-// Settings 327 (the bytes) and 328 (their count) change together or not at all.
+// EncryptedPassword (the bytes) and EncryptedPasswordLength (their count) change together or not at all.
 ULONG SetEncryptedPassword(PDEV* pdev, const EscapeCall& call)
 {
     if (!call.HasInput() || pdev->holder == nullptr || pdev->holder->accessor == nullptr)
         return 0;
     DevmodeAccessor* accessor = pdev->holder->accessor;
-    const INT lengthId = static_cast<INT>(SettingId::EncryptedPasswordLength);
+    constexpr SettingId lengthId = SettingId::EncryptedPasswordLength;
     const INT previousLength = accessor->GetInt(lengthId);
     if (accessor->SetInt(lengthId, static_cast<INT>(std::min<ULONG>(call.cjIn, 0x7FFFFFFF))) == 0)
         return 0;

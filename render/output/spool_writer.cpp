@@ -272,7 +272,7 @@ void StorePassword(PDEV* pdev, InitForm form, const char* password, DWORD length
         m = kCryptoWorkBytes;
     // The whole field is written so that no byte of an older password stays behind.
     std::memset(sealed + (ok != 0 ? m : 0), 0, kCryptoWorkBytes - (ok != 0 ? m : 0));
-    const INT binary = static_cast<INT>(SettingId::EncryptedPassword);
+    constexpr SettingId binary = SettingId::EncryptedPassword;
     if (ok != 0) {
         if (accessor != nullptr)
             accessor->Set(binary, sealed, kCryptoWorkBytes, SettingType::Binary);

@@ -216,8 +216,7 @@ LONG_PTR RaiseDefaults(HANDLE, PRINTER_INFO_2W*, Arena*, FunctionData* record, I
 
 TEST_F(Views, DefinitionHooksRunOnceBeforeAnyRead)
 {
-    HookFunction hooks[] = {reinterpret_cast<HookFunction>(&RaiseDefaults)};
-    ASSERT_TRUE(RegisterHookSlot(HookSlot::DefinitionDefaults, 1, hooks));
+    ASSERT_TRUE(RegisterHookSlot<HookSlot::DefinitionDefaults>({RaiseDefaults}));
     g_hookCalls = 0;
     DefinitionView first(nullptr, &info_);
     EXPECT_EQ(42, first.GetDefault(0x10001));

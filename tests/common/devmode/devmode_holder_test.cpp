@@ -473,8 +473,7 @@ LONG_PTR CountFixup(HANDLE, PRINTER_INFO_2W*, DefinitionView*, DevmodeAccessor* 
 TEST_F(DevmodeHolderTest, FixupHookRunsOnlyForThisDriversDevmodes)
 {
     InstallPackage();
-    HookFunction hook = reinterpret_cast<HookFunction>(&CountFixup);
-    ASSERT_TRUE(RegisterHookSlot(HookSlot::DevmodeFixup, 1, &hook));
+    ASSERT_TRUE(RegisterHookSlot<HookSlot::DevmodeFixup>({CountFixup}));
     std::vector<BYTE> caller = DefaultDevmode();
     struct Case {
         bool foreign;
