@@ -140,15 +140,15 @@ protected:
     }
     // An Int printer information as another model's definition file would give it; the
     // flags the PDEV set-up cached from it follow.
-    void PlantInfo(INT id, INT value)
+    void PlantInfo(PrinterInfoId id, INT value)
     {
         SupportData* info = pdev_->printerInfoView->Find(id);
-        ASSERT_NE(nullptr, info) << "printer information " << id;
+        ASSERT_NE(nullptr, info) << "printer information " << static_cast<UINT>(id);
         info->type = static_cast<UINT>(SettingType::Int);
         info->value.number = value;
-        if (id == 23)
+        if (id == PrinterInfoId::WidePaperFeed)
             pdev_->widePaperFeed = value != 0 ? 1 : 0;
-        if (id == 4)
+        if (id == PrinterInfoId::ModelVariant)
             pdev_->modelVariant = value != 0 ? 1 : 0;
     }
     void PlantPaperType(INT paperId, WORD typeFlag)

@@ -73,7 +73,7 @@ DriverData* PlantDefinitions(const char16_t* driverName, const std::vector<Plant
     if (!infos.empty()) {
         Start(reader, u"PrinterInfo", {{u"count", Number(static_cast<long long>(infos.size()))}});
         for (const PlantedInfo& info : infos) {
-            Start(reader, u"SupportData", {{u"id", Number(info.id)}});
+            Start(reader, u"SupportData", {{u"id", Number(static_cast<UINT>(info.id))}});
             Leaf(reader, u"Value", Number(info.value), {{u"type", u"int"}});
             Leaf(reader, u"DataSize", u"4");
             End(reader, u"SupportData");
@@ -114,7 +114,7 @@ std::string DefinitionFileText(const std::vector<PlantedSetting>& settings, cons
     }
     xml += "</FunctionInfo>\n<PrinterInfo count=\"" + std::to_string(infos.size()) + "\">\n";
     for (const PlantedInfo& info : infos)
-        xml += "<SupportData id=\"" + std::to_string(info.id) + "\"><Value type=\"int\">" +
+        xml += "<SupportData id=\"" + std::to_string(static_cast<UINT>(info.id)) + "\"><Value type=\"int\">" +
                std::to_string(info.value) + "</Value><DataSize>4</DataSize></SupportData>\n";
     xml += "</PrinterInfo>\n</FunctionDefinition>\n";
     return xml;

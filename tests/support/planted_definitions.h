@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/database/printer_info_ids.h"
+
 struct DriverData;
 
 struct PlantedSetting {
@@ -27,7 +29,7 @@ struct PlantedSetting {
 };
 
 struct PlantedInfo {
-    INT id;
+    PrinterInfoId id;
     INT value;   // an Int printer information
 };
 

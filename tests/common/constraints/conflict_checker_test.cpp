@@ -50,13 +50,15 @@ constexpr char kRules[] = R"(<?xml version="1.0"?>
 SheetContext* g_sheet = nullptr;
 std::vector<UINT> g_actionsRun;
 
-DWORD Value(INT id)
+constexpr UINT Id(SettingId id) { return static_cast<UINT>(id); }
+
+DWORD Value(SettingId id)
 {
     return GetSettingDword(g_sheet->table->CurrentBlock(), id);
 }
-void Propose(UINT id, ChangeKind kind, DWORD proposed)
+void Propose(SettingId id, ChangeKind kind, DWORD proposed)
 {
-    g_sheet->changes->Add(SettingChange{id, static_cast<UINT>(kind), Value(static_cast<INT>(id)), proposed});
+    g_sheet->changes->Add(SettingChange{Id(id), static_cast<UINT>(kind), Value(id), proposed});
 }
 
 UINT RequestFor(ConflictBits* rules, ConflictBits* actions, ConditionEvaluator*, SheetContext*)
@@ -71,22 +73,22 @@ UINT RequestFor(ConflictBits* rules, ConflictBits* actions, ConditionEvaluator*,
 UINT ProposeDuplexOff(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetContext*)
 {
     g_actionsRun.push_back(8);
-    Propose(16, ChangeKind::Dependent, 3);
-    Propose(69, ChangeKind::Dependent, 2);
-    Propose(16, ChangeKind::Confirm, 1);   // the later proposal for 16 wins, kind included
+    Propose(SettingId::Duplex, ChangeKind::Dependent, 3);
+    Propose(SettingId::PagesPerSheet, ChangeKind::Dependent, 2);
+    Propose(SettingId::Duplex, ChangeKind::Confirm, 1);   // the later proposal for Duplex wins, kind included
     return 1;
 }
 UINT ProposeOnlyDependent(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetContext*)
 {
     g_actionsRun.push_back(9);
-    Propose(69, ChangeKind::Dependent, 4);
+    Propose(SettingId::PagesPerSheet, ChangeKind::Dependent, 4);
     return 1;
 }
 UINT ProposeForced(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetContext*)
 {
     g_actionsRun.push_back(10);
-    Propose(12, ChangeKind::Forced, 1);
-    Propose(69, ChangeKind::Dependent, 9);
+    Propose(SettingId::Copies, ChangeKind::Forced, 1);
+    Propose(SettingId::PagesPerSheet, ChangeKind::Dependent, 9);
     return 1;
 }
 
@@ -139,8 +141,12 @@ protected:
         ASSERT_EQ(1, table_->AddBlock(CloneSettingBlock(working), nullptr, 0));
         table_->GetBlock(0, 1, kBlockByPosition, 0)->number = kCommittedBlock;
         ASSERT_EQ(1, table_->Select(kCategoryDocument, kWorkingBlock));
-        for (auto [id, value] : std::initializer_list<std::pair<INT, DWORD>>{{8, 9}, {12, 5}, {13, 7}, {16, 1}, {66, 0}, {69, 1}, {204, 0}}) {
-            ASSERT_NE(kSettingRefused, SetSettingDword(working, id, value)) << id;
+        const std::pair<SettingId, DWORD> defaults[] = {
+            {SettingId::PaperSize, 9}, {SettingId::Copies, 5}, {SettingId::DefaultSource, 7}, {SettingId::Duplex, 1},
+            {SettingId::LayoutSelection, 0}, {SettingId::PagesPerSheet, 1}, {SettingId::PrintMode, 0},
+        };
+        for (auto [id, value] : defaults) {
+            ASSERT_NE(kSettingRefused, SetSettingDword(working, id, value)) << Id(id);
         }
         dialogModule_ = LoadModule(DriverFileTable(printer_, info_).FindFile(static_cast<UINT>(FileKind::DialogModule)));
         ASSERT_NE(nullptr, dialogModule_);
@@ -164,13 +170,13 @@ protected:
 
     // Runs the check from inside a page dialog with two controls, as a control handler would.
     // `answer` plays the user in the conflict dialog, when one opens.
-    INT CheckFromPage(UINT id, DWORD value, host::DialogScript answer = nullptr)
+    INT CheckFromPage(SettingId id, DWORD value, host::DialogScript answer = nullptr)
     {
         testing_support::DialogTemplateBuilder page(false, 0, u"Page");
         page.Item(1001, 0x80, u"A").Item(1002, 0x81, u"B");
         INT result = -1;
         host::ScriptNextDialog([&](HWND pageWindow) {
-            result = checker_->CheckSettingChange(pageWindow, id, value, &sheet_);
+            result = checker_->CheckSettingChange(pageWindow, Id(id), value, &sheet_);
             EndDialog(pageWindow, IDOK);
         });
         if (answer) {
@@ -194,12 +200,12 @@ enum class Answer { None, Ok, Cancel };
 
 struct ChangeCase {
     const char* name;
-    std::vector<std::pair<INT, DWORD>> preset;   // on the working block before the check
-    UINT id;
+    std::vector<std::pair<SettingId, DWORD>> preset;   // on the working block before the check
+    SettingId id;
     DWORD value;
     Answer answer;
     INT result;
-    std::vector<std::pair<INT, DWORD>> expected;   // working block afterwards
+    std::vector<std::pair<SettingId, DWORD>> expected;   // working block afterwards
     std::vector<UINT> actions;
     bool dialog;
     bool refreshed;
@@ -210,13 +216,19 @@ struct ChangeCase {
 TEST_F(ConflictCheckerTest, ChangesAreAcceptedAmendedOrRefused)
 {
     const ChangeCase cases[] = {
-        {"gate fires nothing", {}, 12, 40, Answer::None, 1, {{12, 5}}, {}, false, false},
-        {"rules fire nothing", {}, 16, 2, Answer::None, 1, {{16, 1}, {8, 9}}, {}, false, false},
-        {"rule without actions", {}, 204, 9, Answer::None, 1, {{204, 0}}, {}, false, false},
-        {"user accepts", {{16, 2}}, 8, 20, Answer::Ok, 1, {{8, 20}, {16, 1}, {69, 2}}, {8}, true, true},
-        {"user cancels", {{16, 2}}, 8, 20, Answer::Cancel, 0, {{8, 9}, {16, 2}, {69, 1}}, {8}, true, true},
-        {"only dependents", {}, 66, 3, Answer::None, 0, {{66, 0}, {69, 1}}, {9}, false, true},
-        {"forced survives refusal", {}, 13, 4, Answer::None, 0, {{13, 7}, {12, 1}, {69, 1}}, {10}, false, true},
+        {"gate fires nothing", {}, SettingId::Copies, 40, Answer::None, 1, {{SettingId::Copies, 5}}, {}, false, false},
+        {"rules fire nothing", {}, SettingId::Duplex, 2, Answer::None, 1,
+         {{SettingId::Duplex, 1}, {SettingId::PaperSize, 9}}, {}, false, false},
+        {"rule without actions", {}, SettingId::PrintMode, 9, Answer::None, 1, {{SettingId::PrintMode, 0}}, {}, false,
+         false},
+        {"user accepts", {{SettingId::Duplex, 2}}, SettingId::PaperSize, 20, Answer::Ok, 1,
+         {{SettingId::PaperSize, 20}, {SettingId::Duplex, 1}, {SettingId::PagesPerSheet, 2}}, {8}, true, true},
+        {"user cancels", {{SettingId::Duplex, 2}}, SettingId::PaperSize, 20, Answer::Cancel, 0,
+         {{SettingId::PaperSize, 9}, {SettingId::Duplex, 2}, {SettingId::PagesPerSheet, 1}}, {8}, true, true},
+        {"only dependents", {}, SettingId::LayoutSelection, 3, Answer::None, 0,
+         {{SettingId::LayoutSelection, 0}, {SettingId::PagesPerSheet, 1}}, {9}, false, true},
+        {"forced survives refusal", {}, SettingId::DefaultSource, 4, Answer::None, 0,
+         {{SettingId::DefaultSource, 7}, {SettingId::Copies, 1}, {SettingId::PagesPerSheet, 1}}, {10}, false, true},
     };
     for (const ChangeCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -255,7 +267,7 @@ TEST_F(ConflictCheckerTest, ChangesAreAcceptedAmendedOrRefused)
         EXPECT_EQ(2, table_->ListNumbers(0, nullptr, 0));
         EXPECT_EQ(row.result == 1 && row.dialog, working != before);   // accepted: the snapshot took its place
         for (auto [id, value] : row.expected) {
-            EXPECT_EQ(value, GetSettingDword(working, id)) << "setting " << id;
+            EXPECT_EQ(value, GetSettingDword(working, id)) << "setting " << Id(id);
         }
         EXPECT_EQ(row.actions, g_actionsRun);
         EXPECT_EQ(row.refreshed ? 2 : 0, g_refreshes);   // one per page control
@@ -265,7 +277,7 @@ TEST_F(ConflictCheckerTest, ChangesAreAcceptedAmendedOrRefused)
         ASSERT_EQ(row.dialog ? 2u : 1u, runs.size());   // the page, then the conflict dialog
         if (row.dialog) {
             EXPECT_EQ(kConflictDialogId, runs[0].templateId);
-            EXPECT_EQ(row.id, changingDuringDialog);
+            EXPECT_EQ(Id(row.id), changingDuringDialog);
             EXPECT_TRUE(listAttached);
             // Only the confirmed change is listed: Duplex from 2 to 1.
             const std::u16string headings = u"Setting\tCurrent value\tNew value\r\n";
@@ -281,11 +293,11 @@ TEST_F(ConflictCheckerTest, UncheckedChanges)
 {
     // Device options are not checked; id 0 is refused; no current block is refused.
     table_->Select(kCategoryDeviceOption, 0);
-    EXPECT_EQ(1, CheckFromPage(16, 2));
+    EXPECT_EQ(1, CheckFromPage(SettingId::Duplex, 2));
     table_->Select(kCategoryDocument, kWorkingBlock);
-    EXPECT_EQ(0, CheckFromPage(0, 2));
+    EXPECT_EQ(0, CheckFromPage(SettingId{}, 2));
     table_->Select(kCategoryDocument, 42);
-    EXPECT_EQ(0, CheckFromPage(16, 2));
+    EXPECT_EQ(0, CheckFromPage(SettingId::Duplex, 2));
     EXPECT_TRUE(g_actionsRun.empty());
     EXPECT_EQ(0, g_refreshes);
     // A caller's own block numbered 3 is never taken for the snapshot.
@@ -293,17 +305,17 @@ TEST_F(ConflictCheckerTest, UncheckedChanges)
     own->number = kSnapshotBlock;
     table_->AddBlock(own, nullptr, 0);
     table_->Select(kCategoryDocument, kWorkingBlock);
-    SetSettingDword(Working(), 16, 2);
-    EXPECT_EQ(1, CheckFromPage(8, 20, [](HWND dialog) { EndDialog(dialog, IDOK); }));
-    EXPECT_EQ(9u, GetSettingDword(own, 8));
-    EXPECT_EQ(20u, GetSettingDword(Working(), 8));
+    SetSettingDword(Working(), SettingId::Duplex, 2);
+    EXPECT_EQ(1, CheckFromPage(SettingId::PaperSize, 20, [](HWND dialog) { EndDialog(dialog, IDOK); }));
+    EXPECT_EQ(9u, GetSettingDword(own, SettingId::PaperSize));
+    EXPECT_EQ(20u, GetSettingDword(Working(), SettingId::PaperSize));
 }
 
 TEST_F(ConflictCheckerTest, NoRulesAcceptEverything)
 {
     ConflictChecker empty(printer_, info_);
     empty.Reset();   // no node: nothing to check
-    EXPECT_EQ(1, empty.CheckSettingChange(nullptr, 8, 20, &sheet_));
+    EXPECT_EQ(1, empty.CheckSettingChange(nullptr, Id(SettingId::PaperSize), 20, &sheet_));
     EXPECT_EQ(1, empty.CheckSettingChange(nullptr, 0, 20, &sheet_));
     EXPECT_EQ(2, table_->ListNumbers(0, nullptr, 0));
 }
@@ -325,15 +337,15 @@ TEST_F(ConflictCheckerTest, FailuresRefuseAndLeaveTheWorkingBlock)
             SetUp();
         }
         SettingBlock* before = Working();
-        SetSettingDword(before, 16, 2);
+        SetSettingDword(before, SettingId::Duplex, 2);
         host::ClearDialogRuns();
         host::InjectFailure(row.api, row.nth);
-        EXPECT_EQ(0, checker_->CheckSettingChange(nullptr, 8, 20, &sheet_));
+        EXPECT_EQ(0, checker_->CheckSettingChange(nullptr, Id(SettingId::PaperSize), 20, &sheet_));
         host::ClearFaults();
         EXPECT_EQ(before, table_->CurrentBlock());
         EXPECT_EQ(before, Working());
-        EXPECT_EQ(9u, GetSettingDword(before, 8));
-        EXPECT_EQ(2u, GetSettingDword(before, 16));
+        EXPECT_EQ(9u, GetSettingDword(before, SettingId::PaperSize));
+        EXPECT_EQ(2u, GetSettingDword(before, SettingId::Duplex));
         EXPECT_EQ(2, table_->ListNumbers(0, nullptr, 0));
         EXPECT_TRUE(host::DialogRuns().empty());
         EXPECT_EQ(nullptr, sheet_.changes);
@@ -356,8 +368,9 @@ TEST_F(ConflictCheckerTest, ChangingIdBelongsToTheChecker)
     otherSheet.checker = &other;
     checker_->ruleTable = kSpy;
     checker_->ruleTableCount = 1;
-    SetSettingDword(Working(), 16, 2);
-    EXPECT_EQ(1, checker_->CheckSettingChange(nullptr, 8, 20, &sheet_));   // rule without actions
+    SetSettingDword(Working(), SettingId::Duplex, 2);
+    // rule without actions
+    EXPECT_EQ(1, checker_->CheckSettingChange(nullptr, Id(SettingId::PaperSize), 20, &sheet_));
     EXPECT_EQ(8u, seenInHandler);
     EXPECT_EQ(0u, ChangingSettingId(&otherSheet));
     EXPECT_EQ(0u, checker_->ChangingId());
@@ -373,18 +386,21 @@ TEST_F(PackageRulesCheckTest, ChangesAgainstTheModelsRules)
 {
     struct PackageCase {
         const char* name;
-        std::vector<std::pair<INT, DWORD>> preset;
-        UINT id;
+        std::vector<std::pair<SettingId, DWORD>> preset;
+        SettingId id;
         DWORD value;
         Answer answer;
         INT result;
-        std::vector<std::pair<INT, DWORD>> expected;
+        std::vector<std::pair<SettingId, DWORD>> expected;
         bool dialog;
     };
     const PackageCase cases[] = {
-        {"copies pass the gate untouched", {}, 12, 3, Answer::None, 1, {{12, 5}, {13, 7}}, false},
-        {"duplex from manual feed, accepted", {{13, 4}}, 16, 2, Answer::Ok, 1, {{16, 2}, {13, 7}}, true},
-        {"duplex from manual feed, cancelled", {{13, 4}}, 16, 2, Answer::Cancel, 0, {{16, 1}, {13, 4}}, true},
+        {"copies pass the gate untouched", {}, SettingId::Copies, 3, Answer::None, 1,
+         {{SettingId::Copies, 5}, {SettingId::DefaultSource, 7}}, false},
+        {"duplex from manual feed, accepted", {{SettingId::DefaultSource, 4}}, SettingId::Duplex, 2, Answer::Ok, 1,
+         {{SettingId::Duplex, 2}, {SettingId::DefaultSource, 7}}, true},
+        {"duplex from manual feed, cancelled", {{SettingId::DefaultSource, 4}}, SettingId::Duplex, 2, Answer::Cancel, 0,
+         {{SettingId::Duplex, 1}, {SettingId::DefaultSource, 4}}, true},
     };
     for (const PackageCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -412,7 +428,7 @@ TEST_F(PackageRulesCheckTest, ChangesAgainstTheModelsRules)
         EXPECT_EQ(working, table_->CurrentBlock());
         EXPECT_EQ(nullptr, table_->GetBlock(0, kSnapshotBlock, kBlockByNumber, 0));
         for (auto [id, value] : row.expected) {
-            EXPECT_EQ(value, GetSettingDword(working, id)) << "setting " << id;
+            EXPECT_EQ(value, GetSettingDword(working, id)) << "setting " << Id(id);
         }
         EXPECT_EQ(row.dialog ? 2u : 1u, host::DialogRuns().size());
         if (row.dialog) {

@@ -28,7 +28,7 @@
 namespace {
 
 struct Set {
-    INT id;
+    SettingId id;
     DWORD value;
 };
 
@@ -62,14 +62,15 @@ protected:
     void Apply(const std::vector<Set>& sets)
     {
         for (const Set& set : sets)
-            ASSERT_NE(0, SetSettingDword(table_->CurrentBlock(), set.id, set.value)) << "setting " << set.id;
+            ASSERT_NE(0, SetSettingDword(table_->CurrentBlock(), set.id, set.value))
+                << "setting " << static_cast<UINT>(set.id);
     }
-    DWORD Value(INT id) { return GetSettingDword(table_->CurrentBlock(), id); }
-    void SetInfo(INT id, INT value)
+    DWORD Value(SettingId id) { return GetSettingDword(table_->CurrentBlock(), id); }
+    void SetInfo(PrinterInfoId id, INT value)
     {
         SupportData* info = infos_->Find(id);
         ASSERT_NE(nullptr, info);
-        info->type = 4;
+        info->type = static_cast<UINT>(SettingType::Int);
         info->value.number = value;
     }
     // Rules read from the text, owned by the test.
@@ -88,9 +89,9 @@ protected:
     SheetContext sheet_{};
 };
 
-ExpressionData Setting(UINT id, UINT op, INT value)
+ExpressionData Setting(SettingId id, UINT op, INT value)
 {
-    return ExpressionData{kExpressionSetting, 0, id, 0, {}, op, value};
+    return ExpressionData{kExpressionSetting, 0, static_cast<UINT>(id), 0, {}, op, value};
 }
 ExpressionData Function(UINT kind, UINT argument, UINT op, INT value)
 {
@@ -104,7 +105,8 @@ ExpressionData Operator(UINT op)
 TEST_F(ConstraintRulesTest, IfBlocksArePostfixWithExactlyOneValueLeft)
 {
     ConditionEvaluator rules;
-    for (const ExpressionData& e : {Setting(8, kCompareEqual, 9), Setting(8, kCompareEqual, 5), Operator(kOperatorAnd),
+    for (const ExpressionData& e : {Setting(SettingId::PaperSize, kCompareEqual, 9),
+                                    Setting(SettingId::PaperSize, kCompareEqual, 5), Operator(kOperatorAnd),
                                     Operator(kOperatorOr), Operator(kOperatorFalse), ExpressionData{}})
         *rules.expressions.Append() = e;
     struct Row {
@@ -140,32 +142,47 @@ TEST_F(ConstraintRulesTest, ExpressionKindsReadTheSnapshotTheSupportsAndTheCheck
         BOOL expected;
     };
     const Row rows[] = {
-        {"paper read from 8", {{8, 9}}, Setting(8, kCompareEqual, 9), TRUE},
-        {"output paper read while 88 is set", {{88, 1}, {86, 9}, {8, 5}}, Setting(8, kCompareEqual, 9), TRUE},
-        {"other settings read as they are", {{88, 1}, {86, 9}}, Setting(86, kCompareNotEqual, 9), FALSE},
-        {"missing setting reads 0", {}, Setting(9999, kCompareEqual, 0), TRUE},
-        {"x on the left of <=", {{12, 3}}, Setting(12, kCompareLessEqual, 2), FALSE},
-        {"x on the left of <", {{12, 2}}, Setting(12, kCompareLess, 3), TRUE},
-        {"x on the left of >=", {{12, 3}}, Setting(12, kCompareGreaterEqual, 3), TRUE},
-        {"x on the left of >", {{12, 3}}, Setting(12, kCompareGreater, 3), FALSE},
-        {"signed comparison", {{204, static_cast<DWORD>(-4)}}, Setting(204, kCompareLess, -3), TRUE},
-        {"compare code 7 is false", {{12, 3}}, Setting(12, 7, 3), FALSE},
-        {"user size is custom", {{8, 256}}, Function(kExpressionCustomPaper, 0, kCompareEqual, 1), TRUE},
-        {"355 is not custom", {{8, 355}}, Function(kExpressionCustomPaper, 0, kCompareEqual, 1), FALSE},
-        {"356 is custom", {{8, 356}}, Function(kExpressionCustomPaper, 0, kCompareEqual, 1), TRUE},
-        {"custom output paper", {{88, 1}, {86, 400}}, Function(kExpressionCustomPaper, 0, kCompareEqual, 1), TRUE},
-        {"paper bit", {{8, 9}}, Function(kExpressionPaperSupport, 2, kCompareEqual, 1), TRUE},
-        {"paper bit clear", {{8, 9}}, Function(kExpressionPaperSupport, 1, kCompareEqual, 0), TRUE},
-        {"output paper's bit", {{88, 1}, {86, 27}}, Function(kExpressionPaperSupport, 1, kCompareEqual, 1), TRUE},
-        {"no record: the default paper's", {{8, 70}}, Function(kExpressionPaperSupport, 0, kCompareEqual, 1), TRUE},
-        {"bit 25 is 0", {{8, 9}}, Function(kExpressionPaperSupport, 25, kCompareEqual, 0), TRUE},
-        {"media bit", {{145, 7}}, Function(kExpressionMediaSupport, 4, kCompareEqual, 1), TRUE},
-        {"media default's bit", {{145, 99}}, Function(kExpressionMediaSupport, 3, kCompareEqual, 1), TRUE},
-        {"cover media bit", {{239, 7}, {145, 3}}, Function(kExpressionCoverMediaSupport, 4, kCompareEqual, 1), TRUE},
-        {"printer information as Int", {}, Function(kExpressionPrinterInfo, 55, kCompareEqual, 600), TRUE},
+        {"paper read from 8", {{SettingId::PaperSize, 9}}, Setting(SettingId::PaperSize, kCompareEqual, 9), TRUE},
+        {"output paper read while 88 is set",
+         {{SettingId::OutputPaperOn, 1}, {SettingId::OutputPaperSize, 9}, {SettingId::PaperSize, 5}},
+         Setting(SettingId::PaperSize, kCompareEqual, 9), TRUE},
+        {"other settings read as they are", {{SettingId::OutputPaperOn, 1}, {SettingId::OutputPaperSize, 9}},
+         Setting(SettingId::OutputPaperSize, kCompareNotEqual, 9), FALSE},
+        {"missing setting reads 0", {}, Setting(static_cast<SettingId>(9999), kCompareEqual, 0), TRUE},
+        {"x on the left of <=", {{SettingId::Copies, 3}}, Setting(SettingId::Copies, kCompareLessEqual, 2), FALSE},
+        {"x on the left of <", {{SettingId::Copies, 2}}, Setting(SettingId::Copies, kCompareLess, 3), TRUE},
+        {"x on the left of >=", {{SettingId::Copies, 3}}, Setting(SettingId::Copies, kCompareGreaterEqual, 3), TRUE},
+        {"x on the left of >", {{SettingId::Copies, 3}}, Setting(SettingId::Copies, kCompareGreater, 3), FALSE},
+        {"signed comparison", {{SettingId::PrintMode, static_cast<DWORD>(-4)}},
+         Setting(SettingId::PrintMode, kCompareLess, -3), TRUE},
+        {"compare code 7 is false", {{SettingId::Copies, 3}}, Setting(SettingId::Copies, 7, 3), FALSE},
+        {"user size is custom", {{SettingId::PaperSize, 256}}, Function(kExpressionCustomPaper, 0, kCompareEqual, 1),
+         TRUE},
+        {"355 is not custom", {{SettingId::PaperSize, 355}}, Function(kExpressionCustomPaper, 0, kCompareEqual, 1),
+         FALSE},
+        {"356 is custom", {{SettingId::PaperSize, 356}}, Function(kExpressionCustomPaper, 0, kCompareEqual, 1), TRUE},
+        {"custom output paper", {{SettingId::OutputPaperOn, 1}, {SettingId::OutputPaperSize, 400}},
+         Function(kExpressionCustomPaper, 0, kCompareEqual, 1), TRUE},
+        {"paper bit", {{SettingId::PaperSize, 9}}, Function(kExpressionPaperSupport, 2, kCompareEqual, 1), TRUE},
+        {"paper bit clear", {{SettingId::PaperSize, 9}}, Function(kExpressionPaperSupport, 1, kCompareEqual, 0), TRUE},
+        {"output paper's bit", {{SettingId::OutputPaperOn, 1}, {SettingId::OutputPaperSize, 27}},
+         Function(kExpressionPaperSupport, 1, kCompareEqual, 1), TRUE},
+        {"no record: the default paper's", {{SettingId::PaperSize, 70}},
+         Function(kExpressionPaperSupport, 0, kCompareEqual, 1), TRUE},
+        {"bit 25 is 0", {{SettingId::PaperSize, 9}}, Function(kExpressionPaperSupport, 25, kCompareEqual, 0), TRUE},
+        {"media bit", {{SettingId::MediaWeight, 7}}, Function(kExpressionMediaSupport, 4, kCompareEqual, 1), TRUE},
+        {"media default's bit", {{SettingId::MediaWeight, 99}}, Function(kExpressionMediaSupport, 3, kCompareEqual, 1),
+         TRUE},
+        {"cover media bit", {{SettingId::CoverMediaWeight, 7}, {SettingId::MediaWeight, 3}},
+         Function(kExpressionCoverMediaSupport, 4, kCompareEqual, 1), TRUE},
+        {"printer information as Int", {},
+         Function(kExpressionPrinterInfo, static_cast<UINT>(PrinterInfoId::ContinuousGapDivisor), kCompareEqual, 600),
+         TRUE},
         {"missing printer information is 0", {}, Function(kExpressionPrinterInfo, 9999, kCompareEqual, 0), TRUE},
-        {"standard paper within limits", {{8, 9}}, Function(kExpressionCustomSizeLimits, 0, kCompareEqual, 1), TRUE},
-        {"changing id", {}, Function(kExpressionChangingId, 0, kCompareEqual, 145), TRUE},
+        {"standard paper within limits", {{SettingId::PaperSize, 9}},
+         Function(kExpressionCustomSizeLimits, 0, kCompareEqual, 1), TRUE},
+        {"changing id", {}, Function(kExpressionChangingId, 0, kCompareEqual, static_cast<INT>(SettingId::MediaWeight)),
+         TRUE},
         {"invalid record", {}, ExpressionData{}, FALSE},
         {"operator as operand", {}, Operator(kOperatorAnd), FALSE},
     };
@@ -176,7 +193,7 @@ TEST_F(ConstraintRulesTest, ExpressionKindsReadTheSnapshotTheSupportsAndTheCheck
         std::memcpy(table_->CurrentBlock(), fresh, fresh->totalSize);
         MemFree(fresh);
         Apply(row.sets);
-        SettingChangeList list(145);
+        SettingChangeList list(static_cast<UINT>(SettingId::MediaWeight));
         sheet_.changes = &list;
         EXPECT_EQ(row.expected, row.expression.Evaluate(&rules, &sheet_));
         sheet_.changes = nullptr;
@@ -199,17 +216,31 @@ TEST_F(ConstraintRulesTest, CustomSizesAreCheckedAgainstTheTrayLimits)
         BOOL expected;
     };
     const Row rows[] = {
-        {"standard paper", {{8, 9}, {13, 1}}, TRUE},
-        {"inside", {{8, 256}, {13, 1}, {402, 1500}, {401, 2000}, {295, 0}}, TRUE},
-        {"one below the minimum in millimetres", {{8, 256}, {13, 1}, {402, 1049}, {401, 2000}, {295, 0}}, FALSE},
-        {"one below the minimum in inches", {{8, 256}, {13, 1}, {402, 1049}, {401, 2000}, {295, 1}}, TRUE},
-        {"one above the maximum in inches", {{8, 256}, {13, 1}, {402, 1500}, {401, 3557}, {295, 1}}, TRUE},
-        {"two below in inches", {{8, 256}, {13, 1}, {402, 1048}, {401, 2000}, {295, 1}}, FALSE},
-        {"manual feed has other limits", {{8, 256}, {13, 4}, {402, 800}, {401, 1300}, {295, 0}}, TRUE},
-        {"tray without limits", {{8, 256}, {13, 2}, {402, 1}, {401, 1}, {295, 0}}, TRUE},
-        {"custom record, unit flag", {{8, 357}, {13, 1}}, TRUE},
-        {"custom record, outside", {{8, 357}, {13, 259}}, FALSE},
-        {"custom paper without record", {{8, 358}, {13, 1}}, FALSE},
+        {"standard paper", {{SettingId::PaperSize, 9}, {SettingId::DefaultSource, 1}}, TRUE},
+        {"inside",
+         {{SettingId::PaperSize, 256}, {SettingId::DefaultSource, 1}, {SettingId::UserPaperWidth, 1500},
+          {SettingId::UserPaperLength, 2000}, {SettingId::UserPaperUnit, 0}}, TRUE},
+        {"one below the minimum in millimetres",
+         {{SettingId::PaperSize, 256}, {SettingId::DefaultSource, 1}, {SettingId::UserPaperWidth, 1049},
+          {SettingId::UserPaperLength, 2000}, {SettingId::UserPaperUnit, 0}}, FALSE},
+        {"one below the minimum in inches",
+         {{SettingId::PaperSize, 256}, {SettingId::DefaultSource, 1}, {SettingId::UserPaperWidth, 1049},
+          {SettingId::UserPaperLength, 2000}, {SettingId::UserPaperUnit, 1}}, TRUE},
+        {"one above the maximum in inches",
+         {{SettingId::PaperSize, 256}, {SettingId::DefaultSource, 1}, {SettingId::UserPaperWidth, 1500},
+          {SettingId::UserPaperLength, 3557}, {SettingId::UserPaperUnit, 1}}, TRUE},
+        {"two below in inches",
+         {{SettingId::PaperSize, 256}, {SettingId::DefaultSource, 1}, {SettingId::UserPaperWidth, 1048},
+          {SettingId::UserPaperLength, 2000}, {SettingId::UserPaperUnit, 1}}, FALSE},
+        {"manual feed has other limits",
+         {{SettingId::PaperSize, 256}, {SettingId::DefaultSource, 4}, {SettingId::UserPaperWidth, 800},
+          {SettingId::UserPaperLength, 1300}, {SettingId::UserPaperUnit, 0}}, TRUE},
+        {"tray without limits",
+         {{SettingId::PaperSize, 256}, {SettingId::DefaultSource, 2}, {SettingId::UserPaperWidth, 1},
+          {SettingId::UserPaperLength, 1}, {SettingId::UserPaperUnit, 0}}, TRUE},
+        {"custom record, unit flag", {{SettingId::PaperSize, 357}, {SettingId::DefaultSource, 1}}, TRUE},
+        {"custom record, outside", {{SettingId::PaperSize, 357}, {SettingId::DefaultSource, 259}}, FALSE},
+        {"custom paper without record", {{SettingId::PaperSize, 358}, {SettingId::DefaultSource, 1}}, FALSE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -234,7 +265,7 @@ TEST_F(ConstraintRulesTest, ConditionsFireReturnAndChooseTheirBlocks)
   <ExpressionData>2,8,2,9</ExpressionData>
 </ErrorCheckDefinition>)");
     ASSERT_NE(nullptr, rules);
-    Apply({{8, 9}});
+    Apply({{SettingId::PaperSize, 9}});
     ConflictBits bits{};
     // ErrCode wins over RtnCode; a missing position is skipped; If true -> Then, false -> Else.
     EXPECT_EQ(1, rules->conflicts.At(0)->Evaluate(&bits, rules.get(), &sheet_));
@@ -261,7 +292,7 @@ std::string Chain(int length)
 
 TEST_F(ConstraintRulesTest, CyclesAndDeepChainsEndAndDoNotMatchPastTheBound)
 {
-    Apply({{8, 9}});
+    Apply({{SettingId::PaperSize, 9}});
     struct Row {
         const char* name;
         std::string xml;
@@ -341,7 +372,7 @@ TEST_F(ConstraintRulesTest, DamagedRuleFilesLeaveTheCheckerWithoutRules)
         }
         SettingBlock* before = CloneSettingBlock(table_->CurrentBlock());
         sheet_.checker = &checker;
-        EXPECT_EQ(1, checker.CheckSettingChange(nullptr, 16, 2, &sheet_));
+        EXPECT_EQ(1, checker.CheckSettingChange(nullptr, static_cast<UINT>(SettingId::Duplex), 2, &sheet_));
         sheet_.checker = nullptr;
         EXPECT_EQ(0, std::memcmp(before, table_->CurrentBlock(), before->totalSize));
         EXPECT_EQ(0u, checker.ChangingId());
@@ -355,7 +386,7 @@ TEST_F(ConstraintRulesTest, DamagedRuleFilesLeaveTheCheckerWithoutRules)
 
 struct RuleRow {
     UINT rule;
-    UINT changing;
+    SettingId changing;
     std::vector<Set> sets;
     std::vector<UINT> alsoFired;   // flag rules 33 and 40
     std::vector<UINT> actions;
@@ -363,86 +394,90 @@ struct RuleRow {
 
 TEST_F(ConstraintRulesTest, EachRuleRequestsItsActions)
 {
-    // Snapshot defaults: paper 9, tray 7, duplex 1, layout 0, 117 off, 235 0, 202 0.
+    // Snapshot defaults: paper 9, tray 7, duplex 1, layout 0, ManualDuplex off, FinishingFlags 0, OutputBin 0.
     const RuleRow rows[] = {
-        {1, 16, {}, {}, {1, 4}},
-        {1, 88, {{88, 1}, {86, 300}}, {}, {4}},
-        {1, 88, {{88, 1}, {86, 256}}, {}, {3}},
-        {1, 8, {}, {40}, {3}},
-        {1, 13, {}, {33}, {}},
-        {2, 8, {}, {}, {31}},
-        {2, 145, {}, {}, {1}},
-        {3, 16, {}, {}, {1}},
-        {4, 202, {}, {}, {1}},
-        {5, 86, {}, {}, {8}},
-        {5, 66, {}, {}, {1}},
-        {6, 13, {}, {}, {5}},
-        {7, 66, {{117, 1}}, {}, {25, 6}},
-        {7, 66, {}, {}, {4, 6}},
-        {7, 16, {}, {}, {4}},
-        {8, 202, {}, {}, {4}},
-        {9, 66, {{66, 1}}, {}, {4}},
-        {9, 66, {{66, 2}}, {}, {4, 8}},
-        {10, 16, {}, {}, {5}},
-        {11, 145, {}, {}, {7}},
-        {12, 13, {}, {}, {5, 8}},
-        {16, 66, {{66, 1}, {235, 0x10010}}, {}, {1, 13, 19}},
-        {17, 289, {{235, 0x10}}, {}, {5}},
-        {17, 13, {{235, 0x10000}}, {}, {5, 14}},
-        {18, 13, {{235, 0x10}}, {}, {12, 13}},
-        {18, 7, {}, {}, {12, 13, 14}},
-        {19, 7, {{202, 18}}, {}, {}},
-        {19, 7, {{202, 0}, {235, 0x10}}, {}, {15, 13}},
-        {20, 261, {}, {}, {7}},
-        {21, 12, {}, {}, {16}},
-        {22, 66, {{66, 1}, {235, 0x10000}}, {}, {14}},
-        {23, 202, {}, {}, {1}},
-        {24, 66, {{66, 2}}, {}, {1}},
-        {24, 66, {{66, 1}}, {}, {1, 8}},
-        {26, 16, {{235, 0x10000}}, {}, {8, 19}},
-        {27, 7, {{289, 1}}, {}, {13}},
-        {27, 289, {{289, 1}, {235, 0x1000}}, {}, {13}},
-        {27, 289, {{235, 0x10}}, {}, {14}},
-        {28, 7, {{66, 1}}, {}, {13}},
-        {28, 16, {{66, 1}}, {}, {20}},
-        {28, 16, {}, {}, {14}},
-        {29, 7, {}, {}, {19}},
-        {30, 7, {}, {}, {19}},
-        {31, 7, {}, {}, {19}},
-        {32, 16, {}, {}, {14}},
-        {32, 290, {}, {}, {13}},
-        {34, 13, {}, {}, {13}},
-        {35, 290, {}, {}, {4}},
-        {35, 16, {}, {}, {4, 19}},
-        {36, 145, {{235, 0x10010}}, {}, {13, 19}},
-        {36, 16, {}, {}, {5}},
-        {37, 331, {}, {}, {23}},
-        {38, 16, {{117, 1}}, {}, {24}},
-        {38, 66, {{117, 1}, {66, 3}}, {}, {6}},
-        {38, 66, {}, {}, {}},
-        {39, 12, {{117, 1}}, {}, {26}},
-        {39, 12, {}, {}, {}},
-        {41, 238, {}, {}, {1}},
-        {41, 16, {}, {}, {1, 29}},
-        {41, 16, {}, {40}, {1, 27}},
-        {42, 237, {}, {}, {1}},
-        {43, 238, {}, {}, {30}},
-        {44, 16, {{117, 1}}, {}, {29}},
-        {44, 66, {}, {}, {28, 6}},
-        {45, 202, {}, {}, {28}},
-        {46, 66, {{66, 1}}, {}, {28}},
-        {47, 239, {}, {}, {6}},
-        {48, 237, {}, {}, {7}},
-        {49, 239, {}, {}, {8}},
-        {50, 16, {{235, 0x10}}, {}, {30, 13}},
-        {52, 238, {}, {}, {13}},
-        {53, 288, {}, {}, {28}},
-        {54, 16, {{235, 0x10010}}, {}, {30}},
-        {54, 237, {{235, 0x10010}}, {}, {13, 19}},
-        {56, 204, {}, {}, {34}},
+        {1, SettingId::Duplex, {}, {}, {1, 4}},
+        {1, SettingId::OutputPaperOn, {{SettingId::OutputPaperOn, 1}, {SettingId::OutputPaperSize, 300}}, {}, {4}},
+        {1, SettingId::OutputPaperOn, {{SettingId::OutputPaperOn, 1}, {SettingId::OutputPaperSize, 256}}, {}, {3}},
+        {1, SettingId::PaperSize, {}, {40}, {3}},
+        {1, SettingId::DefaultSource, {}, {33}, {}},
+        {2, SettingId::PaperSize, {}, {}, {31}},
+        {2, SettingId::MediaWeight, {}, {}, {1}},
+        {3, SettingId::Duplex, {}, {}, {1}},
+        {4, SettingId::OutputBin, {}, {}, {1}},
+        {5, SettingId::OutputPaperSize, {}, {}, {8}},
+        {5, SettingId::LayoutSelection, {}, {}, {1}},
+        {6, SettingId::DefaultSource, {}, {}, {5}},
+        {7, SettingId::LayoutSelection, {{SettingId::ManualDuplex, 1}}, {}, {25, 6}},
+        {7, SettingId::LayoutSelection, {}, {}, {4, 6}},
+        {7, SettingId::Duplex, {}, {}, {4}},
+        {8, SettingId::OutputBin, {}, {}, {4}},
+        {9, SettingId::LayoutSelection, {{SettingId::LayoutSelection, 1}}, {}, {4}},
+        {9, SettingId::LayoutSelection, {{SettingId::LayoutSelection, 2}}, {}, {4, 8}},
+        {10, SettingId::Duplex, {}, {}, {5}},
+        {11, SettingId::MediaWeight, {}, {}, {7}},
+        {12, SettingId::DefaultSource, {}, {}, {5, 8}},
+        {16, SettingId::LayoutSelection, {{SettingId::LayoutSelection, 1}, {SettingId::FinishingFlags, 0x10010}}, {},
+         {1, 13, 19}},
+        {17, SettingId::FinishingPresetValue1, {{SettingId::FinishingFlags, 0x10}}, {}, {5}},
+        {17, SettingId::DefaultSource, {{SettingId::FinishingFlags, 0x10000}}, {}, {5, 14}},
+        {18, SettingId::DefaultSource, {{SettingId::FinishingFlags, 0x10}}, {}, {12, 13}},
+        {18, SettingId::Orientation, {}, {}, {12, 13, 14}},
+        {19, SettingId::Orientation, {{SettingId::OutputBin, 18}}, {}, {}},
+        {19, SettingId::Orientation, {{SettingId::OutputBin, 0}, {SettingId::FinishingFlags, 0x10}}, {}, {15, 13}},
+        {20, SettingId::LongEdgeFeed, {}, {}, {7}},
+        {21, SettingId::Copies, {}, {}, {16}},
+        {22, SettingId::LayoutSelection, {{SettingId::LayoutSelection, 1}, {SettingId::FinishingFlags, 0x10000}}, {},
+         {14}},
+        {23, SettingId::OutputBin, {}, {}, {1}},
+        {24, SettingId::LayoutSelection, {{SettingId::LayoutSelection, 2}}, {}, {1}},
+        {24, SettingId::LayoutSelection, {{SettingId::LayoutSelection, 1}}, {}, {1, 8}},
+        {26, SettingId::Duplex, {{SettingId::FinishingFlags, 0x10000}}, {}, {8, 19}},
+        {27, SettingId::Orientation, {{SettingId::FinishingPresetValue1, 1}}, {}, {13}},
+        {27, SettingId::FinishingPresetValue1,
+         {{SettingId::FinishingPresetValue1, 1}, {SettingId::FinishingFlags, 0x1000}}, {}, {13}},
+        {27, SettingId::FinishingPresetValue1, {{SettingId::FinishingFlags, 0x10}}, {}, {14}},
+        {28, SettingId::Orientation, {{SettingId::LayoutSelection, 1}}, {}, {13}},
+        {28, SettingId::Duplex, {{SettingId::LayoutSelection, 1}}, {}, {20}},
+        {28, SettingId::Duplex, {}, {}, {14}},
+        {29, SettingId::Orientation, {}, {}, {19}},
+        {30, SettingId::Orientation, {}, {}, {19}},
+        {31, SettingId::Orientation, {}, {}, {19}},
+        {32, SettingId::Duplex, {}, {}, {14}},
+        {32, SettingId::FinishingPresetValue2, {}, {}, {13}},
+        {34, SettingId::DefaultSource, {}, {}, {13}},
+        {35, SettingId::FinishingPresetValue2, {}, {}, {4}},
+        {35, SettingId::Duplex, {}, {}, {4, 19}},
+        {36, SettingId::MediaWeight, {{SettingId::FinishingFlags, 0x10010}}, {}, {13, 19}},
+        {36, SettingId::Duplex, {}, {}, {5}},
+        {37, SettingId::OfficeMode, {}, {}, {23}},
+        {38, SettingId::Duplex, {{SettingId::ManualDuplex, 1}}, {}, {24}},
+        {38, SettingId::LayoutSelection, {{SettingId::ManualDuplex, 1}, {SettingId::LayoutSelection, 3}}, {}, {6}},
+        {38, SettingId::LayoutSelection, {}, {}, {}},
+        {39, SettingId::Copies, {{SettingId::ManualDuplex, 1}}, {}, {26}},
+        {39, SettingId::Copies, {}, {}, {}},
+        {41, SettingId::CoverSource, {}, {}, {1}},
+        {41, SettingId::Duplex, {}, {}, {1, 29}},
+        {41, SettingId::Duplex, {}, {40}, {1, 27}},
+        {42, SettingId::CoverPage, {}, {}, {1}},
+        {43, SettingId::CoverSource, {}, {}, {30}},
+        {44, SettingId::Duplex, {{SettingId::ManualDuplex, 1}}, {}, {29}},
+        {44, SettingId::LayoutSelection, {}, {}, {28, 6}},
+        {45, SettingId::OutputBin, {}, {}, {28}},
+        {46, SettingId::LayoutSelection, {{SettingId::LayoutSelection, 1}}, {}, {28}},
+        {47, SettingId::CoverMediaWeight, {}, {}, {6}},
+        {48, SettingId::CoverPage, {}, {}, {7}},
+        {49, SettingId::CoverMediaWeight, {}, {}, {8}},
+        {50, SettingId::Duplex, {{SettingId::FinishingFlags, 0x10}}, {}, {30, 13}},
+        {52, SettingId::CoverSource, {}, {}, {13}},
+        {53, SettingId::FinishingPreset, {}, {}, {28}},
+        {54, SettingId::Duplex, {{SettingId::FinishingFlags, 0x10010}}, {}, {30}},
+        {54, SettingId::CoverPage, {{SettingId::FinishingFlags, 0x10010}}, {}, {13, 19}},
+        {56, SettingId::PrintMode, {}, {}, {34}},
     };
     for (const RuleRow& row : rows) {
-        SCOPED_TRACE("rule " + std::to_string(row.rule) + " changing " + std::to_string(row.changing));
+        SCOPED_TRACE("rule " + std::to_string(row.rule) + " changing " +
+                     std::to_string(static_cast<UINT>(row.changing)));
         SettingBlock* fresh = BuildSettingBlock(view_.get(), kCategoryDocument, kWorkingBlock);
         std::memcpy(table_->CurrentBlock(), fresh, fresh->totalSize);
         MemFree(fresh);
@@ -454,7 +489,7 @@ TEST_F(ConstraintRulesTest, EachRuleRequestsItsActions)
         for (UINT flag : row.alsoFired)
             rules.Set(flag);
         ConflictBits actions{};
-        SettingChangeList list(row.changing);
+        SettingChangeList list(static_cast<UINT>(row.changing));
         sheet_.changes = &list;
         EXPECT_EQ(1u, handler(&rules, &actions, nullptr, &sheet_));
         sheet_.changes = nullptr;
@@ -490,7 +525,7 @@ TEST_F(ConstraintRulesTest, TheTablesHoldOneEntryPerIdAndOnlyTheModelsHandlers)
 // ---- action handlers -------------------------------------------------------
 
 struct Proposal {
-    UINT id;
+    SettingId id;
     UINT kind;
     INT proposed;
 };
@@ -507,40 +542,57 @@ TEST_F(ConstraintRulesTest, EachActionProposesAllowedValues)
 {
     // Package papers: A4 (9) 2100 x 2970 is the default; B5 (13) 1820 x 2570; You 4 (91) last in the list.
     const ActionRow rows[] = {
-        {"paper default", {1}, {{8, 1}}, {{8, 1, 9}, {10, 2, 2100}, {9, 2, 2970}}},
-        {"output paper default", {16, 1}, {{88, 1}, {86, 1}}, {{86, 1, 9}, {91, 2, 2100}, {92, 2, 2970}}},
-        {"next paper", {21}, {{8, 70}}, {{8, 1, 13}, {10, 2, 1820}, {9, 2, 2570}}},
-        {"after the last paper the list starts again", {21}, {{8, 278}}, {{8, 1, 9}, {10, 2, 2100}, {9, 2, 2970}}},
+        {"paper default", {1}, {{SettingId::PaperSize, 1}},
+         {{SettingId::PaperSize, 1, 9}, {SettingId::PaperWidth, 2, 2100}, {SettingId::PaperLength, 2, 2970}}},
+        {"output paper default", {16, 1}, {{SettingId::OutputPaperOn, 1}, {SettingId::OutputPaperSize, 1}},
+         {{SettingId::OutputPaperSize, 1, 9}, {SettingId::OutputPaperWidth, 2, 2100},
+          {SettingId::OutputPaperLength, 2, 2970}}},
+        {"next paper", {21}, {{SettingId::PaperSize, 70}},
+         {{SettingId::PaperSize, 1, 13}, {SettingId::PaperWidth, 2, 1820}, {SettingId::PaperLength, 2, 2570}}},
+        {"after the last paper the list starts again", {21}, {{SettingId::PaperSize, 278}},
+         {{SettingId::PaperSize, 1, 9}, {SettingId::PaperWidth, 2, 2100}, {SettingId::PaperLength, 2, 2970}}},
         {"a paper the table lacks is not offered", {16}, {}, {}},
-        {"tray with manual duplex", {4}, {{117, 1}}, {{13, 1, 4}, {145, 2, 3}}},
-        {"tray without manual duplex", {4, 3}, {}, {{13, 1, 7}, {145, 2, 3}}},
-        {"manual tray", {25}, {{117, 1}}, {{13, 1, 1}, {145, 2, 3}}},
+        {"tray with manual duplex", {4}, {{SettingId::ManualDuplex, 1}},
+         {{SettingId::DefaultSource, 1, 4}, {SettingId::MediaWeight, 2, 3}}},
+        {"tray without manual duplex", {4, 3}, {}, {{SettingId::DefaultSource, 1, 7}, {SettingId::MediaWeight, 2, 3}}},
+        {"manual tray", {25}, {{SettingId::ManualDuplex, 1}},
+         {{SettingId::DefaultSource, 1, 1}, {SettingId::MediaWeight, 2, 3}}},
         {"manual tray needs manual duplex", {25}, {}, {}, 0},
-        {"manual feed", {3}, {}, {{13, 1, 4}}},
-        {"media default", {5}, {{145, 7}}, {{145, 1, 3}}},
-        {"simplex", {6}, {{16, 2}}, {{16, 1, 1}}},
-        {"bin without variant", {7}, {}, {{202, 1, 1}}},
-        {"layout normal", {8}, {{16, 2}, {66, 3}, {69, 4}}, {{66, 1, 0}, {69, 2, 1}, {70, 2, 1}, {71, 2, 1}, {16, 2, 1}}},
-        {"layout normal, simplex kept", {8}, {{66, 1}}, {{66, 1, 0}, {69, 2, 1}, {70, 2, 1}, {71, 2, 1}}},
-        {"upper bin", {11}, {{202, 18}}, {{202, 1, 0}}},
-        {"finisher bin", {15, 11}, {}, {{202, 1, 18}}},
-        {"long-edge feed toggles", {12}, {}, {{261, 1, 1}}},
-        {"staples off", {13}, {{235, 0x12345}, {289, 2}}, {{235, 1, 0x10000}, {289, 2, 0}}},
-        {"punch off", {19}, {{235, 0x7F0010}, {290, 2}}, {{235, 1, 0x780010}, {290, 2, 0}}},
-        {"orientation turns", {20}, {}, {{7, 1, 2}}},
-        {"office mode off", {22}, {{331, 1}}, {{331, 1, 0}}},
-        {"image processing off", {23}, {{329, 1}}, {{329, 1, 0}}},
-        {"layout with manual duplex", {24}, {{117, 1}, {66, 1}}, {{66, 1, 0}, {69, 2, 1}, {70, 2, 1}, {71, 2, 1}}},
-        {"layout without manual duplex", {24}, {{66, 1}}, {}},
-        {"one copy", {26}, {{117, 1}, {12, 3}}, {{12, 1, 1}}},
-        {"cover tray", {28}, {{239, 7}}, {{238, 1, 4}, {239, 2, 3}}},
-        {"cover manual tray", {29}, {{117, 1}}, {{238, 1, 1}, {239, 2, 3}}},
+        {"manual feed", {3}, {}, {{SettingId::DefaultSource, 1, 4}}},
+        {"media default", {5}, {{SettingId::MediaWeight, 7}}, {{SettingId::MediaWeight, 1, 3}}},
+        {"simplex", {6}, {{SettingId::Duplex, 2}}, {{SettingId::Duplex, 1, 1}}},
+        {"bin without variant", {7}, {}, {{SettingId::OutputBin, 1, 1}}},
+        {"layout normal", {8}, {{SettingId::Duplex, 2}, {SettingId::LayoutSelection, 3}, {SettingId::PagesPerSheet, 4}},
+         {{SettingId::LayoutSelection, 1, 0}, {SettingId::PagesPerSheet, 2, 1}, {SettingId::NupColumns, 2, 1},
+          {SettingId::NupRows, 2, 1}, {SettingId::Duplex, 2, 1}}},
+        {"layout normal, simplex kept", {8}, {{SettingId::LayoutSelection, 1}},
+         {{SettingId::LayoutSelection, 1, 0}, {SettingId::PagesPerSheet, 2, 1}, {SettingId::NupColumns, 2, 1},
+          {SettingId::NupRows, 2, 1}}},
+        {"upper bin", {11}, {{SettingId::OutputBin, 18}}, {{SettingId::OutputBin, 1, 0}}},
+        {"finisher bin", {15, 11}, {}, {{SettingId::OutputBin, 1, 18}}},
+        {"long-edge feed toggles", {12}, {}, {{SettingId::LongEdgeFeed, 1, 1}}},
+        {"staples off", {13}, {{SettingId::FinishingFlags, 0x12345}, {SettingId::FinishingPresetValue1, 2}},
+         {{SettingId::FinishingFlags, 1, 0x10000}, {SettingId::FinishingPresetValue1, 2, 0}}},
+        {"punch off", {19}, {{SettingId::FinishingFlags, 0x7F0010}, {SettingId::FinishingPresetValue2, 2}},
+         {{SettingId::FinishingFlags, 1, 0x780010}, {SettingId::FinishingPresetValue2, 2, 0}}},
+        {"orientation turns", {20}, {}, {{SettingId::Orientation, 1, 2}}},
+        {"office mode off", {22}, {{SettingId::OfficeMode, 1}}, {{SettingId::OfficeMode, 1, 0}}},
+        {"image processing off", {23}, {{SettingId::ImageProcessing, 1}}, {{SettingId::ImageProcessing, 1, 0}}},
+        {"layout with manual duplex", {24}, {{SettingId::ManualDuplex, 1}, {SettingId::LayoutSelection, 1}},
+         {{SettingId::LayoutSelection, 1, 0}, {SettingId::PagesPerSheet, 2, 1}, {SettingId::NupColumns, 2, 1},
+          {SettingId::NupRows, 2, 1}}},
+        {"layout without manual duplex", {24}, {{SettingId::LayoutSelection, 1}}, {}},
+        {"one copy", {26}, {{SettingId::ManualDuplex, 1}, {SettingId::Copies, 3}}, {{SettingId::Copies, 1, 1}}},
+        {"cover tray", {28}, {{SettingId::CoverMediaWeight, 7}},
+         {{SettingId::CoverSource, 1, 4}, {SettingId::CoverMediaWeight, 2, 3}}},
+        {"cover manual tray", {29}, {{SettingId::ManualDuplex, 1}},
+         {{SettingId::CoverSource, 1, 1}, {SettingId::CoverMediaWeight, 2, 3}}},
         {"cover manual tray needs manual duplex", {29, 30}, {}, {}, 0},
-        {"cover feed", {27}, {}, {{238, 1, 4}}},
-        {"cover media default", {30}, {{239, 7}}, {{239, 1, 3}}},
-        {"media 0 is no option of the package", {31, 32}, {{145, 7}}, {}},
-        {"print mode", {33}, {}, {{204, 1, -2}}},
-        {"toner save off", {34}, {{151, 2}}, {{151, 1, 0}}},
+        {"cover feed", {27}, {}, {{SettingId::CoverSource, 1, 4}}},
+        {"cover media default", {30}, {{SettingId::CoverMediaWeight, 7}}, {{SettingId::CoverMediaWeight, 1, 3}}},
+        {"media 0 is no option of the package", {31, 32}, {{SettingId::MediaWeight, 7}}, {}},
+        {"print mode", {33}, {}, {{SettingId::PrintMode, 1, -2}}},
+        {"toner save off", {34}, {{SettingId::TonerSave, 2}}, {{SettingId::TonerSave, 1, 0}}},
     };
     for (const ActionRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -567,10 +619,10 @@ TEST_F(ConstraintRulesTest, EachActionProposesAllowedValues)
         for (UINT i = 0; i < list.Count(); ++i) {
             SCOPED_TRACE(i);
             const SettingChange* change = list.At(i);
-            EXPECT_EQ(row.expected[i].id, change->id);
+            EXPECT_EQ(static_cast<UINT>(row.expected[i].id), change->id);
             EXPECT_EQ(row.expected[i].kind, change->kind);
             EXPECT_EQ(static_cast<DWORD>(row.expected[i].proposed), change->proposed);
-            EXPECT_EQ(Value(static_cast<INT>(change->id)), change->current);
+            EXPECT_EQ(Value(static_cast<SettingId>(change->id)), change->current);
         }
     }
 }
@@ -581,7 +633,7 @@ TEST_F(ConstraintRulesTest, PrinterInformationAndDeviceOptionsChooseProposals)
     sheet_.changes = &list;
     ConflictBits actions{};
     actions.Set(33);
-    SetInfo(1, 5);
+    SetInfo(PrinterInfoId::PrintModeShift, 5);
     g_conflictActionTable[33].handler(nullptr, &actions, nullptr, &sheet_);
     ASSERT_EQ(1u, list.Count());
     EXPECT_EQ(static_cast<DWORD>(-3), list.At(0)->proposed);
@@ -595,7 +647,7 @@ TEST_F(ConstraintRulesTest, PrinterInformationAndDeviceOptionsChooseProposals)
     for (const Row& row : {Row{0, 0, 1}, Row{0x8000, 0, 17}, Row{1, 17, 0}}) {
         SCOPED_TRACE(row.variant);
         ASSERT_TRUE(options.Set(static_cast<INT>(SettingId::OptionModelVariant), &row.variant, sizeof(row.variant)));
-        Apply({{202, row.bin}});
+        Apply({{SettingId::OutputBin, row.bin}});
         SettingChangeList bins(1);
         sheet_.changes = &bins;
         g_conflictActionTable[7].handler(nullptr, &actions, nullptr, &sheet_);
@@ -616,26 +668,52 @@ TEST_F(ConstraintRulesTest, FinishingFollowsTheSheetOrientation)
     };
     const Row rows[] = {
         {"portrait, staple 1: high A then E2",
-         {{8, 5}, {7, 1}, {69, 1}, {235, 0x100010}, {288, 4}, {289, 1}}, false,
-         {{235, 1, 0x100020}, {288, 2, 2}}},
-        {"landscape, preset above 3: nothing", {{8, 5}, {7, 2}, {69, 1}, {288, 4}, {289, 1}}, false, {}},
+         {{SettingId::PaperSize, 5}, {SettingId::Orientation, 1}, {SettingId::PagesPerSheet, 1},
+          {SettingId::FinishingFlags, 0x100010}, {SettingId::FinishingPreset, 4},
+          {SettingId::FinishingPresetValue1, 1}}, false,
+         {{SettingId::FinishingFlags, 1, 0x100020}, {SettingId::FinishingPreset, 2, 2}}},
+        {"landscape, preset above 3: nothing",
+         {{SettingId::PaperSize, 5}, {SettingId::Orientation, 2}, {SettingId::PagesPerSheet, 1},
+          {SettingId::FinishingPreset, 4}, {SettingId::FinishingPresetValue1, 1}}, false, {}},
         {"landscape, no staple choice: only the preset",
-         {{8, 5}, {7, 2}, {69, 1}, {288, 1}, {289, 0}, {235, 0x10}}, false, {{288, 2, 4}}},
+         {{SettingId::PaperSize, 5}, {SettingId::Orientation, 2}, {SettingId::PagesPerSheet, 1},
+          {SettingId::FinishingPreset, 1}, {SettingId::FinishingPresetValue1, 0},
+          {SettingId::FinishingFlags, 0x10}}, false, {{SettingId::FinishingPreset, 2, 4}}},
         {"landscape, staple 2: E4b then high B",
-         {{8, 5}, {7, 2}, {69, 1}, {288, 0}, {289, 2}, {235, 0x100000}}, false,
-         {{235, 1, 0x200400}, {288, 2, 4}}},
+         {{SettingId::PaperSize, 5}, {SettingId::Orientation, 2}, {SettingId::PagesPerSheet, 1},
+          {SettingId::FinishingPreset, 0}, {SettingId::FinishingPresetValue1, 2},
+          {SettingId::FinishingFlags, 0x100000}}, false,
+         {{SettingId::FinishingFlags, 1, 0x200400}, {SettingId::FinishingPreset, 2, 4}}},
         {"N-up 2 turns a landscape sheet to portrait",
-         {{8, 5}, {7, 2}, {69, 2}, {288, 0}, {289, 2}, {235, 0}}, false, {{235, 1, 0x100}, {288, 2, 1}}},
-        {"long-edge paper, no staple, no finisher: E4b", {{8, 9}, {7, 1}, {69, 1}, {289, 0}}, false,
-         {{235, 1, 0x400}, {288, 2, 4}}},
-        {"long-edge paper, staple 2, finisher: E1", {{8, 9}, {7, 1}, {69, 1}, {289, 2}}, true,
-         {{235, 1, 0x100}, {288, 2, 1}}},
+         {{SettingId::PaperSize, 5}, {SettingId::Orientation, 2}, {SettingId::PagesPerSheet, 2},
+          {SettingId::FinishingPreset, 0}, {SettingId::FinishingPresetValue1, 2},
+          {SettingId::FinishingFlags,
+           0}}, false, {{SettingId::FinishingFlags, 1, 0x100}, {SettingId::FinishingPreset, 2, 1}}},
+        {"long-edge paper, no staple, no finisher: E4b",
+         {{SettingId::PaperSize, 9}, {SettingId::Orientation, 1}, {SettingId::PagesPerSheet, 1},
+          {SettingId::FinishingPresetValue1, 0}}, false,
+         {{SettingId::FinishingFlags, 1, 0x400}, {SettingId::FinishingPreset, 2, 4}}},
+        {"long-edge paper, staple 2, finisher: E1",
+         {{SettingId::PaperSize, 9}, {SettingId::Orientation, 1}, {SettingId::PagesPerSheet, 1},
+          {SettingId::FinishingPresetValue1, 2}}, true,
+         {{SettingId::FinishingFlags, 1, 0x100}, {SettingId::FinishingPreset, 2, 1}}},
         {"long-edge paper, staple 1, portrait, finisher",
-         {{8, 9}, {7, 1}, {69, 1}, {289, 1}, {235, 0x300040}}, true, {{235, 1, 0x200010}, {288, 2, 4}}},
-        {"long-edge paper, staple 1, landscape", {{8, 9}, {7, 2}, {69, 1}, {289, 1}, {235, 0x40}}, true,
-         {{235, 1, 0x20}, {288, 2, 2}}},
-        {"B5 portrait, staple 2: E4b", {{8, 13}, {7, 1}, {69, 1}, {289, 2}}, false, {{235, 1, 0x400}, {288, 2, 4}}},
-        {"B5 landscape, staple 1: E2", {{8, 13}, {7, 2}, {69, 1}, {289, 1}}, false, {{235, 1, 0x20}, {288, 2, 2}}},
+         {{SettingId::PaperSize, 9}, {SettingId::Orientation, 1}, {SettingId::PagesPerSheet, 1},
+          {SettingId::FinishingPresetValue1, 1},
+          {SettingId::FinishingFlags,
+           0x300040}}, true, {{SettingId::FinishingFlags, 1, 0x200010}, {SettingId::FinishingPreset, 2, 4}}},
+        {"long-edge paper, staple 1, landscape",
+         {{SettingId::PaperSize, 9}, {SettingId::Orientation, 2}, {SettingId::PagesPerSheet, 1},
+          {SettingId::FinishingPresetValue1, 1}, {SettingId::FinishingFlags, 0x40}}, true,
+         {{SettingId::FinishingFlags, 1, 0x20}, {SettingId::FinishingPreset, 2, 2}}},
+        {"B5 portrait, staple 2: E4b",
+         {{SettingId::PaperSize, 13}, {SettingId::Orientation, 1}, {SettingId::PagesPerSheet, 1},
+          {SettingId::FinishingPresetValue1, 2}}, false,
+         {{SettingId::FinishingFlags, 1, 0x400}, {SettingId::FinishingPreset, 2, 4}}},
+        {"B5 landscape, staple 1: E2",
+         {{SettingId::PaperSize, 13}, {SettingId::Orientation, 2}, {SettingId::PagesPerSheet, 1},
+          {SettingId::FinishingPresetValue1, 1}}, false,
+         {{SettingId::FinishingFlags, 1, 0x20}, {SettingId::FinishingPreset, 2, 2}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -643,8 +721,8 @@ TEST_F(ConstraintRulesTest, FinishingFollowsTheSheetOrientation)
         std::memcpy(table_->CurrentBlock(), fresh, fresh->totalSize);
         MemFree(fresh);
         Apply(row.sets);
-        SetInfo(24, row.finisherOk ? 1 : 0);
-        SetInfo(48, row.finisherOk ? 1 : 0);
+        SetInfo(PrinterInfoId::ControllerVariant, row.finisherOk ? 1 : 0);
+        SetInfo(PrinterInfoId::EngineVariant, row.finisherOk ? 1 : 0);
         ConflictBits actions{};
         actions.Set(14);
         SettingChangeList list(1);
@@ -654,7 +732,7 @@ TEST_F(ConstraintRulesTest, FinishingFollowsTheSheetOrientation)
         ASSERT_EQ(row.expected.size(), list.Count());
         for (UINT i = 0; i < list.Count(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(row.expected[i].id, list.At(i)->id);
+            EXPECT_EQ(static_cast<UINT>(row.expected[i].id), list.At(i)->id);
             EXPECT_EQ(row.expected[i].kind, list.At(i)->kind);
             EXPECT_EQ(static_cast<DWORD>(row.expected[i].proposed), list.At(i)->proposed);
         }

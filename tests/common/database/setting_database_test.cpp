@@ -51,8 +51,8 @@ TEST_F(PackageDatabase, DefinitionsByIdWithTheirDefaults)
     EXPECT_EQ(1001u, paper->dataSet);
 
     PrinterInfoView printerInfo(printer_, info_);
-    ASSERT_NE(nullptr, printerInfo.Find(44));
-    EXPECT_EQ(300, printerInfo.Find(44)->value.number);
+    ASSERT_NE(nullptr, printerInfo.Find(PrinterInfoId::PaperDpi));
+    EXPECT_EQ(300, printerInfo.Find(PrinterInfoId::PaperDpi)->value.number);
 
     ResourceView resources(printer_, info_);
     EXPECT_EQ(246, resources.Count());
@@ -145,7 +145,7 @@ TEST_F(DamagedDefinitions, FeatureAbsentWithoutCrash)
         DefinitionView definitions(printer_, info_);
         EXPECT_EQ(c.expectedCount, definitions.Count());
         PrinterInfoView printerInfo(printer_, info_);
-        EXPECT_EQ(nullptr, printerInfo.Find(44));
+        EXPECT_EQ(nullptr, printerInfo.Find(PrinterInfoId::PaperDpi));
         FixedDataView fixed(printer_, info_);
         EXPECT_FALSE(fixed.SelectSet(7));
         if (c.expectedCount == 1 && definitions.Find(8) != nullptr) {

@@ -255,7 +255,7 @@ TEST_F(PaperFiles, UserSizeOfADevmodeComesFromItsWidthAndLength)
 
 TEST_F(PaperFiles, ReaderRulesAndTheUserSizeWithoutRecord256)
 {
-    Model(13, {{44, 600}},
+    Model(13, {{PrinterInfoId::PaperDpi, 600}},
           PaperXml(9, "A4", 2100, 2970, 4961, 7016, "0x10") +
               PaperXml(13, std::string(70, 'N'), 1820, 2570, 4299, 6071, "0x20", 45));
     PaperInfo papers(printer_, info_);
@@ -324,7 +324,7 @@ TEST_F(PaperFiles, WithoutPaperDpiEveryComputedSizeIsZero)
 
 TEST_F(PaperFiles, NoPaperFileMeansNoPaperAtAll)
 {
-    Model(9, {{44, 600}}, "");
+    Model(9, {{PrinterInfoId::PaperDpi, 600}}, "");
     WriteCustomPapers({{356, u"Orphan", 1000, 1000}});
     PaperInfo papers(printer_, info_);
     EXPECT_EQ(0u, papers.StandardCount());
@@ -348,7 +348,7 @@ TEST_F(PaperFiles, NoPaperFileMeansNoPaperAtAll)
 
 TEST_F(PaperFiles, PaperFileIsParsedOncePerDriver)
 {
-    Model(9, {{44, 300}}, PaperXml(9, "A4", 2100, 2970, 2480, 3508));
+    Model(9, {{PrinterInfoId::PaperDpi, 300}}, PaperXml(9, "A4", 2100, 2970, 2480, 3508));
     host::ResetXmlParseCounts();
     {
         PaperInfo first(printer_, info_);

@@ -15,9 +15,6 @@
 namespace {
 
 constexpr char kUel[] = "\x1b%-12345X";
-constexpr INT kController = 24;
-constexpr INT kBlackPreset = 58;
-constexpr INT kTextBlack = 59;
 
 class JobHeaderColorTest : public LivePdevTest {
 protected:
@@ -56,7 +53,7 @@ void ExpectWholeLines(const std::string& stream)
 TEST_F(JobHeaderColorTest, ControllerTextsStayInsideTheirQuotes)
 {
     ASSERT_NE(nullptr, OpenDc());
-    PlantInfo(kController, 1);
+    PlantInfo(PrinterInfoId::ControllerVariant, 1);
     ASSERT_EQ(1, pdev_->holder->SetString(static_cast<INT>(SettingId::ControllerCustom1), u"x\"\n@PJL SET FOO=1"));
     ASSERT_EQ(1, pdev_->holder->SetString(static_cast<INT>(SettingId::DeptPassword), u"4711\r"));
     ASSERT_EQ(1, pdev_->holder->SetString(static_cast<INT>(SettingId::ControllerCustom3), u"caf\u00e9"));
@@ -76,7 +73,7 @@ TEST_F(JobHeaderColorTest, ControllerTextsStayInsideTheirQuotes)
 TEST_F(JobHeaderColorTest, ControllerLinesOfAGreyJobWithForm)
 {
     ASSERT_NE(nullptr, OpenDcWith({{SettingId::ColorMode, 0}}));   // the PDEV makes it grey
-    PlantInfo(kController, 1);
+    PlantInfo(PrinterInfoId::ControllerVariant, 1);
     SetPdev({{SettingId::ColorRouteMode, 1}, {SettingId::ColorAdjustOn, 1}, {SettingId::TonerReduction, 2}});
     PlantPayload(EscapeSlot::ControllerForm, std::string("F\0rm", 4), false);   // a NUL ends the value
     EXPECT_STREAM("@PJL SET RENDERMODE=GRAYSCALE\n"
@@ -136,8 +133,8 @@ TEST_F(JobHeaderColorTest, BlackGenerationOfTheAsicRoute)
     ASSERT_NE(nullptr, OpenColourJob());
     for (const BlackCase& row : kBlackCases) {
         SCOPED_TRACE(row.name);
-        PlantInfo(kTextBlack, row.textBlack);
-        PlantInfo(kBlackPreset, row.preset);
+        PlantInfo(PrinterInfoId::TextBlackGeneration, row.textBlack);
+        PlantInfo(PrinterInfoId::BlackGenerationDefault, row.preset);
         SetPdev({{SettingId::ColorAdjustOn, row.adjust},
                  {SettingId::ColorRouteMode, row.routeMode},
                  {SettingId::TrueBlack, row.trueBlack},
@@ -164,8 +161,8 @@ TEST_F(JobHeaderColorTest, BlackGenerationOfTheAsicRoute)
 TEST_F(JobHeaderColorTest, WrittenBackTrueBlackDecidesTheTrueBlackLines)
 {
     ASSERT_NE(nullptr, OpenColourJob());
-    PlantInfo(kTextBlack, 1);
-    PlantInfo(kBlackPreset, 3);
+    PlantInfo(PrinterInfoId::TextBlackGeneration, 1);
+    PlantInfo(PrinterInfoId::BlackGenerationDefault, 3);
     SetPdev({{SettingId::ColorAdjustOn, 0},
              {SettingId::TrueBlack, 0},
              {SettingId::ColorModeUi, 1},
@@ -204,7 +201,7 @@ constexpr TrueBlackCase kTrueBlackCases[] = {
 TEST_F(JobHeaderColorTest, TrueBlackOfAGreyJob)
 {
     ASSERT_NE(nullptr, OpenDcWith({{SettingId::ColorMode, 0}, {SettingId::ColorMatching, 0}}));
-    PlantInfo(kTextBlack, 1);   // no per-kind lines: the job is not in colour
+    PlantInfo(PrinterInfoId::TextBlackGeneration, 1);   // no per-kind lines: the job is not in colour
     for (const TrueBlackCase& row : kTrueBlackCases) {
         SCOPED_TRACE(row.name);
         SetPdev({{SettingId::ColorModeUi, row.page},
@@ -339,7 +336,7 @@ TEST_F(JobHeaderColorTest, ColorProfileSettings)
         SCOPED_TRACE(row.name);
         SetPdev(defaults);
         SetPdev(row.settings);
-        PlantInfo(kTextBlack, row.textBlack);
+        PlantInfo(PrinterInfoId::TextBlackGeneration, row.textBlack);
         BOOL result = FALSE;
         EXPECT_STREAM(row.expected, Capture([&](PDEV* pdev) { result = WriteColorProfileSettings(pdev); }));
         EXPECT_TRUE(result);

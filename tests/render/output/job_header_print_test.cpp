@@ -216,7 +216,7 @@ TEST_F(JobHeaderPrintTest, TonerSaveByPrinterVariantAndLevel)
     ASSERT_NE(nullptr, OpenDc());
     for (const TonerCase& row : kTonerCases) {
         SCOPED_TRACE(row.name);
-        PlantInfo(48, row.variant);
+        PlantInfo(PrinterInfoId::EngineVariant, row.variant);
         SetPdev({{SettingId::TonerSave, row.level},
                  {SettingId::TonerSaveBlackKeep, row.keepBlack},
                  {SettingId::TonerSaveMode, row.saveMode}});
@@ -397,7 +397,7 @@ TEST_F(JobHeaderPrintTest, PclJobSetupBytes)
     for (const SetupCase& row : kSetupCases) {
         SCOPED_TRACE(row.name);
         pdev_->holder->accessor->SetInt(static_cast<INT>(SettingId::ColorMode), row.colorMode);
-        PlantInfo(24, row.controller);
+        PlantInfo(PrinterInfoId::ControllerVariant, row.controller);
         SetPdev({{SettingId::ColorAdjustOn, 1},
                  {SettingId::LayoutKind, row.layoutKind},
                  {SettingId::ManualDuplex, row.manualDuplex}});

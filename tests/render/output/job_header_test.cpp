@@ -167,9 +167,9 @@ TEST_F(JobHeaderTest, NormalA4JobFromTrayThree)
 // and a landscape page of a paper the table lacks (row 0) with its sides exchanged.
 TEST_F(JobHeaderTest, ShortSourceMapControllerVariantAndUnknownPaper)
 {
-    PlantInfo(57, 1);
-    PlantInfo(24, 1);
-    PlantInfo(36, 0);
+    PlantInfo(PrinterInfoId::MediaSourceMap, 1);
+    PlantInfo(PrinterInfoId::ControllerVariant, 1);
+    PlantInfo(PrinterInfoId::TrayBits, 0);
     pdev_->devmode->dmOrientation = DMORIENT_LANDSCAPE;
     pdev_->devmode->dmPaperSize = 70;   // A6 in tray 3: one of the A5/A6 switches
     pdev_->devmode->dmPaperWidth = 1050;
@@ -188,9 +188,9 @@ TEST_F(JobHeaderTest, ShortSourceMapControllerVariantAndUnknownPaper)
                   "@PJL SET MEDIASRCINTRAY6=21\n"
                   "@PJL SET MEDIASRCINTRAY7=22\n",
                   after);
-    PlantInfo(57, 2);   // any other value: no map
+    PlantInfo(PrinterInfoId::MediaSourceMap, 2);   // any other value: no map
     pdev_->devmode->dmPaperSize = 31;   // in the package, not in the header table: row 0 (A4)
-    PlantInfo(36, 32768);
+    PlantInfo(PrinterInfoId::TrayBits, 32768);
     const std::string unknown = HeaderFirstHalf();
     EXPECT_NE(std::string::npos, unknown.find("@PJL SET INTRAY3SIZE=A4\n"));
     EXPECT_EQ(std::string::npos, unknown.find("MEDIASRC"));
@@ -251,7 +251,7 @@ TEST_F(JobHeaderTest, JobTypeLinesCarryThePinAndTheStoredJobName)
         ASSERT_TRUE(host::SetPrinterDataForTest(kPrinterName, u"DevOpt65539", REG_DWORD,
                                                 std::vector<BYTE>(reinterpret_cast<const BYTE*>(&option),
                                                                   reinterpret_cast<const BYTE*>(&option) + 4)));
-        PlantInfo(30, c.storageInfo);
+        PlantInfo(PrinterInfoId::JobStorageStandard, c.storageInfo);
         SetPdev(SettingId::SpoolAll, c.spoolAll);
         ClearPayload(EscapeSlot::SecureJobName);
         ClearPayload(EscapeSlot::DocumentName);
@@ -313,7 +313,7 @@ TEST_F(JobHeaderTest, ContinuousPaperOfFiveJoinedPages)
     ASSERT_NE(std::string::npos, comments);
     EXPECT_STREAM(expected(true), half.substr(0, comments) + half.substr(check));
     // Without the divisor the length in inches is left out; nothing divides by 0.
-    PlantInfo(55, 0);
+    PlantInfo(PrinterInfoId::ContinuousGapDivisor, 0);
     const std::string undivided = HeaderFirstHalf();
     EXPECT_STREAM(expected(false), undivided.substr(0, undivided.find("@PJL COMMENT OS")) +
                                        undivided.substr(undivided.find("@PJL SET QELPAPERSIZECHECK")));
@@ -429,7 +429,7 @@ TEST(CopyJobInfoLines, KeepsWholeNamedLinesWithinBothBuffers)
 }
 
 struct TraySizeCase {
-    INT info36;
+    INT trayBits;
     short source;
     const char* lines;
 };
@@ -451,7 +451,7 @@ TEST_F(JobHeaderTest, TraySizeLinesFollowTheTrayBitsAndTheSource)
     for (size_t i = 0; i < std::size(kTraySizeCases); ++i) {
         SCOPED_TRACE(i);
         const TraySizeCase& c = kTraySizeCases[i];
-        PlantInfo(36, c.info36);
+        PlantInfo(PrinterInfoId::TrayBits, c.trayBits);
         pdev_->devmode->dmDefaultSource = c.source;
         const std::string half = HeaderFirstHalf();
         std::string sizes;
@@ -487,7 +487,7 @@ TEST_F(JobHeaderTest, ImageShiftOnTheModelVariant)
     pdev_->devmode->dmPaperWidth = 1050;
     pdev_->devmode->dmPaperLength = 2350;
     EXPECT_EQ(std::string::npos, HeaderFirstHalf().find("QELXIMAGESHIFT"));
-    PlantInfo(4, 1);
+    PlantInfo(PrinterInfoId::ModelVariant, 1);
     const std::string half = HeaderFirstHalf();
     EXPECT_NE(std::string::npos, half.find("@PJL SET QELYDIMENSIONMILLIMETER=235\n@PJL SET QELXIMAGESHIFT=-13.00\n"));
 }
@@ -507,7 +507,7 @@ TEST_F(JobHeaderTest, UserPaperGivesItsMillimetres)
 
 struct PaperRuleCase {
     const char* name;
-    INT info23;
+    INT widePaperFeed;
     short paper;
     short width;
     short length;
@@ -517,8 +517,8 @@ struct PaperRuleCase {
     std::vector<std::string> absent;
 };
 
-// The size check, dimensions, tray sizes and media of wide-format printers (printer
-// information 23) and of custom papers, each row as the lines it must and must not hold.
+// The size check, dimensions, tray sizes and media of wide-format printers
+// (PrinterInfoId::WidePaperFeed) and of custom papers, each row as the lines it must and must not hold.
 TEST_F(JobHeaderTest, WideFormatAndCustomPaperRules)
 {
     const PaperRuleCase cases[] = {
@@ -538,7 +538,7 @@ TEST_F(JobHeaderTest, WideFormatAndCustomPaperRules)
          {"@PJL SET QELXDIMENSIONMILLIMETER=150\n@PJL SET QELYDIMENSIONMILLIMETER=101\n"}, {}},
         {"custom wide paper swapped without the setting", 1, 256, 1499, 1005, 0, 1,
          {"@PJL SET QELXDIMENSIONMILLIMETER=101\n@PJL SET QELYDIMENSIONMILLIMETER=150\n"}, {}},
-        {"no swap without printer information 23", 0, 256, 1005, 1499, 1, 0,
+        {"no swap without the wide paper feed", 0, 256, 1005, 1499, 1, 0,
          {"@PJL SET QELXDIMENSIONMILLIMETER=101\n@PJL SET QELYDIMENSIONMILLIMETER=150\n"}, {}},
         {"custom paper in inches", 0, 275, 2159, 2794, 0, 0,
          {"@PJL SET QELUNITOFMEASURE=INCH\n@PJL SET QELXDIMENSIONINCH=8.5\n@PJL SET QELYDIMENSIONINCH=11.0\n"},
@@ -546,7 +546,7 @@ TEST_F(JobHeaderTest, WideFormatAndCustomPaperRules)
     };
     for (const PaperRuleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PlantInfo(23, c.info23);
+        PlantInfo(PrinterInfoId::WidePaperFeed, c.widePaperFeed);
         SetPdev(SettingId::CustomFeedSwap, c.swapSetting);
         pdev_->geometry.longEdge = c.widePaper;
         pdev_->devmode->dmPaperSize = c.paper;
@@ -609,7 +609,7 @@ TEST_F(JobHeaderTest, OutsideTextsCannotOpenAPjlLine)
     SetPdev(SettingId::JobType, 1);
     PlantPayload(EscapeSlot::SecureJobName, "a\r\n@PJL SET BAR=2\"");
     PlantPayload(EscapeSlot::MacAddress, "00:11\"\r\n@PJL SET BAZ=3");
-    PlantInfo(25, 1);
+    PlantInfo(PrinterInfoId::ValidationCode, 1);
     host::SetUserCountry(81);
     half = HeaderFirstHalf();
     EXPECT_NE(std::string::npos, half.find("@PJL JOB NAME = \"a  @PJL SET BAR=2 \"\n"));

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr INT kValidationCode = 25;
 constexpr int kJapan = 81;
 
 struct ValCodeCase {
@@ -57,7 +56,7 @@ class JobHeaderValCodeTest : public LivePdevTest {
 protected:
     void Plant(const ValCodeCase& row)
     {
-        PlantInfo(kValidationCode, row.printer);
+        PlantInfo(PrinterInfoId::ValidationCode, row.printer);
         host::SetUserCountry(row.country);
         const std::pair<EscapeSlot, std::optional<std::string>> texts[] = {
             {EscapeSlot::PortName, row.port}, {EscapeSlot::HostAddress, row.host}, {EscapeSlot::AccountId, row.accountText}};

@@ -87,7 +87,7 @@ struct MediaCase {
     DWORD source;
     DWORD weight;
     DWORD mediaType;
-    DWORD info23;
+    DWORD widePaperFeed;
     DWORD usedSource;
     DWORD pclSource;
     const char* pjlMedia;
@@ -129,7 +129,7 @@ TEST(MapMedia, SourceAndWeightGiveTheTableRow)
     for (size_t i = 0; i < std::size(kMediaCases); ++i) {
         SCOPED_TRACE(i);
         const MediaCase& c = kMediaCases[i];
-        pdev.widePaperFeed = c.info23;
+        pdev.widePaperFeed = c.widePaperFeed;
         const MediaChoice choice = MapMedia(c.source, c.weight, c.mediaType, &pdev);
         EXPECT_EQ(c.usedSource, choice.source);
         EXPECT_EQ(c.pclSource, choice.pclSource);
