@@ -108,6 +108,7 @@ enum class SettingId : UINT {
     MirrorLandscape = 124,  // mirror the raster page on landscape pages
     MirrorPortrait = 125,  // mirror the raster page on portrait pages
     NegativeImage = 126,  // invert the raster rows
+    RasterPageByte = 127,  // its low byte is kept for each raster page; name chosen here
     SolidBlackWhite = 130,  // pure black and white (contrast 255, brightness 0)
     Contrast = 132,  // contrast of grey and monochrome output
     RasterPatternScale = 139,  // enlargement of pattern brushes in the 1-bit band (0 counts as 1)

@@ -10,7 +10,7 @@
 class DevmodeHolder;
 struct SettingBlock;
 
-constexpr INT kUserSizePaper = 256;         // DMPAPER_USER: size from settings 10 and 9
+constexpr INT kUserSizePaper = 256;         // DMPAPER_USER: size from PaperWidth and PaperLength
 constexpr INT kFirstCustomPaper = 356;      // custom papers are numbered from here
 constexpr INT kLastCustomPaper = 32767;     // DMPaperID is 16 bits, compared sign-extended
 constexpr UINT kDefaultPaperDpi = kPaperDotsPerInch;   // only without a driver node
@@ -45,9 +45,9 @@ public:
     const Paper* GetByIndex(UINT index) const;
     // The id's record, or the default paper's; FALSE and a zeroed record when neither exists.
     BOOL Copy(Paper* out, INT id) const;
-    // As Copy; for 256 with a holder the size of DEVMODE settings 10 and 9.
+    // As Copy; for 256 with a holder the size of the DEVMODE's PaperWidth and PaperLength.
     BOOL GetForDevmode(Paper* out, INT id, DevmodeHolder* holder) const;
-    // As Copy; for 256 with a block the size of its settings 10 and 9.
+    // As Copy; for 256 with a block the size of its PaperWidth and PaperLength.
     BOOL GetForBlock(Paper* out, INT id, SettingBlock* block) const;
     BOOL GetDotSize(PaperDotSize* out, INT id, SettingBlock* block) const;
     // The portrait area's page size for orientation 1, the landscape area's otherwise.

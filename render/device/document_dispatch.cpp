@@ -17,7 +17,6 @@
 namespace {
 
 constexpr char kImageProcName[] = "ZRT_img_proc_ex_2";
-constexpr SettingId kPageByteSetting = static_cast<SettingId>(127);
 
 bool IsColorJob(const PDEV* pdev)
 {
@@ -105,7 +104,7 @@ BOOL DoStartPage(SURFOBJ* pso)
         return FALSE;
     pdev->nupCellsPlaced += 1;
     pdev->flow.bandIndex = 0;
-    pdev->flow.pageByte = static_cast<BYTE>(GetPdevSetting(pdev, kPageByteSetting) & 0xFF);
+    pdev->flow.pageByte = static_cast<BYTE>(GetPdevSetting(pdev, SettingId::RasterPageByte) & 0xFF);
     return TRUE;
 }
 

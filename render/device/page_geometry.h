@@ -48,7 +48,7 @@ struct PdevGeometry {
     POINTL bookletOffset;            // (first page, second page) along the sheet width, pixels
     LONG physicalPageWidth;          // the unscaled page in device pixels (vector path)
     LONG physicalPageHeight;
-    SIZEL physicalSize;              // kept only when printer info 23 is set
+    SIZEL physicalSize;              // kept only with PrinterInfoId::WidePaperFeed
     LONG centringOffset;             // along the binding axis, pixels
     SIZEL nupSheetExtent;            // cell x columns, cell x rows (exchanged when landscape)
 };

@@ -58,7 +58,7 @@ const ResolutionMode* GetResolutionMode(HANDLE printer, PRINTER_INFO_2W* printer
 UINT GetResolutionDpi(HANDLE printer, PRINTER_INFO_2W* printerInfo, INT resolutionId);
 
 // --- small lookups
-// TRUE when printer info 36 is an Int holding the value (one value or a list).
+// TRUE when PrinterInfoId::TrayBits is an Int holding the value (one value or a list).
 BOOL PrinterInfoContainsValue(PrinterInfoView* view, INT value);
 // The paper's PaperTypeFlag, else the default paper's, else 0.
 WORD GetPaperTypeFlag(const PaperInfo* papers, INT paperId);
@@ -85,7 +85,7 @@ INT GetDevicePaper(const PaperInfo* papers, INT paperId, DevmodeHolder* holder, 
 void GetPrintableOffset(FixedDataView* view, const PaperInfo* papers, INT paperId, INT orientation,
                         DevmodeHolder* holder, POINTL* offset);
 constexpr UINT kMarginRecordBytes = 36;
-// Record 1 of the view when printer info 4 is a non-zero Int and the default of
+// Record 1 of the view when PrinterInfoId::ModelVariant is a non-zero Int and the default of
 // device option 0x10004 is negative, else record 0; zeros when the record is absent.
 void SelectMarginRecord(BYTE* record, PrinterInfoView* printerInfo, DefinitionView* definitions,
                         FixedDataView* view);

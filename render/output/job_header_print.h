@@ -18,7 +18,7 @@ void WriteMarginAndProcessLines(PDEV* pdev);
 void WriteWhitePageSkipLine(PDEV* pdev);
 void WriteTonerSaveLines(PDEV* pdev);
 void WriteOutputLines(PDEV* pdev);
-// The controller variant (printer information 24 on) or the colour variant with its
+// The controller variant (PrinterInfoId::ControllerVariant on) or the colour variant with its
 // colour-appearance blocks.
 void WriteColorLines(PDEV* pdev);
 void WriteDensityLine(PDEV* pdev);
@@ -43,7 +43,7 @@ const char* ResolutionLineValue(UINT dpi, UINT modeFlags, UINT greyLevels);
 // resource write whose H######## field is n. Nothing for n outside 1..254 or a bad check byte.
 BOOL WriteColorAppearanceBlock(PDEV* pdev, const char* location, const BYTE* record, UINT n);
 
-// --- validation code (printer information 25, Japanese locale, not a file job)
+// --- validation code (PrinterInfoId::ValidationCode, Japanese locale, not a file job)
 enum class ValidationCodeBlock { None, Trust, Protec, FillData };
 struct ValidationCodeChoice {
     ValidationCodeBlock block;

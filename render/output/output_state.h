@@ -73,7 +73,7 @@ struct PageFlow {
     BOOL pclTextAllowed;         // device text may go out as PCL text
     DWORD rowBytes;              // one 24-bit row of the longer page side
     DWORD bandIndex;             // raster path: band of the page being sent, 0 at its start
-    BYTE pageByte;               // raster path: low byte of setting 127, taken at each page start
+    BYTE pageByte;               // raster path: low byte of RasterPageByte, taken at each page start
 };
 
 // The text commands last sent, outside the OutputState block: emptied at every

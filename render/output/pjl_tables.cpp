@@ -127,7 +127,7 @@ constexpr WeightRow kWeightRows[] = {
 constexpr DWORD kFirstNamedMediaSource = 512;
 constexpr const char* kNamedMedia[] = {"Plain",  "Letterhead", "Transparency", "Labels", "Bond",
                                        "Recycled", "Card Stock", "Rough",        "Glossy"};
-// Sources 521 to 523 are automatic as well on printers with printer information 23.
+// Sources 521 to 523 are automatic as well on printers with PrinterInfoId::WidePaperFeed.
 constexpr DWORD kFirstWideSource = 521;
 constexpr DWORD kLastWideSource = 523;
 

@@ -42,7 +42,7 @@ struct MediaChoice {
     const char* pjlWeight;     // with its line feed; NULL for none
     const char* pclMediaName;  // ESC&n#Wd text; "" for none
 };
-// pdev gives printer information 23 (sources 521 to 523 become automatic); it may be NULL.
+// pdev gives PrinterInfoId::WidePaperFeed (sources 521 to 523 become automatic); it may be NULL.
 MediaChoice MapMedia(DWORD source, DWORD weight, DWORD mediaType, const PDEV* pdev);
 
 // The printer's tray number of a source; 0 for a source without a tray.

@@ -221,13 +221,13 @@ TEST(JobNames, TablesFollowTheDriverEnums)
     EXPECT_EQ(static_cast<DWORD>(SettingId::OptionTrays), FindSettingName("OptionTrays")->value);
     EXPECT_EQ(nullptr, FindSettingName("RasterMod"));
     EXPECT_EQ(nullptr, FindSettingName("Copies "));
-    EXPECT_EQ("Copies", SettingNameOf(12));
+    EXPECT_EQ("Copies", SettingNameOf(static_cast<DWORD>(SettingId::Copies)));
     EXPECT_EQ("99999", SettingNameOf(99999));
     ASSERT_NE(nullptr, FindEscapeName("GetWatermarkParams"));
     EXPECT_EQ(static_cast<DWORD>(PrivateEscape::GetWatermarkParams), FindEscapeName("GetWatermarkParams")->value);
     EXPECT_EQ(static_cast<DWORD>(PrivateEscape::StoreWideText), kEscapeNames[0].value);
     EXPECT_EQ(static_cast<DWORD>(SETCOPYCOUNT), FindEscapeName("setcopycount")->value);
-    EXPECT_EQ(294u, kSettingNamesCount);   // every SettingId line of the enum
+    EXPECT_EQ(295u, kSettingNamesCount);   // every SettingId line of the enum
     for (size_t i = 0; i < kSettingNamesCount; ++i) {
         SCOPED_TRACE(kSettingNames[i].name);
         EXPECT_EQ(&kSettingNames[i], FindSettingName(kSettingNames[i].name));   // no two names fold together

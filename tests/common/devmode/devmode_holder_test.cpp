@@ -33,7 +33,7 @@ void ExpectOnlyValidValues(DevmodeHolder& holder)
     holder.view->iteration = 0;
     while (FunctionData* definition = holder.view->Next(0)) {
         SCOPED_TRACE(definition->id);
-        if (definition->type >= 1 && definition->type <= 4) {
+        if (TypeClassOf(definition->type) == SettingTypeClass::Scalar) {
             INT value = holder.accessor->GetInt(definition->id);
             if (definition->lower != 0 || definition->upper != 0) {
                 EXPECT_GE(value, definition->lower);
@@ -45,7 +45,7 @@ void ExpectOnlyValidValues(DevmodeHolder& holder)
                     listed = listed || definition->list[i] == value;
                 EXPECT_TRUE(listed) << value;
             }
-        } else if (definition->type == 5) {
+        } else if (definition->type == static_cast<UINT>(SettingType::String)) {
             UINT length = 0;
             INT fromDevmode = 0;
             const WCHAR* text = holder.accessor->GetString(definition->id, &length, &fromDevmode);
@@ -101,9 +101,6 @@ protected:
     HANDLE admin_ = nullptr;
 };
 
-constexpr INT kCopies = 12;
-constexpr INT kColorMode = static_cast<INT>(SettingId::ColorMode);
-constexpr INT kJobName = static_cast<INT>(SettingId::JobName);
 
 }  // namespace
 
@@ -117,9 +114,9 @@ TEST_F(DevmodeHolderTest, DefaultsOfTheInstalledPrinter)
     ASSERT_NE(nullptr, holder.devmode);
     EXPECT_EQ(defaults, std::vector<BYTE>(reinterpret_cast<BYTE*>(holder.devmode),
                                           reinterpret_cast<BYTE*>(holder.devmode) + defaults.size()));
-    EXPECT_EQ(std::u16string(kPrinterName), holder.accessor->GetString(1));
+    EXPECT_EQ(std::u16string(kPrinterName), holder.accessor->GetString(SettingId::DeviceName));
     EXPECT_EQ(DriverNameHash(kDriverName), holder.accessor->Header()->driverHash);
-    EXPECT_EQ(1, holder.accessor->GetInt(kCopies));
+    EXPECT_EQ(1, holder.accessor->GetInt(SettingId::Copies));
     ExpectOnlyValidValues(holder);
 
     DevmodeHolder none;
@@ -144,9 +141,10 @@ TEST_F(DevmodeHolderTest, EverySettingTypeRoundTripsThroughACallerDevmode)
     bool seen[7] = {};
     view.iteration = 0;
     while (FunctionData* d = view.Next(0)) {
-        if (d->id < 65 || d->type < 1 || d->type > 6 || (d->dataMode & 5) != 0 || seen[d->type])
+        if (d->id < kFirstPrivateSettingId || !IsKnownSettingType(d->type) || (d->dataMode & 5) != 0 || seen[d->type])
             continue;
-        if (d->type == 5 && (d->dataSize < 4 || d->charType != 0 || d->prohibitionChar != nullptr))
+        const auto type = static_cast<SettingType>(d->type);
+        if (type == SettingType::String && (d->dataSize < 4 || d->charType != 0 || d->prohibitionChar != nullptr))
             continue;
         // A scalar value that passes the definition and differs from its default.
         INT value = view.GetDefault(d->id) + 1;
@@ -154,10 +152,10 @@ TEST_F(DevmodeHolderTest, EverySettingTypeRoundTripsThroughACallerDevmode)
             value = d->list[0] != view.GetDefault(d->id) ? d->list[0] : (d->listCount > 1 ? d->list[1] : d->list[0]);
         else if (d->lower != 0 || d->upper != 0)
             value = d->upper != view.GetDefault(d->id) ? d->upper : d->lower;
-        if (d->type == 1)
+        if (type == SettingType::Bool)
             value = view.GetDefault(d->id) == 0 ? 1 : 0;
         seen[d->type] = true;
-        rows.push_back({d->id, static_cast<SettingType>(d->type)});
+        rows.push_back({d->id, type});
         values.push_back(value);
     }
     ASSERT_EQ(6u, rows.size());
@@ -193,17 +191,17 @@ TEST_F(DevmodeHolderTest, SpoolerDevmodesUnderTheCallers)
     InstallPackage();
     std::vector<BYTE> global = DefaultDevmode();
     DefinitionView view(printer_, info_);
-    DevmodeAccessor(&view, AsDevmode(global)).SetInt(kCopies, 7);
-    DevmodeAccessor(&view, AsDevmode(global)).SetInt(kColorMode, 0);
+    DevmodeAccessor(&view, AsDevmode(global)).SetInt(SettingId::Copies, 7);
+    DevmodeAccessor(&view, AsDevmode(global)).SetInt(SettingId::ColorMode, 0);
     PRINTER_INFO_8W level8{AsDevmode(global)};
     ASSERT_TRUE(SetPrinterW(Admin(), 8, reinterpret_cast<LPBYTE>(&level8), 0));
     std::vector<BYTE> perUser = DefaultDevmode();
-    DevmodeAccessor(&view, AsDevmode(perUser)).SetInt(kCopies, 9);
+    DevmodeAccessor(&view, AsDevmode(perUser)).SetInt(SettingId::Copies, 9);
     PRINTER_INFO_9W level9{AsDevmode(perUser)};
     ASSERT_TRUE(SetPrinterW(printer_, 9, reinterpret_cast<LPBYTE>(&level9), 0));
     RereadPrinterInfo();
     std::vector<BYTE> caller = DefaultDevmode();
-    DevmodeAccessor(&view, AsDevmode(caller)).SetInt(kCopies, 3);
+    DevmodeAccessor(&view, AsDevmode(caller)).SetInt(SettingId::Copies, 3);
     AsDevmode(caller)->dmFields &= ~DM_COPIES;   // the caller says nothing of copies
 
     struct Case {
@@ -212,7 +210,7 @@ TEST_F(DevmodeHolderTest, SpoolerDevmodesUnderTheCallers)
         INT copies;
         INT colorMode;
     };
-    const INT defaultColor = view.GetDefault(kColorMode);
+    const INT defaultColor = view.GetDefault(SettingId::ColorMode);
     const Case cases[] = {
         {DevmodeSource::Defaults, false, 1, defaultColor},
         {DevmodeSource::GlobalDevmode, false, 7, 0},
@@ -223,8 +221,8 @@ TEST_F(DevmodeHolderTest, SpoolerDevmodesUnderTheCallers)
         SCOPED_TRACE(i);
         DevmodeHolder holder;
         ASSERT_TRUE(holder.Init(printer_, info_, cases[i].withCaller ? AsDevmode(caller) : nullptr, cases[i].source));
-        EXPECT_EQ(cases[i].copies, holder.accessor->GetInt(kCopies));
-        EXPECT_EQ(cases[i].colorMode, holder.accessor->GetInt(kColorMode));
+        EXPECT_EQ(cases[i].copies, holder.accessor->GetInt(SettingId::Copies));
+        EXPECT_EQ(cases[i].colorMode, holder.accessor->GetInt(SettingId::ColorMode));
     }
 
     // A damaged global DEVMODE falls back to the defaults.
@@ -232,7 +230,7 @@ TEST_F(DevmodeHolderTest, SpoolerDevmodesUnderTheCallers)
     ASSERT_TRUE(SetPrinterW(Admin(), 8, reinterpret_cast<LPBYTE>(&level8), 0));
     DevmodeHolder holder;
     ASSERT_TRUE(holder.Init(printer_, info_, nullptr, DevmodeSource::GlobalDevmode));
-    EXPECT_EQ(1, holder.accessor->GetInt(kCopies));
+    EXPECT_EQ(1, holder.accessor->GetInt(SettingId::Copies));
 }
 
 // Damaged and foreign caller DEVMODEs: each is ignored or contributes only values
@@ -243,11 +241,11 @@ TEST_F(DevmodeHolderTest, DamagedCallerDevmodesLeaveOnlyValidValues)
     const std::vector<BYTE> defaults = DefaultDevmode();
     std::vector<BYTE> good = defaults;
     DefinitionView view(printer_, info_);
-    DevmodeAccessor(&view, AsDevmode(good)).SetInt(kCopies, 5);
-    DevmodeAccessor(&view, AsDevmode(good)).SetInt(kColorMode, 0);
-    ASSERT_EQ(1, DevmodeAccessor(&view, AsDevmode(good)).Set(kJobName, u"Report", 14, SettingType::String));
+    DevmodeAccessor(&view, AsDevmode(good)).SetInt(SettingId::Copies, 5);
+    DevmodeAccessor(&view, AsDevmode(good)).SetInt(SettingId::ColorMode, 0);
+    ASSERT_EQ(1, DevmodeAccessor(&view, AsDevmode(good)).Set(SettingId::JobName, u"Report", 14, SettingType::String));
     AsDevmode(good)->dmFields |= DM_COPIES;
-    const INT defaultColor = view.GetDefault(kColorMode);
+    const INT defaultColor = view.GetDefault(SettingId::ColorMode);
     const size_t extra = good.size() - 220;
 
     struct Case {
@@ -303,8 +301,8 @@ TEST_F(DevmodeHolderTest, DamagedCallerDevmodesLeaveOnlyValidValues)
         std::vector<BYTE> caller = c.make(good, extra);
         DevmodeHolder holder;
         ASSERT_TRUE(holder.Init(printer_, info_, AsDevmode(caller), DevmodeSource::Defaults));
-        EXPECT_EQ(c.copies, holder.accessor->GetInt(kCopies));
-        EXPECT_EQ(c.colorMode < 0 ? defaultColor : c.colorMode, holder.accessor->GetInt(kColorMode));
+        EXPECT_EQ(c.copies, holder.accessor->GetInt(SettingId::Copies));
+        EXPECT_EQ(c.colorMode < 0 ? defaultColor : c.colorMode, holder.accessor->GetInt(SettingId::ColorMode));
         ExpectOnlyValidValues(holder);
     }
 
@@ -465,7 +463,7 @@ LONG_PTR CountFixup(HANDLE, PRINTER_INFO_2W*, DefinitionView*, DevmodeAccessor* 
 {
     ++g_fixupCalls;
     g_fixupAccessor = accessor;
-    accessor->SetInt(kCopies, 2);
+    accessor->SetInt(SettingId::Copies, 2);
     return 0;
 }
 }  // namespace
@@ -490,7 +488,7 @@ TEST_F(DevmodeHolderTest, FixupHookRunsOnlyForThisDriversDevmodes)
         EXPECT_EQ(c.calls, g_fixupCalls);
         if (c.calls != 0) {
             EXPECT_EQ(holder.accessor, g_fixupAccessor);
-            EXPECT_EQ(2, holder.accessor->GetInt(kCopies));
+            EXPECT_EQ(2, holder.accessor->GetInt(SettingId::Copies));
         }
     }
 }
@@ -500,16 +498,16 @@ TEST_F(DevmodeHolderTest, CloneIsIndependent)
     InstallPackage();
     DevmodeHolder holder;
     ASSERT_TRUE(holder.Init(printer_, info_, nullptr, DevmodeSource::Defaults));
-    holder.SetInt(kCopies, 4);
+    holder.SetInt(SettingId::Copies, 4);
     DevmodeHolder copy;
     copy.Clone(holder);
     ASSERT_NE(nullptr, copy.accessor);
     EXPECT_NE(holder.devmode, copy.devmode);
-    EXPECT_EQ(4, copy.accessor->GetInt(kCopies));
-    copy.SetInt(kCopies, 6);
-    EXPECT_EQ(4, holder.accessor->GetInt(kCopies));
-    EXPECT_EQ(1, holder.SetString(kJobName, u"Quarterly"));
-    EXPECT_EQ(std::u16string(u"Quarterly"), holder.accessor->GetString(kJobName));
+    EXPECT_EQ(4, copy.accessor->GetInt(SettingId::Copies));
+    copy.SetInt(SettingId::Copies, 6);
+    EXPECT_EQ(4, holder.accessor->GetInt(SettingId::Copies));
+    EXPECT_EQ(1, holder.SetString(SettingId::JobName, u"Quarterly"));
+    EXPECT_EQ(std::u16string(u"Quarterly"), holder.accessor->GetString(SettingId::JobName));
     DevmodeHolder empty;
     DevmodeHolder stillEmpty;
     stillEmpty.Clone(empty);

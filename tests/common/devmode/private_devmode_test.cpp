@@ -31,17 +31,19 @@ void PutWord(std::vector<BYTE>& bytes, size_t at, WORD value) { std::memcpy(byte
 constexpr size_t kBlock = sizeof(DEVMODEW);
 
 // The definitions most tests share: public fields, bits and every private type.
+constexpr INT Id(SettingId id) { return static_cast<INT>(id); }
+
 std::vector<PlantedSetting> MixedDefinitions()
 {
     return {
-        {7, u"short", u"1"},
-        {8, u"short", u"9"},
-        {12, u"short", u"1", 4, 0, 0, 1, 999},
-        {20, u"string", u"A4", 32},
-        {21, u"ushort", u"300"},
-        {35, u"bool", u"true"},
-        {37, u"bool", u"true"},   // follows the paper default, not its own
-        {40, u"bool", u"false"},
+        {Id(SettingId::Orientation), u"short", u"1"},
+        {Id(SettingId::PaperSize), u"short", u"9"},
+        {Id(SettingId::Copies), u"short", u"1", 4, 0, 0, 1, 999},
+        {Id(SettingId::FormName), u"string", u"A4", 32},
+        {Id(SettingId::LogPixels), u"ushort", u"300"},
+        {Id(SettingId::FieldOrientation), u"bool", u"true"},
+        {Id(SettingId::FieldPaperLength), u"bool", u"true"},   // follows the paper default, not its own
+        {Id(SettingId::FieldCopies), u"bool", u"false"},
         {43, u"bool", u"true"},   // no dmFields bit
         {65, u"bool", u"true"},
         {70, u"ushort", u"65534"},
@@ -107,13 +109,14 @@ TEST(DevmodeRecords, LayoutIsPersistent)
     EXPECT_EQ(20u, sizeof(PrivateDevmodeHeader));
     EXPECT_EQ(0, std::memcmp(kPrivateDevmodeSignature, "XDMV", 4));
     // Field rows agree with the DEVMODEW declaration.
-    EXPECT_EQ(offsetof(DEVMODEW, dmFormName), FindDevmodeField(20)->offset);
-    EXPECT_EQ(offsetof(DEVMODEW, dmPanningHeight), FindDevmodeField(34)->offset);
-    EXPECT_EQ(offsetof(DEVMODEW, dmLogPixels), FindDevmodeField(21)->offset);
-    for (INT id : {43, 44, 45, 56, 34, 65})
+    EXPECT_EQ(offsetof(DEVMODEW, dmFormName), FindDevmodeField(Id(SettingId::FormName))->offset);
+    EXPECT_EQ(offsetof(DEVMODEW, dmPanningHeight), FindDevmodeField(Id(SettingId::PanningHeight))->offset);
+    EXPECT_EQ(offsetof(DEVMODEW, dmLogPixels), FindDevmodeField(Id(SettingId::LogPixels))->offset);
+    // 43, 44, 45 and 56 are bit ids without a bit; the others lie outside the bit range.
+    for (INT id : {43, 44, 45, 56, kLastPublicFieldId, kFirstPrivateSettingId})
         EXPECT_EQ(nullptr, FindDevmodeFieldBit(id)) << id;
-    EXPECT_EQ(static_cast<DWORD>(DM_FORMNAME), FindDevmodeFieldBit(51)->mask);
-    EXPECT_EQ(51, g_devmodeFieldBitTable[1].id);   // stored order: the left half first
+    EXPECT_EQ(static_cast<DWORD>(DM_FORMNAME), FindDevmodeFieldBit(Id(SettingId::FieldFormName))->mask);
+    EXPECT_EQ(Id(SettingId::FieldFormName), g_devmodeFieldBitTable[1].id);   // stored order: the left half first
     EXPECT_EQ(0u, DriverNameHash(u""));
     EXPECT_EQ(0u, DriverNameHash(nullptr));
     EXPECT_EQ(static_cast<DWORD>(u'A') * kDriverNameHashMultiplier + u'B', DriverNameHash(u"AB"));
@@ -332,8 +335,12 @@ TEST_F(DevmodeLayout, ReadsByKind)
         INT fromDevmode;
     };
     const ReadCase cases[] = {
-        {7, 1, 1},          {21, -32768, 1},   // a WORD field, sign-extended
-        {12, 1, 1},         {35, 1, 1},        {37, 0, 1},    {40, 0, 1},
+        {Id(SettingId::Orientation), 1, 1},
+        {Id(SettingId::LogPixels), -32768, 1},   // a WORD field, sign-extended
+        {Id(SettingId::Copies), 1, 1},
+        {Id(SettingId::FieldOrientation), 1, 1},
+        {Id(SettingId::FieldPaperLength), 0, 1},
+        {Id(SettingId::FieldCopies), 0, 1},
         {43, 0, 0},         {56, 0, 0},        // no dmFields bit
         {65, 1, 1},         {70, 65534, 1},    {71, -2, 1},   {80, -7, 1},
         {95, 42, 0},        // no entry: the default
@@ -353,7 +360,7 @@ TEST_F(DevmodeLayout, ReadsByKind)
 
     UINT length = 0;
     INT fromDevmode = 0;
-    EXPECT_EQ(devmode->dmFormName, accessor.GetString(20, &length, &fromDevmode));
+    EXPECT_EQ(devmode->dmFormName, accessor.GetString(SettingId::FormName, &length, &fromDevmode));
     EXPECT_EQ(32u, length);
     EXPECT_EQ(1, fromDevmode);
     EXPECT_EQ(std::u16string(u"abcd"), accessor.GetString(90, &length));
@@ -400,7 +407,7 @@ TEST_F(DevmodeLayout, DamagedItemsAndFieldsReadAsAbsent)
              for (size_t c = 0; c < 32; ++c)
                  PutWord(b, offsetof(DEVMODEW, dmFormName) + 2 * c, u'F');
          },
-         20, 0, false},
+         Id(SettingId::FormName), 0, false},
         {"block size differs from dmDriverExtra",
          [](std::vector<BYTE>& b, size_t) { b[kBlock] ^= 4; }, 80, 0, true},
         {"entry count reaching past the block",
@@ -456,12 +463,14 @@ TEST_F(DevmodeLayout, WritesByKind)
         return b;
     };
     const WriteCase cases[] = {
-        {"copies", 12, le(5), SettingType::Int, 1, offsetof(DEVMODEW, dmCopies), {5, 0}},
-        {"bit", 40, le(7), SettingType::Bool, 1, offsetof(DEVMODEW, dmFields) + 1, {0x01}},
-        {"form name above capacity", 20, text(std::u16string(40, u'L'), true), SettingType::String, 0, 0, {}},
-        {"form name", 20, text(u"Letter", true), SettingType::String, 1, offsetof(DEVMODEW, dmFormName),
+        {"copies", Id(SettingId::Copies), le(5), SettingType::Int, 1, offsetof(DEVMODEW, dmCopies), {5, 0}},
+        {"bit", Id(SettingId::FieldCopies), le(7), SettingType::Bool, 1, offsetof(DEVMODEW, dmFields) + 1, {0x01}},
+        {"form name above capacity", Id(SettingId::FormName), text(std::u16string(40, u'L'), true), SettingType::String,
+         0, 0, {}},
+        {"form name", Id(SettingId::FormName), text(u"Letter", true), SettingType::String, 1,
+         offsetof(DEVMODEW, dmFormName),
          text(u"Letter", true)},
-        {"device name", 1, text(u"x", false), SettingType::String, 0, 0, {}},   // no definition of id 1
+        {"device name", Id(SettingId::DeviceName), text(u"x", false), SettingType::String, 0, 0, {}},   // undefined
         {"private Int", 80, le(99), SettingType::Int, 1, items + 2, le(99)},
         {"private Short", 71, le(-5), SettingType::Short, 1, kBlock + 20 + 4 * 2 + 2, {0xFB, 0xFF}},
         {"DataMode 1 refused", 96, le(3), SettingType::Int, 0, 0, {}},
@@ -504,12 +513,12 @@ TEST_F(DevmodeLayout, EmptyAccessorsFindNothing)
     for (DevmodeAccessor* accessor : {&noDevmode, &noView}) {
         INT fromDevmode = -1;
         EXPECT_FALSE(accessor->IsValid());
-        EXPECT_EQ(0, accessor->GetInt(7, &fromDevmode));
+        EXPECT_EQ(0, accessor->GetInt(SettingId::Orientation, &fromDevmode));
         EXPECT_EQ(0, fromDevmode);
         EXPECT_EQ(0, accessor->GetInt(80));
-        EXPECT_EQ(std::u16string(u""), accessor->GetString(20));
+        EXPECT_EQ(std::u16string(u""), accessor->GetString(SettingId::FormName));
         EXPECT_EQ(nullptr, accessor->GetBinary(91));
-        EXPECT_EQ(0, accessor->SetInt(12, 3));
+        EXPECT_EQ(0, accessor->SetInt(SettingId::Copies, 3));
         EXPECT_FALSE(accessor->HasKey(80));
         EXPECT_EQ(nullptr, accessor->Header());
     }

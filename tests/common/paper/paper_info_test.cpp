@@ -61,7 +61,7 @@ protected:
         DriverTest::TearDown();
     }
 
-    // A model of its own: definitions, optional printer information 44 and a paper file (empty: none).
+    // A model of its own: definitions, optional printer information (PaperDpi) and a paper file (empty: none).
     void Model(int defaultPaper, const std::vector<PlantedInfo>& infos, const std::string& papers)
     {
         WriteDriverFile(u"T.XML",
@@ -70,9 +70,9 @@ protected:
                         "<File kind=\"4\" location=\"1\">TFD.XML</File><File kind=\"3\" location=\"1\">TPS.XML</File>"
                         "<File kind=\"13\" location=\"6\">TUD.XML</File></Files></FileList>");
         WriteDriverFile(u"TFD.XML", DefinitionFileText({
-            {8, u"short", Number16(defaultPaper)},
-            {9, u"short", u"2970"},
-            {10, u"short", u"2100"},
+            {static_cast<INT>(SettingId::PaperSize), u"short", Number16(defaultPaper)},
+            {static_cast<INT>(SettingId::PaperLength), u"short", u"2970"},
+            {static_cast<INT>(SettingId::PaperWidth), u"short", u"2100"},
             {.id = kCustomName, .type = u"string", .value = u"", .dataSize = 32, .dataClass = 2},
             {.id = kCustomWidth, .type = u"int", .value = u"2100", .dataClass = 2},
             {.id = kCustomLength, .type = u"int", .value = u"2970", .dataClass = 2},
@@ -108,10 +108,10 @@ protected:
     {
         if (!view_)
             view_ = std::make_unique<DefinitionView>(printer_, info_);
-        INT ids[] = {9, 10};
+        INT ids[] = {static_cast<INT>(SettingId::PaperLength), static_cast<INT>(SettingId::PaperWidth)};
         BlockPtr block(BuildSettingBlockFromIds(view_.get(), 2, ids));
-        SetSettingDword(block.get(), 10, width);
-        SetSettingDword(block.get(), 9, length);
+        SetSettingDword(block.get(), SettingId::PaperWidth, width);
+        SetSettingDword(block.get(), SettingId::PaperLength, length);
         return block;
     }
 

@@ -133,7 +133,7 @@ TEST_F(DocumentDispatchTest, RasterPageStartCountsThePageUnlessOutputFailed)
     EXPECT_TRUE(DoStartPage(&so));
     EXPECT_EQ(4u, pdev->nupCellsPlaced);
     EXPECT_EQ(0u, pdev->flow.bandIndex);
-    EXPECT_EQ(static_cast<BYTE>(GetPdevSetting(pdev, static_cast<SettingId>(127)) & 0xFF), pdev->flow.pageByte);
+    EXPECT_EQ(static_cast<BYTE>(GetPdevSetting(pdev, SettingId::RasterPageByte) & 0xFF), pdev->flow.pageByte);
 
     SetJobFlag(pdev, JobFlag::WriteFailed);   // a WritePrinter of this job failed
     pdev->flow.bandIndex = 5;
