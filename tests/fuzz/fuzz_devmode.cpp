@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_printer = InstallFuzzPrinter();
     g_info = QueryPrinterInfo2(g_printer);
-    for (INT id = 1; id <= 64; ++id)
+    for (INT id = kFirstPublicFieldId; id <= kLastFieldBitId; ++id)
         g_ids.push_back(id);
     DefinitionView view(g_printer, g_info);
     while (FunctionData* definition = view.Next(-1))
-        if (definition->id > 64)
+        if (definition->id > kLastFieldBitId)
             g_ids.push_back(definition->id);
     return 0;
 }
