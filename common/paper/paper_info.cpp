@@ -76,8 +76,8 @@ PaperInfo::PaperInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo)
     const INT dpi = GetPrinterInfoInt(&printerInfos, PrinterInfoId::PaperDpi);
     dpi_ = dpi > 0 ? static_cast<UINT>(dpi) : 0;
     DefinitionView view(printer, printerInfo);
-    defaultPaper_ = view.Find(SettingId::PaperSize) != nullptr ? static_cast<WORD>(view.GetDefault(SettingId::PaperSize))
-                                                              : kFallbackPaper;
+    const bool paperDefined = view.Find(SettingId::PaperSize) != nullptr;
+    defaultPaper_ = paperDefined ? static_cast<WORD>(view.GetDefault(SettingId::PaperSize)) : kFallbackPaper;
     if (PaperTable* table = NodePaperTable(printer, printerInfo, node)) {
         standardCount_ = table->records != nullptr ? table->count : 0;
         standard_ = table->records;

@@ -514,6 +514,10 @@ TEST_F(DevmodeHolderTest, CloneIsIndependent)
     EXPECT_EQ(nullptr, stillEmpty.devmode);
 }
 
+namespace {
+constexpr INT Id(SettingId id) { return static_cast<INT>(id); }
+}  // namespace
+
 // Merge rules by value, over planted definitions on a printer of that driver.
 class MergeRules : public HostTest {
 protected:
@@ -523,14 +527,19 @@ protected:
         ClearRegistries();
         FreeAllDriverData();
         PlantDefinitions(kPlantedDriver, {
-            {8, u"short", u"11", 4, 0, 0, 1, 32767, {1, 9, 11, 256}},
-            {12, u"short", u"1", 4, 0, 0, 1, 999},
-            {13, u"short", u"7"},                                 // no range, no list
-            {14, u"short", u"600", 4, 0, 0, 0, 1200},             // a range starting at 0
-            {15, u"short", u"2", 4, 0, 0, 0, 0, {1, 2}, 0x20},   // the list is not tested
-            {16, u"short", u"1", 4, 0, 0, 0, 0, {1, 2, 3}},
-            {36, u"bool", u"true"}, {40, u"bool", u"true"}, {41, u"bool", u"true"}, {42, u"bool", u"true"},
-            {46, u"bool", u"true"}, {47, u"bool", u"true"}, {51, u"bool", u"false"},
+            {Id(SettingId::PaperSize), u"short", u"11", 4, 0, 0, 1, 32767, {1, 9, 11, 256}},
+            {Id(SettingId::Copies), u"short", u"1", 4, 0, 0, 1, 999},
+            {Id(SettingId::DefaultSource), u"short", u"7"},                            // no range, no list
+            {Id(SettingId::PrintQuality), u"short", u"600", 4, 0, 0, 0, 1200},        // a range starting at 0
+            {Id(SettingId::Color), u"short", u"2", 4, 0, 0, 0, 0, {1, 2}, 0x20},      // the list is not tested
+            {Id(SettingId::Duplex), u"short", u"1", 4, 0, 0, 0, 0, {1, 2, 3}},
+            {Id(SettingId::FieldPaperSize), u"bool", u"true"},
+            {Id(SettingId::FieldCopies), u"bool", u"true"},
+            {Id(SettingId::FieldDefaultSource), u"bool", u"true"},
+            {Id(SettingId::FieldPrintQuality), u"bool", u"true"},
+            {Id(SettingId::FieldColor), u"bool", u"true"},
+            {Id(SettingId::FieldDuplex), u"bool", u"true"},
+            {Id(SettingId::FieldFormName), u"bool", u"false"},
             {120, u"int", u"5", 4, 0, 0, -10, 10},
             {121, u"int", u"0", 4, 0, 0, 0, 0, {0, 4, 8}},
             {122, u"int", u"3", 4, 3},   // DataMode 3: never merged
@@ -572,10 +581,13 @@ TEST_F(MergeRules, ScalarsPassRangeAndList)
         INT expected;
     };
     const Case cases[] = {
-        {12, 0, 1},   {12, 1, 1},     {12, 999, 999},  {12, 1000, 1},
-        {13, 30000, 30000},
-        {14, -1, 600}, {14, 0, 0},    {14, 1200, 1200}, {14, 1201, 600},
-        {15, 7, 7},   {16, 4, 1},     {16, 3, 3},
+        {Id(SettingId::Copies), 0, 1},           {Id(SettingId::Copies), 1, 1},
+        {Id(SettingId::Copies), 999, 999},       {Id(SettingId::Copies), 1000, 1},
+        {Id(SettingId::DefaultSource), 30000, 30000},
+        {Id(SettingId::PrintQuality), -1, 600},  {Id(SettingId::PrintQuality), 0, 0},
+        {Id(SettingId::PrintQuality), 1200, 1200}, {Id(SettingId::PrintQuality), 1201, 600},
+        {Id(SettingId::Color), 7, 7},            {Id(SettingId::Duplex), 4, 1},
+        {Id(SettingId::Duplex), 3, 3},
         {120, 11, 5}, {120, -10, -10}, {120, -11, 5},
         {121, 5, 0},  {121, 8, 8},
         {122, 9, 3},

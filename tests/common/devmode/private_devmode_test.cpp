@@ -124,7 +124,8 @@ TEST(DevmodeRecords, LayoutIsPersistent)
 
 TEST_F(DevmodeLayout, NoPrivateSettingsGiveTheEmptyBlock)
 {
-    PlantDefinitions(kPlantedDriver, {{7, u"short", u"2"}, {8, u"short", u"9"}});
+    PlantDefinitions(kPlantedDriver,
+                     {{Id(SettingId::Orientation), u"short", u"2"}, {Id(SettingId::PaperSize), u"short", u"9"}});
     std::vector<BYTE> dm = Build();
     ASSERT_EQ(248u, dm.size());
     const auto* devmode = reinterpret_cast<const DEVMODEW*>(dm.data());
@@ -229,10 +230,10 @@ TEST_F(DevmodeLayout, PaperLengthAndWidthBitsFollowTheUserSize)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         FreeAllDriverData();
-        PlantDefinitions(kPlantedDriver, {{8, u"short", c.paper},
-                                          {37, u"bool", c.ownDefault},
-                                          {38, u"bool", c.ownDefault},
-                                          {36, u"bool", u"true"}});
+        PlantDefinitions(kPlantedDriver, {{Id(SettingId::PaperSize), u"short", c.paper},
+                                          {Id(SettingId::FieldPaperLength), u"bool", c.ownDefault},
+                                          {Id(SettingId::FieldPaperWidth), u"bool", c.ownDefault},
+                                          {Id(SettingId::FieldPaperSize), u"bool", u"true"}});
         std::vector<BYTE> dm = Build();
         DWORD fields = reinterpret_cast<const DEVMODEW*>(dm.data())->dmFields;
         EXPECT_EQ(c.expected | DM_PAPERSIZE, fields);
