@@ -584,6 +584,12 @@ static_assert(sizeof(LOGBRUSH) == 16 && offsetof(LOGBRUSH, lbHatch) == 8, "LOGBR
 #define BLACKNESS 0x00000042
 #define WHITENESS 0x00FF0062
 
+// Stretch modes (DrvStretchBlt iMode)
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+
 // Fill modes, background modes
 #define ALTERNATE 1
 #define WINDING 2
