@@ -95,10 +95,11 @@ struct Table {
     }
 };
 
+// Never destroyed: a DC still alive at exit gives its selections back to it.
 Table& Objects()
 {
-    static Table table;
-    return table;
+    static Table* table = new Table;
+    return *table;
 }
 
 HGDIOBJ AddSlot(Slot slot)

@@ -2,6 +2,7 @@
 // bitmap) with the configured hooks, and drawing entries that record each call and answer as set.
 #include "tests/plugins/ddi_standin.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -65,7 +66,7 @@ void RecordClip(Call* call, CLIPOBJ* pco)
     call->mode = pco->iMode;
     call->clipBounds = pco->rclBounds;
     call->clipCount = CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
-    std::vector<ULONG> buffer(1 + 4 * g_config.clipBatch);
+    std::vector<ULONG> buffer(1 + 4 * std::max<ULONG>(g_config.clipBatch, 1));
     BOOL more = TRUE;
     while (more) {
         more = CLIPOBJ_bEnum(pco, static_cast<ULONG>(buffer.size() * sizeof(ULONG)), buffer.data());

@@ -159,6 +159,16 @@ TEST_F(DcLinesTest, PensBecomeLineAttributes)
     }
 }
 
+TEST_F(DcLinesTest, TheDriverMayMeetALineInSeveralBatches)
+{
+    host::SetPathBatchLimit(2);
+    const POINT points[] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}};
+    ASSERT_TRUE(Polyline(hdc_, points, 5));
+    ASSERT_EQ(1u, Calls().size());
+    EXPECT_EQ(Text({{kBegin, {Px(0, 0), Px(10, 0)}}, {0, {Px(20, 0), Px(30, 0)}}, {PD_ENDSUBPATH, {Px(40, 0)}}}),
+              Text(Calls()[0].path));
+}
+
 TEST_F(DcLinesTest, Rop2BecomesBothHalvesOfTheMix)
 {
     const int rops[] = {R2_COPYPEN, R2_XORPEN, R2_MASKPEN, R2_MERGEPEN, R2_NOTCOPYPEN, R2_BLACK, R2_WHITE};

@@ -70,6 +70,8 @@ TEST_F(DdiDrawingTest, UnhookedCallsGoToTheEngine)
     EXPECT_TRUE(HasCurves(calls[2].pathBatches)) << "the engine draws curves itself";
     EXPECT_EQ(0xF0F0u, calls[3].rop);
     EXPECT_EQ(5, calls[3].dest->right);
+    host::SetEngineResult(FALSE);
+    EXPECT_FALSE(LineTo(hdc_, 0, 0)) << "the engine's answer is the call's";
 }
 
 TEST_F(DdiDrawingTest, HookedEntriesTheDriverDoesNotGiveAreTheEnginesOwn)
