@@ -1,112 +1,100 @@
-// The table of pens, brushes and regions. Slots are never reused, so a deleted object's handle
-// stays wrong; the stock objects take the first slots and are made with the table.
+// The table of pens, brushes and regions: one handle table a family under one lock. Handles are
+// never given out again, so a deleted object's handle stays wrong; the stock objects are made
+// with the tables and take their first slots.
 #include "host/gdi/gdi_object_table.h"
 
+#include "host/base/handle_table.h"
+
+#include <memory>
 #include <mutex>
-#include <vector>
+#include <optional>
 
 namespace {
 
 using host::internal::BrushObject;
+using host::internal::HandleTable;
 using host::internal::ObjectKind;
 using host::internal::PenObject;
 using host::internal::Region;
 
-constexpr ULONG_PTR kIndexMask = 0x00FFFFFF;
 constexpr ULONG_PTR kPenTag = 0x4E000000;     // 'N'
 constexpr ULONG_PTR kBrushTag = 0x42000000;   // 'B'
 constexpr ULONG_PTR kRegionTag = 0x52000000;  // 'R'
 
-struct Slot {
-    bool live = false;
+template <typename Object>
+struct Held {
+    Object object;
     bool stock = false;
-    ObjectKind kind = ObjectKind::Pen;
-    int selections = 0;
-    PenObject pen;
-    BrushObject brush;
-    Region region;
+    int selections = 0;  // DCs that have it selected
 };
 
-ULONG_PTR TagOf(ObjectKind kind)
-{
-    switch (kind) {
-    case ObjectKind::Pen: return kPenTag;
-    case ObjectKind::Brush: return kBrushTag;
-    case ObjectKind::Region: return kRegionTag;
-    }
-    return 0;
-}
-
-struct Table {
+struct Tables {
     std::mutex lock;
-    std::vector<Slot> slots;
+    HandleTable<HGDIOBJ, Held<PenObject>, kPenTag> pens;
+    HandleTable<HGDIOBJ, Held<BrushObject>, kBrushTag> brushes;
+    HandleTable<HGDIOBJ, Held<Region>, kRegionTag> regions;
     HGDIOBJ stock[NULL_PEN + 1] = {};
 
-    HGDIOBJ Add(Slot slot)
+    // visit(held) for the object of a handle, whatever its family; false for a wrong handle.
+    template <typename Visitor>
+    bool Visit(HGDIOBJ handle, Visitor visit)
     {
-        if (slots.size() >= kIndexMask)
-            return nullptr;
-        slot.live = true;
-        slots.push_back(std::move(slot));
-        return reinterpret_cast<HGDIOBJ>(TagOf(slots.back().kind) | slots.size());
+        if (auto* pen = pens.Find(handle)) {
+            visit(*pen);
+            return true;
+        }
+        if (auto* brush = brushes.Find(handle)) {
+            visit(*brush);
+            return true;
+        }
+        if (auto* region = regions.Find(handle)) {
+            visit(*region);
+            return true;
+        }
+        return false;
     }
 
-    Slot* Find(HGDIOBJ handle)
-    {
-        const auto value = reinterpret_cast<ULONG_PTR>(handle);
-        const ULONG_PTR index = value & kIndexMask;
-        if (index == 0 || index > slots.size())
-            return nullptr;
-        Slot& slot = slots[index - 1];
-        return slot.live && TagOf(slot.kind) == (value & ~kIndexMask) ? &slot : nullptr;
-    }
-
-    Table()
+    Tables()
     {
         const struct {
             int index;
             COLORREF color;
             UINT style;
-        } brushes[] = {{WHITE_BRUSH, RGB(255, 255, 255), BS_SOLID}, {LTGRAY_BRUSH, RGB(192, 192, 192), BS_SOLID},
-                       {GRAY_BRUSH, RGB(128, 128, 128), BS_SOLID},  {DKGRAY_BRUSH, RGB(64, 64, 64), BS_SOLID},
-                       {BLACK_BRUSH, RGB(0, 0, 0), BS_SOLID},        {NULL_BRUSH, 0, BS_NULL}};
-        for (const auto& b : brushes) {
-            Slot slot;
-            slot.kind = ObjectKind::Brush;
-            slot.stock = true;
-            slot.brush.style = b.style;
-            slot.brush.color = b.color;
-            slot.brush.realizations = std::make_shared<host::internal::RealizationCache>();
-            stock[b.index] = Add(std::move(slot));
+        } stockBrushes[] = {{WHITE_BRUSH, RGB(255, 255, 255), BS_SOLID}, {LTGRAY_BRUSH, RGB(192, 192, 192), BS_SOLID},
+                            {GRAY_BRUSH, RGB(128, 128, 128), BS_SOLID},  {DKGRAY_BRUSH, RGB(64, 64, 64), BS_SOLID},
+                            {BLACK_BRUSH, RGB(0, 0, 0), BS_SOLID},        {NULL_BRUSH, 0, BS_NULL}};
+        for (const auto& b : stockBrushes) {
+            BrushObject brush;
+            brush.style = b.style;
+            brush.color = b.color;
+            brush.realizations = std::make_shared<host::internal::RealizationCache>();
+            stock[b.index] = brushes.Add(Held<BrushObject>{std::move(brush), true, 0});
         }
         const struct {
             int index;
             COLORREF color;
             DWORD style;
-        } pens[] = {{WHITE_PEN, RGB(255, 255, 255), PS_SOLID}, {BLACK_PEN, 0, PS_SOLID}, {NULL_PEN, 0, PS_NULL}};
-        for (const auto& p : pens) {
-            Slot slot;
-            slot.kind = ObjectKind::Pen;
-            slot.stock = true;
-            slot.pen.style = p.style;
-            slot.pen.brush.lbColor = p.color;
-            stock[p.index] = Add(std::move(slot));
+        } stockPens[] = {{WHITE_PEN, RGB(255, 255, 255), PS_SOLID}, {BLACK_PEN, 0, PS_SOLID}, {NULL_PEN, 0, PS_NULL}};
+        for (const auto& p : stockPens) {
+            PenObject pen;
+            pen.style = p.style;
+            pen.brush.lbColor = p.color;
+            stock[p.index] = pens.Add(Held<PenObject>{std::move(pen), true, 0});
         }
     }
 };
 
 // Never destroyed: a DC still alive at exit gives its selections back to it.
-Table& Objects()
+Tables& Objects()
 {
-    static Table* table = new Table;
-    return *table;
+    static Tables* tables = new Tables;
+    return *tables;
 }
 
-HGDIOBJ AddSlot(Slot slot)
+template <typename Table, typename Object>
+HGDIOBJ AddTo(Table& table, Object object)
 {
-    Table& table = Objects();
-    std::lock_guard lock(table.lock);
-    HGDIOBJ handle = table.Add(std::move(slot));
+    HGDIOBJ handle = table.Add(Held<Object>{std::move(object), false, 0});
     if (handle == nullptr)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return handle;
@@ -118,117 +106,127 @@ namespace host::internal {
 
 HGDIOBJ AddPen(PenObject pen)
 {
-    Slot slot;
-    slot.kind = ObjectKind::Pen;
-    slot.pen = std::move(pen);
-    return AddSlot(std::move(slot));
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    return AddTo(t.pens, std::move(pen));
 }
 
 HGDIOBJ AddBrush(BrushObject brush)
 {
-    Slot slot;
-    slot.kind = ObjectKind::Brush;
-    slot.brush = std::move(brush);
-    return AddSlot(std::move(slot));
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    return AddTo(t.brushes, std::move(brush));
 }
 
 HGDIOBJ AddRegion(Region region)
 {
-    Slot slot;
-    slot.kind = ObjectKind::Region;
-    slot.region = std::move(region);
-    return AddSlot(std::move(slot));
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    return AddTo(t.regions, std::move(region));
 }
 
 std::optional<ObjectKind> KindOf(HGDIOBJ handle)
 {
-    Table& table = Objects();
-    std::lock_guard lock(table.lock);
-    const Slot* slot = table.Find(handle);
-    return slot != nullptr ? std::optional<ObjectKind>(slot->kind) : std::nullopt;
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    if (t.pens.Find(handle) != nullptr)
+        return ObjectKind::Pen;
+    if (t.brushes.Find(handle) != nullptr)
+        return ObjectKind::Brush;
+    if (t.regions.Find(handle) != nullptr)
+        return ObjectKind::Region;
+    return std::nullopt;
 }
 
 std::optional<PenObject> PenOf(HGDIOBJ handle)
 {
-    Table& table = Objects();
-    std::lock_guard lock(table.lock);
-    const Slot* slot = table.Find(handle);
-    return slot != nullptr && slot->kind == ObjectKind::Pen ? std::optional<PenObject>(slot->pen) : std::nullopt;
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    const auto* held = t.pens.Find(handle);
+    return held != nullptr ? std::optional<PenObject>(held->object) : std::nullopt;
 }
 
 std::optional<BrushObject> BrushObjectOf(HGDIOBJ handle)
 {
-    Table& table = Objects();
-    std::lock_guard lock(table.lock);
-    const Slot* slot = table.Find(handle);
-    return slot != nullptr && slot->kind == ObjectKind::Brush ? std::optional<BrushObject>(slot->brush)
-                                                              : std::nullopt;
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    const auto* held = t.brushes.Find(handle);
+    return held != nullptr ? std::optional<BrushObject>(held->object) : std::nullopt;
 }
 
 std::optional<Region> RegionOf(HGDIOBJ handle)
 {
-    Table& table = Objects();
-    std::lock_guard lock(table.lock);
-    const Slot* slot = table.Find(handle);
-    return slot != nullptr && slot->kind == ObjectKind::Region ? std::optional<Region>(slot->region) : std::nullopt;
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    const auto* held = t.regions.Find(handle);
+    return held != nullptr ? std::optional<Region>(held->object) : std::nullopt;
 }
 
 bool SetRegionOf(HGDIOBJ handle, Region region)
 {
-    Table& table = Objects();
-    std::lock_guard lock(table.lock);
-    Slot* slot = table.Find(handle);
-    if (slot == nullptr || slot->kind != ObjectKind::Region)
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    auto* held = t.regions.Find(handle);
+    if (held == nullptr)
         return false;
-    slot->region = std::move(region);
+    held->object = std::move(region);
     return true;
 }
 
 HGDIOBJ StockObjectOf(int index)
 {
-    Table& table = Objects();
-    return index >= 0 && index <= NULL_PEN ? table.stock[index] : nullptr;
+    Tables& t = Objects();
+    return index >= 0 && index <= NULL_PEN ? t.stock[index] : nullptr;
 }
 
 void Select(HGDIOBJ handle)
 {
-    Table& table = Objects();
-    std::lock_guard lock(table.lock);
-    if (Slot* slot = table.Find(handle))
-        ++slot->selections;
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    t.Visit(handle, [](auto& held) { ++held.selections; });
 }
 
 void Deselect(HGDIOBJ handle)
 {
-    Table& table = Objects();
-    std::lock_guard lock(table.lock);
-    if (Slot* slot = table.Find(handle); slot != nullptr && slot->selections > 0)
-        --slot->selections;
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    t.Visit(handle, [](auto& held) { held.selections -= held.selections > 0 ? 1 : 0; });
 }
 
 bool DeleteGdiObject(HGDIOBJ handle)
 {
-    Slot released;  // destroyed outside the lock
-    Table& table = Objects();
-    std::lock_guard lock(table.lock);
-    Slot* slot = table.Find(handle);
-    if (slot == nullptr || slot->selections > 0)
+    // What is taken out dies after the lock is left: a brush's realisations go with it.
+    std::optional<Held<PenObject>> pen;
+    std::optional<Held<BrushObject>> brush;
+    std::optional<Held<Region>> region;
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    bool stock = false;
+    bool selected = false;
+    if (!t.Visit(handle, [&](const auto& held) {
+            stock = held.stock;
+            selected = held.selections > 0;
+        }))
         return false;
-    if (slot->stock)
-        return true;
-    released = std::move(*slot);
-    *slot = Slot{};
-    slot->kind = released.kind;  // keeps the tag check meaningful for the dead slot
+    if (stock)
+        return true;  // deleting a stock object is harmless and does nothing
+    if (selected)
+        return false;
+    pen = t.pens.Remove(handle);
+    brush = t.brushes.Remove(handle);
+    region = t.regions.Remove(handle);
     return true;
 }
 
 size_t LiveApplicationObjectCount()
 {
-    Table& table = Objects();
-    std::lock_guard lock(table.lock);
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
     size_t live = 0;
-    for (const Slot& slot : table.slots)
-        live += slot.live && !slot.stock ? 1 : 0;
+    auto count = [&](HGDIOBJ, const auto& held) { live += held.stock ? 0 : 1; };
+    t.pens.ForEach(count);
+    t.brushes.ForEach(count);
+    t.regions.ForEach(count);
     return live;
 }
 
