@@ -12,7 +12,6 @@
 #include "host/testing.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace {
 
@@ -107,17 +106,18 @@ bool IsSolidOnePixel(const PenObject& pen)
     return !pen.geometric && PatternOf(pen.style) == nullptr && pen.brush.lbStyle == BS_SOLID;
 }
 
-// How far a stroke's pixels reach beyond its points.
+// How far a stroke's pixels reach beyond its points: a cosmetic line lights the pixels its
+// points round to; a wide one reaches half its width, a miter up to the miter limit of it.
 LONG StrokeMargin(const PenObject& pen)
 {
     if (!pen.geometric)
-        return 1;
+        return 0;
     double reach = pen.width / 2.0;
     if (JoinOf(pen.style) == JOIN_MITER)
         reach *= kMiterLimit;
     else if (EndCapOf(pen.style) == ENDCAP_SQUARE)
         reach *= std::sqrt(2.0);
-    return static_cast<LONG>(std::ceil(reach)) + 1;
+    return static_cast<LONG>(std::ceil(reach));
 }
 
 LONG FloorDiv16(FIX v)

@@ -5,7 +5,6 @@
 
 #include "host/base/fault_site.h"
 #include "host/base/reset_registry.h"
-#include "host/gdi/gdi_objects.h"
 #include "host/testing.h"
 
 #include <algorithm>

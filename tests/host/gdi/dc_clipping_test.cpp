@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,30 @@ TEST_F(DcClippingTest, ARectangleClipMakesDrawingsTrivialInsideAndRectangularAcr
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(SIMPLEREGION, SelectClipRgn(hdc_, nullptr));
     EXPECT_EQ(DC_TRIVIAL, FillClip(0, 0, 50, 50).dComplexity);
+}
+
+TEST_F(DcClippingTest, WithoutAClipThePageEdgeDecides)
+{
+    SelectObject(hdc_, GetStockObject(BLACK_PEN));
+    const struct {
+        POINT to;
+        BYTE complexity;
+    } rows[] = {
+        {{999, 0}, DC_TRIVIAL},   // the last pixel of the 1000-pixel page
+        {{1000, 0}, DC_RECT},     // one past it
+        {{0, 799}, DC_TRIVIAL},
+        {{0, 800}, DC_RECT},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.to.x + row.to.y);
+        ClearCalls();
+        MoveToEx(hdc_, 0, 0, nullptr);
+        ASSERT_TRUE(LineTo(hdc_, row.to.x, row.to.y));
+        ASSERT_EQ(1u, Calls().size());
+        EXPECT_EQ(row.complexity, Calls()[0].dComplexity);
+        EXPECT_EQ(Text({{0, 0, std::min<LONG>(row.to.x, 999) + 1, std::min<LONG>(row.to.y, 799) + 1}}),
+                  Text({Calls()[0].clipBounds}));
+    }
 }
 
 TEST_F(DcClippingTest, ACombinedClipIsEnumeratedInBatches)
