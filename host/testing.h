@@ -158,7 +158,9 @@ void ClearDdiCalls();
 // walked, or -1 when a call failed or maxBands passed without the end.
 using BandCallback = std::function<void(SURFOBJ* pso, POINTL origin)>;
 int DriveBands(HDC hdc, const BandCallback& onBand, int maxBands = 100000);
-// Host GDI objects alive now: printer DCs, PDEVs, surfaces, palettes and driver libraries GDI holds.
+// Host GDI objects alive now: printer DCs, PDEVs, surfaces, palettes and driver libraries GDI holds,
+// paths and clips a driver made and did not delete, the application's pens, brushes and regions
+// (not the stock ones), and the drawing objects the test API handed out.
 size_t LiveGdiObjects();
 }  // namespace host
 
@@ -204,4 +206,72 @@ struct OsVersionSetup {
 void SetOsVersion(const OsVersionSetup& version);
 void SetComputerNameForTest(const std::u16string& name);   // reported as given
 void SetUserNameForTest(const std::u16string& name);
+}  // namespace host
+
+#include <optional>
+namespace host {
+// --- GDI drawing objects, as a recorder (a stand-in driver, a test) reads them
+struct PathBatch {
+    FLONG flags;                   // PD_*
+    std::vector<POINTFIX> points;
+};
+std::vector<PathBatch> ReadPath(PATHOBJ* ppo);  // every batch; restarts the path's enumeration
+std::vector<RECTL> ReadClip(CLIPOBJ* pco);      // the rectangles meeting rclBounds, CD_RIGHTDOWN; restarts its enumeration
+// PATHOBJ_bEnum gives at most `points` points a batch (0: one run of lines or curves a batch);
+// a curve's three points and a subpath's start with its first segment stay together.
+void SetPathBatchLimit(ULONG points);
+// CLIPOBJ_bEnum gives at most this many rectangles a call (0: as many as the buffer holds).
+void SetClipBatchLimit(ULONG rectangles);
+std::vector<RECTL> RegionRects(HRGN hrgn);      // a region's y-x banded rectangles; empty for a wrong handle
+
+// GDI's objects as a driver's drawing entry receives them, for tests that call the driver directly.
+// The clip of a drawing whose pixels lie in drawBounds, over a region (NULL: nothing of it is visible).
+CLIPOBJ* CreateClipForTest(HRGN region, const RECTL& drawBounds);
+void DeleteClipForTest(CLIPOBJ* pco);
+// A brush as GDI passes it for drawing on `target`: BRUSHOBJ_pvGetRbrush realises a hatch through
+// `realize` (the driver's DrvRealizeBrush) with the background colour for its gaps.
+BRUSHOBJ* CreateBrushForTest(HBRUSH brush, SURFOBJ* target, PFN_DrvRealizeBrush realize,
+                             COLORREF background = RGB(255, 255, 255), HPALETTE devicePalette = nullptr);
+void DeleteBrushForTest(BRUSHOBJ* pbo);
+XLATEOBJ* CreateXlateForTest(HPALETTE source, HPALETTE target);
+void DeleteXlateForTest(XLATEOBJ* pxlo);
+XFORMOBJ* CreateXformForTest(const XFORML& matrix);
+void DeleteXformForTest(XFORMOBJ* pxo);
+
+// --- the engine's drawing: EngStrokePath, EngFillPath, EngStrokeAndFillPath, EngPaint, EngBitBlt,
+// EngCopyBits, EngStretchBlt and EngStretchBltROP record each call (what it was given, read at
+// the call) and answer SetEngineResult's value, TRUE by default; InjectFailure(name, n) fails the
+// nth next one of a name.
+struct EngineCall {
+    std::string name;
+    SURFOBJ* target = nullptr;
+    SURFOBJ* source = nullptr;
+    SURFOBJ* mask = nullptr;
+    CLIPOBJ* clip = nullptr;
+    BYTE clipComplexity = 0;       // the clip's iDComplexity and rclBounds at the call
+    RECTL clipBounds{};
+    std::vector<RECTL> clipRects;  // as ReadClip gives them
+    XLATEOBJ* xlate = nullptr;
+    XFORMOBJ* xform = nullptr;
+    COLORADJUSTMENT* colorAdjustment = nullptr;
+    BRUSHOBJ* brush = nullptr;     // the stroke brush of EngStrokeAndFillPath
+    ULONG brushColor = 0;          // its iSolidColor
+    BRUSHOBJ* fillBrush = nullptr;
+    ULONG fillColor = 0;
+    PATHOBJ* path = nullptr;
+    std::vector<PathBatch> pathBatches;
+    std::optional<LINEATTRS> line;
+    std::vector<FLOAT_LONG> lineStyle;
+    std::optional<RECTL> dest;
+    std::optional<RECTL> sourceRect;
+    std::optional<POINTL> sourcePoint;
+    std::optional<POINTL> maskPoint;
+    std::optional<POINTL> brushOrigin;
+    std::optional<POINTL> halftoneOrigin;
+    ULONG rop = 0;   // ROP4 or MIX
+    ULONG mode = 0;  // stretch mode or fill options
+};
+std::vector<EngineCall> EngineCalls();
+void ClearEngineCalls();
+void SetEngineResult(BOOL result);
 }  // namespace host

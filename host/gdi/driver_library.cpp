@@ -59,9 +59,17 @@ ULONG APIENTRY NoDrawEscape(SURFOBJ*, ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID)
     return 0;  // not implemented
 }
 
+// A driver that realises no brushes leaves its pattern brushes to the engine.
+BOOL APIENTRY NoRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)
+{
+    return FALSE;
+}
+
 constexpr host::internal::DriverEntries kDefaultEntries = {
-    NoEnablePDEV, NoCompletePDEV, NoPdevCall, NoEnableSurface, NoPdevCall, NoResetPDEV, NoStartBanding, NoNextBand,
-    NoEscape,     NoDisableDriver, NoStartDoc, NoPageCall,      NoPageCall, NoEndDoc,    NoDrawEscape,
+    NoEnablePDEV,  NoCompletePDEV,  NoPdevCall,           NoEnableSurface, NoPdevCall,   NoResetPDEV,
+    NoStartBanding, NoNextBand,     NoEscape,             NoDisableDriver, NoStartDoc,   NoPageCall,
+    NoPageCall,    NoEndDoc,        NoDrawEscape,         EngStrokePath,   EngFillPath,  EngStrokeAndFillPath,
+    EngPaint,      EngBitBlt,       EngCopyBits,          EngStretchBlt,   EngStretchBltROP, NoRealizeBrush,
 };
 
 template <typename Entry>
@@ -93,7 +101,16 @@ host::internal::DriverEntries EntriesOf(const DRVENABLEDATA& data, HMODULE modul
         case INDEX_DrvSendPage: Take(&entries.sendPage, fn.pfn); break;
         case INDEX_DrvEndDoc: Take(&entries.endDoc, fn.pfn); break;
         case INDEX_DrvDrawEscape: Take(&entries.drawEscape, fn.pfn); break;
-        default: break;  // drawing and font entries arrive with their issues
+        case INDEX_DrvStrokePath: Take(&entries.strokePath, fn.pfn); break;
+        case INDEX_DrvFillPath: Take(&entries.fillPath, fn.pfn); break;
+        case INDEX_DrvStrokeAndFillPath: Take(&entries.strokeAndFillPath, fn.pfn); break;
+        case INDEX_DrvPaint: Take(&entries.paint, fn.pfn); break;
+        case INDEX_DrvBitBlt: Take(&entries.bitBlt, fn.pfn); break;
+        case INDEX_DrvCopyBits: Take(&entries.copyBits, fn.pfn); break;
+        case INDEX_DrvStretchBlt: Take(&entries.stretchBlt, fn.pfn); break;
+        case INDEX_DrvStretchBltROP: Take(&entries.stretchBltROP, fn.pfn); break;
+        case INDEX_DrvRealizeBrush: Take(&entries.realizeBrush, fn.pfn); break;
+        default: break;  // text and font entries arrive with their issue
         }
     }
     return entries;

@@ -27,6 +27,16 @@ struct DriverEntries {
     PFN_DrvSendPage sendPage;
     PFN_DrvEndDoc endDoc;
     PFN_DrvDrawEscape drawEscape;
+    // Drawing: the engine's own calls stand in for those the driver does not give.
+    PFN_DrvStrokePath strokePath;
+    PFN_DrvFillPath fillPath;
+    PFN_DrvStrokeAndFillPath strokeAndFillPath;
+    PFN_DrvPaint paint;
+    PFN_DrvBitBlt bitBlt;
+    PFN_DrvCopyBits copyBits;
+    PFN_DrvStretchBlt stretchBlt;
+    PFN_DrvStretchBltROP stretchBltROP;
+    PFN_DrvRealizeBrush realizeBrush;
 };
 
 struct DriverLibrary {

@@ -2,8 +2,11 @@
 // An indexed palette keeps a copy of the caller's colours; the other modes keep only their masks.
 #include "host/base/fault_site.h"
 #include "host/base/handle_table.h"
+#include "host/gdi/engine_colors.h"
 #include "host/gdi/gdi_objects.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +34,19 @@ size_t LivePaletteCount()
 {
     std::lock_guard lock(g_paletteLock);
     return g_palettes.LiveCount();
+}
+
+bool PaletteDescOf(HPALETTE hpal, PaletteDesc* desc)
+{
+    std::lock_guard lock(g_paletteLock);
+    const std::unique_ptr<Palette>* found = g_palettes.Find(hpal);
+    if (found == nullptr)
+        return false;
+    const Palette* palette = found->get();
+    desc->mode = palette->mode;
+    desc->colors = palette->colors;
+    std::copy(std::begin(palette->masks), std::end(palette->masks), desc->masks);
+    return true;
 }
 
 }  // namespace host::internal

@@ -25,4 +25,10 @@ size_t LiveDeviceCount();
 // --- the DDI call log (gdi_testing.cpp)
 void LogDdiCall(const std::string& name);
 
+// --- drawing objects alive: paths, the driver's own clips, application objects, test objects
+size_t LivePathCount();
+size_t LiveDriverClipCount();
+size_t LiveApplicationObjectCount();
+size_t LiveTestObjectCount();
+
 }  // namespace host::internal

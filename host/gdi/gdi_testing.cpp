@@ -51,7 +51,8 @@ __attribute__((visibility("default"))) void ClearDdiCalls()
 __attribute__((visibility("default"))) size_t LiveGdiObjects()
 {
     return internal::LivePrinterDcCount() + internal::LiveDeviceCount() + internal::LiveSurfaceCount() +
-           internal::LivePaletteCount() + internal::LiveDriverLibraryCount();
+           internal::LivePaletteCount() + internal::LiveDriverLibraryCount() + internal::LivePathCount() +
+           internal::LiveDriverClipCount() + internal::LiveApplicationObjectCount() + internal::LiveTestObjectCount();
 }
 
 }  // namespace host

@@ -5,6 +5,8 @@
 #include <winddi.h>
 #include <winddiui.h>
 
+#include "host/gdi/dc_drawing.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +51,7 @@ struct PrinterDc {
     bool enabled = false;       // a PDEV and its surface are enabled
     DocState doc;
     UiLibrary ui;
+    DrawingState draw;          // dc_drawing.h: the application's drawing attributes
 };
 
 // printer_docs.cpp's part of the DC's life, called with dc.lock held:

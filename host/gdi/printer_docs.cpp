@@ -151,8 +151,13 @@ int EndPageLocked(PrinterDc& dc, HDC hdc)
     DocumentEvent(dc, hdc, DOCUMENTEVENT_ENDPAGE, "ENDPAGE");
     const host::internal::DriverEntries& entries = dc.library->entries;
     bool ok = true;
-    if (host::IsBandingSurface(dc.pdev.surface))
-        ok = host::DriveBands(hdc, nullptr, kMaxBandsPerPage) >= 0;
+    if (host::IsBandingSurface(dc.pdev.surface)) {
+        // Each band gets the page's drawing again, as GDI plays its journal per band.
+        ok = host::DriveBands(
+                 hdc, [&](SURFOBJ* so, POINTL origin) { host::internal::PlayJournal(dc, so, origin); },
+                 kMaxBandsPerPage) >= 0;
+        host::internal::ClearJournal(dc);
+    }
     if (ok) {
         host::internal::LogDdiCall("DrvSendPage");
         ok = entries.sendPage(DeviceSurface(dc)) != FALSE;
@@ -251,6 +256,7 @@ WINHOSTAPI int WINAPI StartPage(HDC hdc)
     host::internal::LogDdiCall("DrvStartPage");
     if (!dc->library->entries.startPage(DeviceSurface(*dc)))
         return SP_ERROR;  // still outside a page; the document stays open
+    host::internal::ClearJournal(*dc);
     dc->doc.phase = DocPhase::Page;
     return 1;
 }

@@ -77,15 +77,188 @@ struct SURFOBJ {
 static_assert(sizeof(SURFOBJ) == 80 && offsetof(SURFOBJ, pvScan0) == 56 && offsetof(SURFOBJ, iType) == 76,
               "SURFOBJ x64 layout");
 
-// Engine objects whose members arrive with the drawing and font issues.
-struct CLIPOBJ;
-struct XLATEOBJ;
-struct BRUSHOBJ;
-struct PATHOBJ;
+// ---- Drawing objects GDI hands the driver with each drawing call. Points are FIX:
+// 28.4 fixed point in device pixels (16 = one pixel); FLOATL is a plain float on x64.
+typedef LONG FIX;
+typedef float FLOATL;
+struct POINTFIX {
+    FIX x;
+    FIX y;
+};
+typedef POINTFIX* PPOINTFIX;
+struct RECTFX {
+    FIX xLeft;
+    FIX yTop;
+    FIX xRight;
+    FIX yBottom;
+};
+typedef RECTFX* PRECTFX;
+union FLOAT_LONG {
+    FLOATL e;  // geometric lines: world units
+    LONG l;    // cosmetic lines: device pixels or style steps
+};
+typedef FLOAT_LONG* PFLOAT_LONG;
+static_assert(sizeof(POINTFIX) == 8 && sizeof(RECTFX) == 16 && sizeof(FLOAT_LONG) == 4, "FIX records");
+
+// A clip region. rclBounds bounds the part that meets the drawing (lower-right exclusive);
+// iDComplexity is that part's complexity, iFComplexity the whole region's.
+struct CLIPOBJ {
+    ULONG iUniq;  // non-zero: the same region comes again with the same value
+    RECTL rclBounds;
+    BYTE iDComplexity;  // DC_*
+    BYTE iFComplexity;  // FC_*
+    BYTE iMode;         // TC_*
+    BYTE fjOptions;     // OC_*
+};
+static_assert(sizeof(CLIPOBJ) == 24 && offsetof(CLIPOBJ, rclBounds) == 4 && offsetof(CLIPOBJ, iDComplexity) == 20 &&
+                  offsetof(CLIPOBJ, fjOptions) == 23,
+              "CLIPOBJ x64 layout");
+#define DC_TRIVIAL 0  // no clipping: draw the whole figure
+#define DC_RECT 1     // clip to rclBounds
+#define DC_COMPLEX 3  // enumerate the region
+#define FC_RECT 1
+#define FC_RECT4 2    // at most four rectangles
+#define FC_COMPLEX 3
+#define TC_RECTANGLES 0
+#define TC_PATHOBJ 2
+#define OC_BANK_CLIP 1
+#define CT_RECTANGLES 0
+#define CD_RIGHTDOWN 0  // left to right, top to bottom
+#define CD_LEFTDOWN 1
+#define CD_LEFTWARDS 1
+#define CD_RIGHTUP 2
+#define CD_UPWARDS 2
+#define CD_LEFTUP 3
+#define CD_ANY 4
+// What CLIPOBJ_bEnum writes: c rectangles (as many as the buffer holds) follow the count.
+struct ENUMRECTS {
+    ULONG c;
+    RECTL arcl[1];
+};
+static_assert(sizeof(ENUMRECTS) == 20 && offsetof(ENUMRECTS, arcl) == 4, "ENUMRECTS x64 layout");
+
+// A brush: iSolidColor is the device colour of a solid brush, 0xFFFFFFFF for a pattern
+// brush, whose realisation pvRbrush holds once BRUSHOBJ_pvGetRbrush made it.
+struct BRUSHOBJ {
+    ULONG iSolidColor;
+    PVOID pvRbrush;
+    FLONG flColorType;  // BR_*
+};
+static_assert(sizeof(BRUSHOBJ) == 24 && offsetof(BRUSHOBJ, pvRbrush) == 8 && offsetof(BRUSHOBJ, flColorType) == 16,
+              "BRUSHOBJ x64 layout");
+#define BR_DEVICE_ICM 0x01
+#define BR_HOST_ICM 0x02
+#define BR_CMYKCOLOR 0x04
+#define BR_ORIGCOLOR 0x08
+#define HS_DDI_MAX 6                  // iHatch below this: one of the standard hatch patterns
+#define RB_DITHERCOLOR 0x80000000u    // iHatch of a dither brush for a solid colour
+
+// Colour translation from a source palette to the destination's.
+struct XLATEOBJ {
+    ULONG iUniq;
+    FLONG flXlate;     // XO_*
+    USHORT iSrcType;   // PAL_* of the source
+    USHORT iDstType;   // PAL_* of the destination
+    ULONG cEntries;    // entries of pulXlate (XO_TABLE)
+    ULONG* pulXlate;   // destination colour of each source index
+};
+static_assert(sizeof(XLATEOBJ) == 24 && offsetof(XLATEOBJ, cEntries) == 12 && offsetof(XLATEOBJ, pulXlate) == 16,
+              "XLATEOBJ x64 layout");
+#define XO_TRIVIAL 0x00000001
+#define XO_TABLE 0x00000002
+#define XO_TO_MONO 0x00000004
+#define XO_FROM_CMYK 0x00000008
+#define XO_DEVICE_ICM 0x00000010
+#define XO_HOST_ICM 0x00000020
+#define XO_SRCPALETTE 1
+#define XO_DESTPALETTE 2
+#define XO_DESTDCPALETTE 3
+#define XO_SRCBITFIELDS 4
+#define XO_DESTBITFIELDS 5
+
+// A path in device FIX coordinates: GDI's hints in fl and the number of lines and curves.
+struct PATHOBJ {
+    FLONG fl;      // PO_*
+    ULONG cCurves;
+};
+static_assert(sizeof(PATHOBJ) == 8, "PATHOBJ x64 layout");
+#define PO_BEZIERS 0x00000001         // the path holds Bezier curves
+#define PO_ELLIPSE 0x00000002         // the path is one ellipse inscribed in its bounds
+#define PO_ALL_INTEGERS 0x00000004    // every point is a whole pixel (solid one-pixel lines)
+#define PO_ENUM_AS_INTEGERS 0x00000008
+// One batch of PATHOBJ_bEnum: points of one subpath, all lines or all Bezier triples;
+// a batch with PD_BEGINSUBPATH starts with the subpath's first point.
+struct PATHDATA {
+    FLONG flags;  // PD_*
+    ULONG count;
+    POINTFIX* pptfx;
+};
+typedef PATHDATA* PPATHDATA;
+static_assert(sizeof(PATHDATA) == 16 && offsetof(PATHDATA, pptfx) == 8, "PATHDATA x64 layout");
+#define PD_BEGINSUBPATH 0x00000001
+#define PD_ENDSUBPATH 0x00000002
+#define PD_RESETSTYLE 0x00000004
+#define PD_CLOSEFIGURE 0x00000008  // with PD_ENDSUBPATH: a line back to the first point
+#define PD_BEZIERS 0x00000010
+#define PD_ALL (PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_RESETSTYLE | PD_CLOSEFIGURE | PD_BEZIERS)
+
+// World-to-device transform of a drawing call.
+struct XFORMOBJ {
+    ULONG ulReserved;
+};
+struct XFORML {
+    FLOATL eM11;
+    FLOATL eM12;
+    FLOATL eM21;
+    FLOATL eM22;
+    FLOATL eDx;
+    FLOATL eDy;
+};
+typedef XFORML* PXFORML;
+static_assert(sizeof(XFORMOBJ) == 4 && sizeof(XFORML) == 24, "XFORMOBJ x64 layout");
+#define GX_IDENTITY 0
+#define GX_OFFSET 1
+#define GX_SCALE 2
+#define GX_GENERAL 3
+#define XF_LTOL 0
+#define XF_INV_LTOL 1
+#define XF_LTOFX 2
+#define XF_INV_FXTOL 3
+
+// Line attributes of a stroke. A cosmetic line has elWidth.l pixels and a style in style
+// steps (pstyle[i].l); a geometric line has elWidth.e world units and pstyle[i].e lengths.
+struct LINEATTRS {
+    FLONG fl;         // LA_*
+    ULONG iJoin;      // JOIN_*
+    ULONG iEndCap;    // ENDCAP_*
+    FLOAT_LONG elWidth;
+    FLOATL eMiterLimit;
+    ULONG cstyle;     // entries of pstyle; 0: solid
+    PFLOAT_LONG pstyle;
+    FLOAT_LONG elStyleState;
+};
+typedef LINEATTRS* PLINEATTRS;
+static_assert(sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, elWidth) == 12 && offsetof(LINEATTRS, cstyle) == 20 &&
+                  offsetof(LINEATTRS, pstyle) == 24 && offsetof(LINEATTRS, elStyleState) == 32,
+              "LINEATTRS x64 layout");
+#define LA_GEOMETRIC 0x00000001
+#define LA_ALTERNATE 0x00000002
+#define LA_STARTGAP 0x00000004
+#define LA_STYLED 0x00000008
+#define JOIN_ROUND 0
+#define JOIN_BEVEL 1
+#define JOIN_MITER 2
+#define ENDCAP_ROUND 0
+#define ENDCAP_SQUARE 1
+#define ENDCAP_BUTT 2
+
+#define FP_ALTERNATEMODE 1  // even-odd fill
+#define FP_WINDINGMODE 2    // non-zero winding fill
+#define DDI_ERROR 0xFFFFFFFF
+
+// Engine objects whose members arrive with the font issue.
 struct STROBJ;
 struct FONTOBJ;
-struct XFORMOBJ;
-struct LINEATTRS;
 struct GLYPHDATA;
 struct IFIMETRICS;
 typedef IFIMETRICS* PIFIMETRICS;
@@ -420,3 +593,97 @@ typedef ULONG (*PFN_DrvDrawEscape)(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL
 // TRUE when the job of the surface's DC was cancelled (the spooler's SetJobW, or the test
 // switch), so the driver should stop sending; FALSE otherwise and for a surface of no DC.
 WINHOSTAPI BOOL APIENTRY EngCheckAbort(SURFOBJ* pso);
+
+// ---- Drawing: the driver's hooked entries as GDI calls them
+typedef BOOL (*PFN_DrvStrokePath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                                  POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+typedef BOOL (*PFN_DrvFillPath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                                MIX mix, FLONG flOptions);
+typedef BOOL (*PFN_DrvStrokeAndFillPath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                         BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                         POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+typedef BOOL (*PFN_DrvPaint)(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+typedef BOOL (*PFN_DrvBitBlt)(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                              RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                              ROP4 rop4);
+typedef BOOL (*PFN_DrvCopyBits)(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                                POINTL* pptlSrc);
+typedef BOOL (*PFN_DrvStretchBlt)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                  XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                  RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+typedef BOOL (*PFN_DrvStretchBltROP)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                     XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                     RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
+// The driver keeps its realisation in memory from BRUSHOBJ_pvAllocRbrush; psoPattern's index 0
+// translates to the brush's foreground colour.
+typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
+                                    XLATEOBJ* pxlo, ULONG iHatch);
+
+// ---- Clip objects
+// Starts (or restarts) the enumeration: bAll TRUE gives the whole region, FALSE only the rectangles
+// meeting rclBounds, cut to it. Returns the rectangle count, 0xFFFFFFFF when it exceeds a non-zero cLimit.
+WINHOSTAPI ULONG APIENTRY CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
+// Writes an ENUMRECTS of as many rectangles as cj bytes hold; TRUE while more follow.
+WINHOSTAPI BOOL APIENTRY CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pv);
+// The region's outline as a path (one closed figure per rectangle) until EngDeletePath; NULL when out of memory.
+WINHOSTAPI PATHOBJ* APIENTRY CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
+// A writable clip object for the driver's own use (DC_TRIVIAL, empty bounds) until EngDeleteClip.
+WINHOSTAPI CLIPOBJ* APIENTRY EngCreateClip();
+WINHOSTAPI VOID APIENTRY EngDeleteClip(CLIPOBJ* pco);
+
+// ---- Path objects
+WINHOSTAPI VOID APIENTRY PATHOBJ_vEnumStart(PATHOBJ* ppo);
+// The next batch into *ppd (count 0 when none is left); TRUE while more batches follow.
+WINHOSTAPI BOOL APIENTRY PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+// The bounds of every point, lower-right exclusive; all zero for an empty path.
+WINHOSTAPI VOID APIENTRY PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
+// An empty path a driver builds with the calls below, until EngDeletePath.
+WINHOSTAPI PATHOBJ* APIENTRY EngCreatePath();
+WINHOSTAPI VOID APIENTRY EngDeletePath(PATHOBJ* ppo);
+WINHOSTAPI BOOL APIENTRY PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx);
+WINHOSTAPI BOOL APIENTRY PATHOBJ_bPolyLineTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx);
+WINHOSTAPI BOOL APIENTRY PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx);  // 3 points a curve
+WINHOSTAPI BOOL APIENTRY PATHOBJ_bCloseFigure(PATHOBJ* ppo);
+
+// ---- Brush objects
+// Memory for the driver's realisation of pbo, owned by GDI and freed with the brush; NULL when out of memory.
+WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+// The realisation of a pattern brush: GDI calls the driver's DrvRealizeBrush the first time and keeps
+// the result with the brush, so later drawing with the same brush finds pvRbrush set. NULL when the
+// driver refuses, and for a solid brush.
+WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+// The RGB colour (0x00BBGGRR) the application gave a solid brush; 0xFFFFFFFF for a pattern brush.
+WINHOSTAPI ULONG APIENTRY BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
+
+// ---- Colour translation and transforms
+// The destination colour of a source colour (index, RGB or bit fields by the source palette).
+// A NULL or trivial XLATEOBJ gives the colour unchanged.
+WINHOSTAPI ULONG APIENTRY XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+// Copies up to cPal entries of the palette iPal (XO_SRCPALETTE ...) into pPal; with pPal NULL, the
+// entry count. The bit-field kinds give the three masks (red, green, blue).
+WINHOSTAPI ULONG APIENTRY XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal);
+// The transform's matrix into *pxform and its kind (GX_*); DDI_ERROR for an unknown object.
+WINHOSTAPI ULONG APIENTRY XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
+// Applies the transform (XF_LTOL, XF_LTOFX) or its inverse (XF_INV_*) to cPoints points.
+WINHOSTAPI BOOL APIENTRY XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
+
+// ---- The engine's own drawing, for calls a driver does not hook or hands back
+WINHOSTAPI BOOL APIENTRY EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                                       POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+WINHOSTAPI BOOL APIENTRY EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                                     MIX mix, FLONG flOptions);
+WINHOSTAPI BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                              BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                              POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+WINHOSTAPI BOOL APIENTRY EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+WINHOSTAPI BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                   RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
+                                   POINTL* pptlBrush, ROP4 rop4);
+WINHOSTAPI BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                     RECTL* prclDest, POINTL* pptlSrc);
+WINHOSTAPI BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                       XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                       RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+WINHOSTAPI BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                          XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                          RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);

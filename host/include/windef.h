@@ -140,6 +140,8 @@ typedef SIZEL* PSIZEL;
 typedef RECT* LPRECT;
 typedef RECTL* PRECTL;
 typedef const RECTL* LPCRECTL;
+typedef const RECT* LPCRECT;
+typedef DWORD COLORREF;  // 0x00BBGGRR
 
 struct GUID { DWORD Data1; WORD Data2; WORD Data3; BYTE Data4[8]; };
 typedef GUID IID;

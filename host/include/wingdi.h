@@ -493,3 +493,181 @@ WINHOSTAPI int WINAPI EndPage(HDC hdc);
 WINHOSTAPI int WINAPI EndDoc(HDC hdc);
 // DrvEndDoc(ED_ABORTDOC), AbortPrinter. SP_ERROR outside a document.
 WINHOSTAPI int WINAPI AbortDoc(HDC hdc);
+
+// ---- Application drawing on a printer DC. Logical coordinates are device pixels from the
+// printable area's corner (MM_TEXT, no world transform); each call becomes the driver's hooked
+// DDI call (DrvStrokePath, DrvFillPath, DrvStrokeAndFillPath, DrvBitBlt) or the engine's.
+#define RGB(r, g, b) \
+    (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
+                           (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
+#define GetRValue(rgb) (static_cast<BYTE>(rgb))
+#define GetGValue(rgb) (static_cast<BYTE>(static_cast<WORD>(rgb) >> 8))
+#define GetBValue(rgb) (static_cast<BYTE>((rgb) >> 16))
+#define CLR_INVALID 0xFFFFFFFF
+#define HGDI_ERROR (reinterpret_cast<HGDIOBJ>(static_cast<LONG_PTR>(-1)))
+
+// Pen styles
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define PS_DASHDOT 3
+#define PS_DASHDOTDOT 4
+#define PS_NULL 5
+#define PS_INSIDEFRAME 6
+#define PS_USERSTYLE 7
+#define PS_ALTERNATE 8
+#define PS_STYLE_MASK 0x0000000F
+#define PS_ENDCAP_ROUND 0x00000000
+#define PS_ENDCAP_SQUARE 0x00000100
+#define PS_ENDCAP_FLAT 0x00000200
+#define PS_ENDCAP_MASK 0x00000F00
+#define PS_JOIN_ROUND 0x00000000
+#define PS_JOIN_BEVEL 0x00001000
+#define PS_JOIN_MITER 0x00002000
+#define PS_JOIN_MASK 0x0000F000
+#define PS_COSMETIC 0x00000000
+#define PS_GEOMETRIC 0x00010000
+#define PS_TYPE_MASK 0x000F0000
+
+// Brushes
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+#define BS_HATCHED 2
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2  // 45 degrees, down from left to right
+#define HS_BDIAGONAL 3  // 45 degrees, up from left to right
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+struct LOGBRUSH {
+    UINT lbStyle;      // BS_*
+    COLORREF lbColor;
+    ULONG_PTR lbHatch; // HS_* for BS_HATCHED
+};
+static_assert(sizeof(LOGBRUSH) == 16 && offsetof(LOGBRUSH, lbHatch) == 8, "LOGBRUSH x64 layout");
+
+// Stock objects
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+
+// Binary raster operations (SetROP2): the pen's or brush's mix with the page.
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+
+// Ternary raster operations (PatBlt): the ROP3 in bits 16..23.
+#define PATCOPY 0x00F00021
+#define PATINVERT 0x005A0049
+#define DSTINVERT 0x00550009
+#define BLACKNESS 0x00000042
+#define WHITENESS 0x00FF0062
+
+// Stretch modes (DrvStretchBlt iMode)
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+
+// Fill modes, background modes
+#define ALTERNATE 1
+#define WINDING 2
+#define TRANSPARENT 1
+#define OPAQUE 2
+
+// Regions: CombineRgn modes and results
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+#define RGN_ERROR ERROR
+
+// Pens and brushes. CreatePen: a width of 0 or 1 is a cosmetic one-pixel pen; a wider pen is
+// geometric with round ends and joins, and draws its dash styles solid. NULL for an unknown style.
+WINHOSTAPI HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
+// PS_COSMETIC (width 1, a BS_SOLID brush) or PS_GEOMETRIC (any width, BS_SOLID or BS_HATCHED);
+// user styles and PS_ALTERNATE are not served (NULL, ERROR_INVALID_PARAMETER).
+WINHOSTAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle,
+                                    const DWORD* pstyle);
+WINHOSTAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+WINHOSTAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
+WINHOSTAPI HGDIOBJ WINAPI GetStockObject(int i);
+// Selects a pen or brush (returning the previous one) or a region (as SelectClipRgn, returning
+// the region type); NULL for a wrong DC or object, HGDI_ERROR for a region that fails.
+WINHOSTAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
+// FALSE for a wrong handle and for a pen or brush still selected into a DC; stock objects stay.
+WINHOSTAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_REGION 8
+#define OBJ_EXTPEN 11
+// OBJ_* of a pen, brush or region handle; 0 for any other.
+WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h);
+
+// DC attributes; each returns the previous value (0 on failure).
+WINHOSTAPI int WINAPI SetROP2(HDC hdc, int rop2);
+WINHOSTAPI int WINAPI SetPolyFillMode(HDC hdc, int mode);
+WINHOSTAPI int WINAPI SetBkMode(HDC hdc, int mode);
+WINHOSTAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);  // CLR_INVALID on failure
+
+// Lines and shapes; inside BeginPath ... EndPath they add figures to the DC's path instead.
+WINHOSTAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
+WINHOSTAPI BOOL WINAPI LineTo(HDC hdc, int x, int y);
+WINHOSTAPI BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt);           // at least 2 points
+WINHOSTAPI BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt);       // 3n + 1 points
+WINHOSTAPI BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt);            // at least 2 points
+WINHOSTAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz);
+// The outline passes through (left, top) and (right - 1, bottom - 1); a fill without a pen is
+// one pixel smaller on the right and bottom.
+WINHOSTAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
+WINHOSTAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+WINHOSTAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
+
+// Paths: figures recorded between BeginPath and EndPath, drawn and discarded by the three calls below.
+WINHOSTAPI BOOL WINAPI BeginPath(HDC hdc);
+WINHOSTAPI BOOL WINAPI EndPath(HDC hdc);
+WINHOSTAPI BOOL WINAPI StrokePath(HDC hdc);
+WINHOSTAPI BOOL WINAPI FillPath(HDC hdc);
+WINHOSTAPI BOOL WINAPI StrokeAndFillPath(HDC hdc);
+
+// A rectangle of the selected brush (width and height may be negative); rop is a ROP3 code.
+WINHOSTAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+
+// Regions in device coordinates, kept as y-x banded rectangle lists.
+WINHOSTAPI HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
+// The pixels whose centres lie inside the ellipse of the box (right and bottom excluded).
+WINHOSTAPI HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2);
+// hrgnDst = hrgnSrc1 op hrgnSrc2 (RGN_COPY: hrgnSrc1); the result's type, or ERROR.
+WINHOSTAPI int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
+
+// Clipping. A DC without a clip region draws on the whole surface; each call returns the new
+// clip's type, or ERROR (the clip unchanged).
+WINHOSTAPI int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+WINHOSTAPI int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);  // a copy; NULL removes the clip
+WINHOSTAPI int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode);

@@ -51,3 +51,8 @@ WINHOSTAPI BOOL WINAPI IsWindow(HWND hWnd);
 #define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
 #define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
+
+// --- painting on a DC
+// Fills lprc (right and bottom edges excluded) with hbr as PatBlt with PATCOPY does; 0 for a
+// wrong DC or brush. hbr must be a brush handle (system-colour indices are not served).
+WINHOSTAPI int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);

@@ -1,0 +1,91 @@
+// A printer DC's drawing side: the attributes the application set, its path bracket, and each
+// drawing call resolved into a DrawOp that becomes the driver's (or the engine's) DDI call. On a
+// banding surface the page's DrawOps are kept and played once per band, as GDI journals them.
+#pragma once
+#include <windows.h>
+#include <winddi.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "host/gdi/engine_paths.h"
+#include "host/gdi/gdi_object_table.h"
+#include "host/gdi/region.h"
+
+namespace host::internal {
+
+struct PrinterDc;
+
+enum class DrawKind { Stroke, Fill, StrokeAndFill, PatBlt };
+
+// One drawing call with everything it needs copied at the time of the call.
+struct DrawOp {
+    DrawKind kind = DrawKind::Stroke;
+    PathShape shape;            // device FIX coordinates
+    FLONG hints = 0;            // PO_ELLIPSE for Ellipse
+    PenObject pen;
+    BrushObject brush;
+    int rop2 = R2_COPYPEN;
+    int fillMode = ALTERNATE;
+    int bkMode = OPAQUE;
+    COLORREF bkColor = RGB(255, 255, 255);
+    std::optional<Region> clip;  // none: the whole surface
+    RECTL rect{};               // PatBlt: well ordered
+    DWORD rop3 = 0;
+};
+
+enum class PathBracket { None, Open, Closed };
+
+struct DrawingState {
+    DrawingState();
+    ~DrawingState();
+    DrawingState(const DrawingState&) = delete;
+    DrawingState& operator=(const DrawingState&) = delete;
+
+    HGDIOBJ pen;                 // selected: the DC holds a selection of each
+    HGDIOBJ brush;
+    POINT position{0, 0};
+    int rop2 = R2_COPYPEN;
+    int fillMode = ALTERNATE;
+    int bkMode = OPAQUE;
+    COLORREF bkColor = RGB(255, 255, 255);
+    std::optional<Region> clip;
+    PathBracket bracket = PathBracket::None;
+    PathShape path;
+    bool pathAtPosition = false;  // the path's open figure ends at `position`
+    std::vector<DrawOp> journal;  // this page's drawing on a banding surface
+};
+
+// A DC for a drawing call, locked for it; no DC (ERROR_INVALID_HANDLE set) for a handle that is
+// not a printer DC with a device.
+struct DrawingDc {
+    std::shared_ptr<PrinterDc> dc;
+    std::unique_lock<std::recursive_mutex> lock;
+    DrawingState* state = nullptr;
+    explicit operator bool() const { return dc != nullptr; }
+};
+DrawingDc LockDrawingDc(HDC hdc);
+
+// The application's points as FIX; false (ERROR_INVALID_PARAMETER) when one lies beyond 27 bits.
+bool ToFixPoints(const POINT* apt, size_t count, std::vector<POINTFIX>* fix);
+// An open figure through the points (lines, or a start and Bezier triples): added to the path
+// inside a bracket, else stroked (dc_lines.cpp).
+BOOL DrawFigure(DrawingDc& locked, const std::vector<POINTFIX>& points, bool bezier);
+// A closed shape: added to the path inside a bracket, else stroked and filled (dc_shapes.cpp).
+BOOL DrawShape(DrawingDc& locked, PathShape shape, FLONG hints = 0);
+// The DC's drawable area: the device surface, or for a banding surface the page it bands.
+Region DeviceRegion(const PrinterDc& dc);
+
+// A DrawOp of the DC's current attributes for a shape.
+DrawOp MakeDrawOp(const DrawingState& state, DrawKind kind, PathShape shape, FLONG hints = 0);
+// Draws now, or keeps the call for the bands of a banding surface; FALSE when a DDI call failed.
+BOOL Submit(PrinterDc& dc, DrawOp op);
+// Plays one DrawOp on a surface whose pixel (0, 0) is page pixel `origin` (ddi_drawing.cpp).
+BOOL Execute(PrinterDc& dc, const DrawOp& op, SURFOBJ* so, POINTL origin);
+// The page's journal on one band (printer_docs.cpp's band walk) and its end.
+void PlayJournal(PrinterDc& dc, SURFOBJ* so, POINTL origin);
+void ClearJournal(PrinterDc& dc);
+
+}  // namespace host::internal

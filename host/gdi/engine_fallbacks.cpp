@@ -1,0 +1,223 @@
+// The engine's drawing for calls the driver does not hook or hands back. Until the engine draws
+// into bitmaps, each call is recorded with what it was given and answers the test's result.
+#include "host/base/fault_site.h"
+#include "host/base/reset_registry.h"
+#include "host/testing.h"
+
+#include <mutex>
+#include <optional>
+
+namespace {
+
+constexpr size_t kMaxRecordedCalls = 100000;
+
+std::mutex g_engineLock;
+std::vector<host::EngineCall> g_calls;  // guarded by g_engineLock
+BOOL g_result = TRUE;
+
+void ResetEngineCalls()
+{
+    std::lock_guard lock(g_engineLock);
+    g_calls.clear();
+    g_result = TRUE;
+}
+const bool g_resetRegistered = host::internal::RegisterReset(&ResetEngineCalls);
+
+template <typename T>
+std::optional<T> Copy(const T* value)
+{
+    return value != nullptr ? std::optional<T>(*value) : std::nullopt;
+}
+
+host::EngineCall Call(const char* name, SURFOBJ* target, CLIPOBJ* clip)
+{
+    host::EngineCall call{};
+    call.name = name;
+    call.target = target;
+    call.clip = clip;
+    if (clip != nullptr) {
+        call.clipComplexity = clip->iDComplexity;
+        call.clipBounds = clip->rclBounds;
+        call.clipRects = host::ReadClip(clip);
+    }
+    return call;
+}
+
+void Brush(host::EngineCall* call, BRUSHOBJ* pbo)
+{
+    call->brush = pbo;
+    call->brushColor = pbo != nullptr ? pbo->iSolidColor : 0;
+}
+
+void Line(host::EngineCall* call, const LINEATTRS* plineattrs)
+{
+    if (plineattrs == nullptr)
+        return;
+    call->line = *plineattrs;
+    if (plineattrs->pstyle != nullptr)
+        call->lineStyle.assign(plineattrs->pstyle, plineattrs->pstyle + plineattrs->cstyle);
+}
+
+// Records the call, then answers as the engine would: the test's result, or a due failure.
+BOOL Answer(host::EngineCall call)
+{
+    const bool failed = host::internal::FailureDue(call.name.c_str());
+    std::lock_guard lock(g_engineLock);
+    if (g_calls.size() < kMaxRecordedCalls)
+        g_calls.push_back(std::move(call));
+    return failed ? FALSE : g_result;
+}
+
+}  // namespace
+
+namespace host {
+
+__attribute__((visibility("default"))) std::vector<EngineCall> EngineCalls()
+{
+    std::lock_guard lock(g_engineLock);
+    return g_calls;
+}
+
+__attribute__((visibility("default"))) void ClearEngineCalls()
+{
+    std::lock_guard lock(g_engineLock);
+    g_calls.clear();
+}
+
+__attribute__((visibility("default"))) void SetEngineResult(BOOL result)
+{
+    std::lock_guard lock(g_engineLock);
+    g_result = result;
+}
+
+}  // namespace host
+
+WINHOSTAPI BOOL APIENTRY EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                                       POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix)
+{
+    HOST_FAULT_SITE("EngStrokePath");
+    host::EngineCall call = Call("EngStrokePath", pso, pco);
+    call.path = ppo;
+    call.pathBatches = host::ReadPath(ppo);
+    call.xform = pxo;
+    Brush(&call, pbo);
+    call.brushOrigin = Copy(pptlBrushOrg);
+    Line(&call, plineattrs);
+    call.rop = mix;
+    return Answer(std::move(call));
+}
+
+WINHOSTAPI BOOL APIENTRY EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                                     MIX mix, FLONG flOptions)
+{
+    HOST_FAULT_SITE("EngFillPath");
+    host::EngineCall call = Call("EngFillPath", pso, pco);
+    call.path = ppo;
+    call.pathBatches = host::ReadPath(ppo);
+    Brush(&call, pbo);
+    call.brushOrigin = Copy(pptlBrushOrg);
+    call.rop = mix;
+    call.mode = flOptions;
+    return Answer(std::move(call));
+}
+
+WINHOSTAPI BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                              BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                              POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions)
+{
+    HOST_FAULT_SITE("EngStrokeAndFillPath");
+    host::EngineCall call = Call("EngStrokeAndFillPath", pso, pco);
+    call.path = ppo;
+    call.pathBatches = host::ReadPath(ppo);
+    call.xform = pxo;
+    Brush(&call, pboStroke);
+    call.fillBrush = pboFill;
+    call.fillColor = pboFill != nullptr ? pboFill->iSolidColor : 0;
+    call.brushOrigin = Copy(pptlBrushOrg);
+    Line(&call, plineattrs);
+    call.rop = mixFill;
+    call.mode = flOptions;
+    return Answer(std::move(call));
+}
+
+WINHOSTAPI BOOL APIENTRY EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix)
+{
+    HOST_FAULT_SITE("EngPaint");
+    host::EngineCall call = Call("EngPaint", pso, pco);
+    Brush(&call, pbo);
+    call.brushOrigin = Copy(pptlBrushOrg);
+    call.rop = mix;
+    return Answer(std::move(call));
+}
+
+WINHOSTAPI BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                   RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
+                                   POINTL* pptlBrush, ROP4 rop4)
+{
+    HOST_FAULT_SITE("EngBitBlt");
+    host::EngineCall call = Call("EngBitBlt", psoTrg, pco);
+    call.source = psoSrc;
+    call.mask = psoMask;
+    call.xlate = pxlo;
+    call.dest = Copy(prclTrg);
+    call.sourcePoint = Copy(pptlSrc);
+    call.maskPoint = Copy(pptlMask);
+    Brush(&call, pbo);
+    call.brushOrigin = Copy(pptlBrush);
+    call.rop = rop4;
+    return Answer(std::move(call));
+}
+
+WINHOSTAPI BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                     RECTL* prclDest, POINTL* pptlSrc)
+{
+    HOST_FAULT_SITE("EngCopyBits");
+    host::EngineCall call = Call("EngCopyBits", psoDest, pco);
+    call.source = psoSrc;
+    call.xlate = pxlo;
+    call.dest = Copy(prclDest);
+    call.sourcePoint = Copy(pptlSrc);
+    return Answer(std::move(call));
+}
+
+namespace {
+
+host::EngineCall StretchCall(const char* name, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                             XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                             RECTL* prclSrc, POINTL* pptlMask, ULONG iMode)
+{
+    host::EngineCall call = Call(name, psoDest, pco);
+    call.source = psoSrc;
+    call.mask = psoMask;
+    call.xlate = pxlo;
+    call.colorAdjustment = pca;
+    call.halftoneOrigin = Copy(pptlHTOrg);
+    call.dest = Copy(prclDest);
+    call.sourceRect = Copy(prclSrc);
+    call.maskPoint = Copy(pptlMask);
+    call.mode = iMode;
+    return call;
+}
+
+}  // namespace
+
+WINHOSTAPI BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                       XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                       RECTL* prclSrc, POINTL* pptlMask, ULONG iMode)
+{
+    HOST_FAULT_SITE("EngStretchBlt");
+    return Answer(StretchCall("EngStretchBlt", psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                              pptlMask, iMode));
+}
+
+WINHOSTAPI BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                          XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                          RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4)
+{
+    HOST_FAULT_SITE("EngStretchBltROP");
+    host::EngineCall call = StretchCall("EngStretchBltROP", psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg,
+                                        prclDest, prclSrc, pptlMask, iMode);
+    Brush(&call, pbo);
+    call.rop = rop4;
+    return Answer(std::move(call));
+}

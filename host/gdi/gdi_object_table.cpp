@@ -1,0 +1,233 @@
+// The table of pens, brushes and regions: one handle table a family under one lock. Handles are
+// never given out again, so a deleted object's handle stays wrong; the stock objects are made
+// with the tables and take their first slots.
+#include "host/gdi/gdi_object_table.h"
+
+#include "host/base/handle_table.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+using host::internal::BrushObject;
+using host::internal::HandleTable;
+using host::internal::ObjectKind;
+using host::internal::PenObject;
+using host::internal::Region;
+
+constexpr ULONG_PTR kPenTag = 0x4E000000;     // 'N'
+constexpr ULONG_PTR kBrushTag = 0x42000000;   // 'B'
+constexpr ULONG_PTR kRegionTag = 0x52000000;  // 'R'
+
+template <typename Object>
+struct Held {
+    Object object;
+    bool stock = false;
+    int selections = 0;  // DCs that have it selected
+};
+
+struct Tables {
+    std::mutex lock;
+    HandleTable<HGDIOBJ, Held<PenObject>, kPenTag> pens;
+    HandleTable<HGDIOBJ, Held<BrushObject>, kBrushTag> brushes;
+    HandleTable<HGDIOBJ, Held<Region>, kRegionTag> regions;
+    HGDIOBJ stock[NULL_PEN + 1] = {};
+
+    // visit(held) for the object of a handle, whatever its family; false for a wrong handle.
+    template <typename Visitor>
+    bool Visit(HGDIOBJ handle, Visitor visit)
+    {
+        if (auto* pen = pens.Find(handle)) {
+            visit(*pen);
+            return true;
+        }
+        if (auto* brush = brushes.Find(handle)) {
+            visit(*brush);
+            return true;
+        }
+        if (auto* region = regions.Find(handle)) {
+            visit(*region);
+            return true;
+        }
+        return false;
+    }
+
+    Tables()
+    {
+        const struct {
+            int index;
+            COLORREF color;
+            UINT style;
+        } stockBrushes[] = {{WHITE_BRUSH, RGB(255, 255, 255), BS_SOLID}, {LTGRAY_BRUSH, RGB(192, 192, 192), BS_SOLID},
+                            {GRAY_BRUSH, RGB(128, 128, 128), BS_SOLID},  {DKGRAY_BRUSH, RGB(64, 64, 64), BS_SOLID},
+                            {BLACK_BRUSH, RGB(0, 0, 0), BS_SOLID},        {NULL_BRUSH, 0, BS_NULL}};
+        for (const auto& b : stockBrushes) {
+            BrushObject brush;
+            brush.style = b.style;
+            brush.color = b.color;
+            brush.realizations = std::make_shared<host::internal::RealizationCache>();
+            stock[b.index] = brushes.Add(Held<BrushObject>{std::move(brush), true, 0});
+        }
+        const struct {
+            int index;
+            COLORREF color;
+            DWORD style;
+        } stockPens[] = {{WHITE_PEN, RGB(255, 255, 255), PS_SOLID}, {BLACK_PEN, 0, PS_SOLID}, {NULL_PEN, 0, PS_NULL}};
+        for (const auto& p : stockPens) {
+            PenObject pen;
+            pen.style = p.style;
+            pen.brush.lbColor = p.color;
+            stock[p.index] = pens.Add(Held<PenObject>{std::move(pen), true, 0});
+        }
+    }
+};
+
+// Never destroyed: a DC still alive at exit gives its selections back to it.
+Tables& Objects()
+{
+    static Tables* tables = new Tables;
+    return *tables;
+}
+
+template <typename Table, typename Object>
+HGDIOBJ AddTo(Table& table, Object object)
+{
+    HGDIOBJ handle = table.Add(Held<Object>{std::move(object), false, 0});
+    if (handle == nullptr)
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return handle;
+}
+
+}  // namespace
+
+namespace host::internal {
+
+HGDIOBJ AddPen(PenObject pen)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    return AddTo(t.pens, std::move(pen));
+}
+
+HGDIOBJ AddBrush(BrushObject brush)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    return AddTo(t.brushes, std::move(brush));
+}
+
+HGDIOBJ AddRegion(Region region)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    return AddTo(t.regions, std::move(region));
+}
+
+std::optional<ObjectKind> KindOf(HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    if (t.pens.Find(handle) != nullptr)
+        return ObjectKind::Pen;
+    if (t.brushes.Find(handle) != nullptr)
+        return ObjectKind::Brush;
+    if (t.regions.Find(handle) != nullptr)
+        return ObjectKind::Region;
+    return std::nullopt;
+}
+
+std::optional<PenObject> PenOf(HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    const auto* held = t.pens.Find(handle);
+    return held != nullptr ? std::optional<PenObject>(held->object) : std::nullopt;
+}
+
+std::optional<BrushObject> BrushObjectOf(HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    const auto* held = t.brushes.Find(handle);
+    return held != nullptr ? std::optional<BrushObject>(held->object) : std::nullopt;
+}
+
+std::optional<Region> RegionOf(HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    const auto* held = t.regions.Find(handle);
+    return held != nullptr ? std::optional<Region>(held->object) : std::nullopt;
+}
+
+bool SetRegionOf(HGDIOBJ handle, Region region)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    auto* held = t.regions.Find(handle);
+    if (held == nullptr)
+        return false;
+    held->object = std::move(region);
+    return true;
+}
+
+HGDIOBJ StockObjectOf(int index)
+{
+    Tables& t = Objects();
+    return index >= 0 && index <= NULL_PEN ? t.stock[index] : nullptr;
+}
+
+void Select(HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    t.Visit(handle, [](auto& held) { ++held.selections; });
+}
+
+void Deselect(HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    t.Visit(handle, [](auto& held) { held.selections -= held.selections > 0 ? 1 : 0; });
+}
+
+bool DeleteGdiObject(HGDIOBJ handle)
+{
+    // What is taken out dies after the lock is left: a brush's realisations go with it.
+    std::optional<Held<PenObject>> pen;
+    std::optional<Held<BrushObject>> brush;
+    std::optional<Held<Region>> region;
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    bool stock = false;
+    bool selected = false;
+    if (!t.Visit(handle, [&](const auto& held) {
+            stock = held.stock;
+            selected = held.selections > 0;
+        }))
+        return false;
+    if (stock)
+        return true;  // deleting a stock object is harmless and does nothing
+    if (selected)
+        return false;
+    pen = t.pens.Remove(handle);
+    brush = t.brushes.Remove(handle);
+    region = t.regions.Remove(handle);
+    return true;
+}
+
+size_t LiveApplicationObjectCount()
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    size_t live = 0;
+    auto count = [&](HGDIOBJ, const auto& held) { live += held.stock ? 0 : 1; };
+    t.pens.ForEach(count);
+    t.brushes.ForEach(count);
+    t.regions.ForEach(count);
+    return live;
+}
+
+}  // namespace host::internal

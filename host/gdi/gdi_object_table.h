@@ -1,0 +1,49 @@
+// The application's GDI objects (pens, brushes, regions) in one table of checked handles, each
+// family under its own tag. A DC names its selections by handle; a selected pen or brush cannot
+// be deleted, and stock objects are never deleted.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+
+#include "host/gdi/engine_brushes.h"
+#include "host/gdi/region.h"
+
+namespace host::internal {
+
+struct PenObject {
+    DWORD style = PS_SOLID;  // PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK bits
+    bool geometric = false;
+    bool extended = false;   // made by ExtCreatePen
+    LONG width = 1;          // pixels; a cosmetic pen is one pixel
+    LOGBRUSH brush{BS_SOLID, 0, 0};
+    std::shared_ptr<RealizationCache> realizations;  // a hatched geometric pen's
+};
+
+struct BrushObject {
+    UINT style = BS_SOLID;   // BS_SOLID, BS_NULL or BS_HATCHED
+    COLORREF color = 0;
+    ULONG hatch = 0;
+    std::shared_ptr<RealizationCache> realizations;
+};
+
+enum class ObjectKind { Pen, Brush, Region };
+
+HGDIOBJ AddPen(PenObject pen);        // NULL with ERROR_NOT_ENOUGH_MEMORY when the table is full
+HGDIOBJ AddBrush(BrushObject brush);
+HGDIOBJ AddRegion(Region region);
+std::optional<ObjectKind> KindOf(HGDIOBJ handle);
+std::optional<PenObject> PenOf(HGDIOBJ handle);
+std::optional<BrushObject> BrushObjectOf(HGDIOBJ handle);
+std::optional<Region> RegionOf(HGDIOBJ handle);
+bool SetRegionOf(HGDIOBJ handle, Region region);
+HGDIOBJ StockObjectOf(int index);     // NULL for an index not served
+// A DC takes and gives back a selection; both ignore a wrong handle.
+void Select(HGDIOBJ handle);
+void Deselect(HGDIOBJ handle);
+// FALSE for a wrong handle or a selected object; a stock object stays (TRUE).
+bool DeleteGdiObject(HGDIOBJ handle);
+size_t LiveApplicationObjectCount();  // not counting stock objects
+
+}  // namespace host::internal

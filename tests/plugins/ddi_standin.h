@@ -1,0 +1,84 @@
+// A rendering library stand-in for the host's GDI tests: its drawing entries record what GDI
+// hands them (paths, clips, brushes, line attributes, mixes) and answer as the test configured.
+// The test loads it first, configures it through DdiStandInConfigure, then makes a printer DC.
+#pragma once
+#include <windows.h>
+#include <winddi.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/testing.h"
+
+namespace ddi_standin {
+
+constexpr FLONG kDrawingHooks = HOOK_BITBLT | HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH;
+constexpr FLONG kAllCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
+
+struct Config {
+    FLONG hooks = kDrawingHooks;
+    FLONG caps = kAllCaps;
+    LONG width = 1000;       // the page in pixels
+    LONG height = 800;
+    LONG bandHeight = 0;     // non-zero: a banding bitmap surface of this height
+    ULONG paletteMode = PAL_RGB;
+    bool drawingEntries = true;   // false: DrvEnableDriver gives no drawing entries (GDI's defaults stand)
+    // Answers of the drawing entries (TRUE, FALSE or DDI_ERROR).
+    BOOL strokeResult = TRUE;
+    BOOL fillResult = TRUE;
+    BOOL strokeAndFillResult = TRUE;
+    BOOL bitBltResult = TRUE;
+    BOOL realizeResult = TRUE;
+    bool declineCurves = false;   // answer FALSE for a path that holds Beziers
+    bool realizeBrushes = true;   // ask BRUSHOBJ_pvGetRbrush for every pattern brush
+    ULONG clipBatch = 2;          // rectangles in the buffer given to CLIPOBJ_bEnum
+};
+
+struct Call {
+    std::string name;
+    POINTL band{0, 0};              // the band being drawn on a banding surface
+    SURFOBJ* surface = nullptr;
+    // the path
+    FLONG pathFlags = 0;
+    ULONG curves = 0;
+    std::vector<host::PathBatch> path;
+    RECTFX bounds{};
+    // the clip (NULL: none given)
+    bool hasClip = false;
+    BYTE dComplexity = 0;
+    BYTE fComplexity = 0;
+    BYTE mode = 0;
+    RECTL clipBounds{};
+    ULONG clipCount = 0;             // CLIPOBJ_cEnumStart's answer (bAll FALSE, CD_ANY)
+    std::vector<ULONG> clipBatches;  // rectangles of each CLIPOBJ_bEnum
+    std::vector<RECTL> clipRects;
+    // brushes: iSolidColor, BRUSHOBJ_ulGetBrushColor and the realisation (stroke or only brush first)
+    bool brushGiven = false;
+    ULONG brushColor = 0;
+    ULONG brushRgb = 0;
+    PVOID brushRealization = nullptr;
+    ULONG fillColor = 0;
+    PVOID fillRealization = nullptr;
+    std::optional<LINEATTRS> line;
+    std::vector<FLOAT_LONG> style;
+    ULONG xformKind = DDI_ERROR;     // XFORMOBJ_iGetXform; DDI_ERROR without one
+    ULONG mix = 0;                   // MIX, or ROP4 of DrvBitBlt
+    FLONG options = 0;
+    RECTL target{};
+    std::optional<POINTL> brushOrigin;
+    // DrvRealizeBrush
+    ULONG hatch = 0;
+    SIZEL patternSize{};
+    ULONG patternFormat = 0;
+    std::vector<BYTE> patternRows;  // the first byte of each row, from the top
+    std::vector<BYTE> maskRows;
+    std::vector<ULONG> xlate;       // XLATEOBJ_iXlate of indices 0 and 1
+};
+
+// Exported procedures (C names): DdiStandInConfigure, DdiStandInCalls, DdiStandInReset.
+using ConfigureProc = void (*)(const Config* config);
+using CallsProc = const std::vector<Call>* (*)();
+using ResetProc = void (*)();
+
+}  // namespace ddi_standin
