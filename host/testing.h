@@ -82,7 +82,8 @@ struct DialogRun {
 std::vector<DialogRun> DialogRuns();
 void ClearDialogRuns();
 
-// Resets every switch above (not the sandbox files).
+// Resets every switch above (not the sandbox files), then lets go of the rendering
+// libraries GDI keeps without a DC (see ReleaseUnusedDriverLibraries).
 void ResetHost();
 
 }  // namespace host
@@ -109,7 +110,10 @@ struct DriverSetup {
     std::u16string configFile;
     DWORD version = 3;
 };
-void AddPrinterDriver(const DriverSetup& driver);  // replaces a driver of the same name (any case)
+// Replaces a driver of the same name (any case). Adding, replacing or deleting a driver
+// unloads its rendering library when GDI keeps it without a DC, as an upgrade does.
+void AddPrinterDriver(const DriverSetup& driver);
+bool DeletePrinterDriver(const std::u16string& name);  // false: no driver of that name in this sandbox
 struct DriverPackage {
     std::u16string driverName;
     std::string sourceDir;       // Linux folders; *.XML *.INI *.DAT *.XMD of sourceDir, *.res of buildDir
@@ -158,10 +162,14 @@ void ClearDdiCalls();
 // walked, or -1 when a call failed or maxBands passed without the end.
 using BandCallback = std::function<void(SURFOBJ* pso, POINTL origin)>;
 int DriveBands(HDC hdc, const BandCallback& onBand, int maxBands = 100000);
-// Host GDI objects alive now: printer DCs, PDEVs, surfaces, palettes and driver libraries GDI holds,
+// Host GDI objects alive now: printer DCs, PDEVs, surfaces, palettes and the driver libraries DCs use,
 // paths and clips a driver made and did not delete, the application's pens, brushes and regions
 // (not the stock ones), and the drawing objects the test API handed out.
 size_t LiveGdiObjects();
+// GDI keeps a rendering library loaded after its last DC is deleted; this unloads every
+// one no DC uses (DrvDisableDriver, then FreeLibrary: its process detach runs) and
+// returns how many went.
+size_t ReleaseUnusedDriverLibraries();
 }  // namespace host
 
 namespace host {

@@ -1,9 +1,12 @@
 // Loading and enabling rendering libraries: DrvEnableDriver runs once per load and its DRVFN
-// table is copied over the engine's defaults; DrvDisableDriver runs before the last FreeLibrary.
+// table is copied over the engine's defaults. A library stays loaded after its last DC;
+// DrvDisableDriver runs before its FreeLibrary when it is released unused.
 #include "host/gdi/driver_library.h"
 
 #include "host/gdi/gdi_objects.h"
+#include "host/kernel32/sandbox.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -121,19 +124,50 @@ host::internal::DriverEntries EntriesOf(const DRVENABLEDATA& data, HMODULE modul
 std::recursive_mutex g_libraryLock;
 std::vector<std::shared_ptr<host::internal::DriverLibrary>> g_libraries;
 
+// The full form of a driver path, so that two spellings of one file meet; as given when refused.
+std::u16string FullPath(LPCWSTR path)
+{
+    std::u16string full;
+    DWORD error = ERROR_SUCCESS;
+    if (!host::internal::FullWindowsPath(path, &full, &error))
+        full = path;
+    return full;
+}
+
+std::shared_ptr<host::internal::DriverLibrary> KeptLocked(const std::u16string& path)
+{
+    for (const std::shared_ptr<host::internal::DriverLibrary>& library : g_libraries)
+        if (host::internal::EqualNoCase(library->path, path))
+            return library;
+    return nullptr;
+}
+
 }  // namespace
 
 namespace host::internal {
 
 std::shared_ptr<DriverLibrary> AcquireDriverLibrary(LPCWSTR driverPath)
 {
+    if (driverPath == nullptr || *driverPath == 0) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    const std::u16string path = FullPath(driverPath);
+    {
+        std::lock_guard lock(g_libraryLock);
+        if (std::shared_ptr<DriverLibrary> kept = KeptLocked(path)) {
+            ++kept->users;
+            return kept;
+        }
+    }
     HMODULE module = LoadLibraryW(driverPath);
     if (module == nullptr)
         return nullptr;
     std::lock_guard lock(g_libraryLock);
     for (const std::shared_ptr<DriverLibrary>& library : g_libraries) {
-        if (library->module == module) {
+        if (library->module == module) {  // loaded meanwhile, or by another spelling: its own reference holds it
             ++library->users;
+            FreeLibrary(module);
             return library;
         }
     }
@@ -152,6 +186,7 @@ std::shared_ptr<DriverLibrary> AcquireDriverLibrary(LPCWSTR driverPath)
     }
     auto library = std::make_shared<DriverLibrary>();
     library->module = module;
+    library->path = path;
     library->entries = EntriesOf(data, module);
     library->users = 1;
     g_libraries.push_back(library);
@@ -160,21 +195,39 @@ std::shared_ptr<DriverLibrary> AcquireDriverLibrary(LPCWSTR driverPath)
 
 void ReleaseDriverLibrary(const std::shared_ptr<DriverLibrary>& library)
 {
+    std::lock_guard lock(g_libraryLock);
+    if (library->users > 0)
+        --library->users;
+}
+
+size_t ReleaseUnusedDriverLibraries(LPCWSTR driverPath)
+{
+    const std::u16string path = driverPath != nullptr ? FullPath(driverPath) : std::u16string();
+    std::vector<std::shared_ptr<DriverLibrary>> going;
     {
         std::lock_guard lock(g_libraryLock);
-        if (--library->users == 0) {
-            LogDdiCall("DrvDisableDriver");
-            library->entries.disableDriver();
-            std::erase(g_libraries, library);
+        for (const std::shared_ptr<DriverLibrary>& library : g_libraries) {
+            if (library->users == 0 && (driverPath == nullptr || EqualNoCase(library->path, path))) {
+                LogDdiCall("DrvDisableDriver");
+                library->entries.disableDriver();
+                going.push_back(library);
+            }
         }
+        std::erase_if(g_libraries, [&](const std::shared_ptr<DriverLibrary>& library) {
+            return std::find(going.begin(), going.end(), library) != going.end();
+        });
     }
-    FreeLibrary(library->module);
+    // Unloading runs the library's detach, which may call the host: no lock held.
+    for (const std::shared_ptr<DriverLibrary>& library : going)
+        FreeLibrary(library->module);
+    return going.size();
 }
 
 size_t LiveDriverLibraryCount()
 {
     std::lock_guard lock(g_libraryLock);
-    return g_libraries.size();
+    return static_cast<size_t>(std::count_if(g_libraries.begin(), g_libraries.end(),
+                                             [](const std::shared_ptr<DriverLibrary>& library) { return library->users > 0; }));
 }
 
 }  // namespace host::internal

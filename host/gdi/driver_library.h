@@ -39,17 +39,25 @@ struct DriverEntries {
     PFN_DrvRealizeBrush realizeBrush;
 };
 
+// A loaded rendering library. GDI keeps it (one module reference, enabled once) after
+// its last DC, as a printing process keeps its driver in use, until the driver is
+// deleted or upgraded, the test switches are reset, or the process ends.
 struct DriverLibrary {
     HMODULE module = nullptr;
+    std::u16string path;  // the full Windows path it was loaded by
     DriverEntries entries{};
-    int users = 0;  // DCs holding the library; DrvDisableDriver runs when the last one goes
+    int users = 0;  // DCs holding the library
 };
 
-// Loads the library (one LoadLibraryW per call) and enables it on its first load; NULL with
+// The kept library of this path, or a new load enabled by DrvEnableDriver; NULL with
 // last-error set when it cannot be loaded, has no DrvEnableDriver or the driver refuses.
 std::shared_ptr<DriverLibrary> AcquireDriverLibrary(LPCWSTR driverPath);
-// Gives back what AcquireDriverLibrary took (the library may be unloaded).
+// Gives back what AcquireDriverLibrary took; the library stays loaded.
 void ReleaseDriverLibrary(const std::shared_ptr<DriverLibrary>& library);
+// DrvDisableDriver and FreeLibrary for each kept library no DC uses, of this path (any
+// spelling of it) or of every path for NULL; how many went.
+size_t ReleaseUnusedDriverLibraries(LPCWSTR driverPath);
+// Libraries that DCs use now (kept ones without a DC are not counted).
 size_t LiveDriverLibraryCount();
 
 }  // namespace host::internal

@@ -55,4 +55,9 @@ __attribute__((visibility("default"))) size_t LiveGdiObjects()
            internal::LiveDriverClipCount() + internal::LiveApplicationObjectCount() + internal::LiveTestObjectCount();
 }
 
+__attribute__((visibility("default"))) size_t ReleaseUnusedDriverLibraries()
+{
+    return internal::ReleaseUnusedDriverLibraries(nullptr);
+}
+
 }  // namespace host

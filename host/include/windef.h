@@ -128,6 +128,10 @@ typedef LONG_PTR (*FARPROC)();
 #define SUBLANG_NEUTRAL 0x00
 #define SUBLANG_DEFAULT 0x01
 
+// 100-nanosecond intervals since 1601-01-01 (UTC), low part first.
+struct FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; };
+typedef FILETIME* PFILETIME;
+typedef FILETIME* LPFILETIME;
 struct POINT { LONG x; LONG y; };
 struct POINTL { LONG x; LONG y; };
 struct SIZE { LONG cx; LONG cy; };

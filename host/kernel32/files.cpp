@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,42 @@ bool SameFile(const OpenFile& file, const struct stat& info)
 DWORD MissingFileError(const MappedPath& path)
 {
     return path.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+// stat(2) of a Windows path; false with the last error set as the path calls report it.
+bool StatPath(LPCWSTR windowsPath, struct stat* info)
+{
+    MappedPath path;
+    DWORD error = ERROR_SUCCESS;
+    if (!host::internal::MapWindowsPath(windowsPath, &path, &error)) {
+        SetLastError(error);
+        return false;
+    }
+    if (stat(path.linuxPath.c_str(), info) != 0) {
+        SetLastError(MissingFileError(path));
+        return false;
+    }
+    return true;
+}
+
+// FILE_ATTRIBUTE_DIRECTORY for folders; files show FILE_ATTRIBUTE_ARCHIVE (as a
+// freshly written Windows file does), plus FILE_ATTRIBUTE_READONLY when not writable.
+DWORD AttributesOf(const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    return FILE_ATTRIBUTE_ARCHIVE | ((info.st_mode & S_IWUSR) == 0 ? FILE_ATTRIBUTE_READONLY : 0);
+}
+
+// 100-ns intervals since 1601 from a Unix time; 0 for a time before 1601.
+FILETIME FileTimeOf(const struct timespec& time)
+{
+    constexpr LONGLONG kSecondsFrom1601To1970 = 11644473600LL;
+    constexpr LONGLONG kIntervalsPerSecond = 10000000LL;
+    const LONGLONG seconds = static_cast<LONGLONG>(time.tv_sec) + kSecondsFrom1601To1970;
+    const ULONGLONG intervals =
+        seconds < 0 ? 0 : static_cast<ULONGLONG>(seconds * kIntervalsPerSecond + time.tv_nsec / 100);
+    return FILETIME{static_cast<DWORD>(intervals), static_cast<DWORD>(intervals >> 32)};
 }
 
 // Opens `path` as CreateFileW does; the caller holds the table lock so that the
@@ -473,25 +510,38 @@ WINHOSTAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNa
     return TRUE;
 }
 
-// FILE_ATTRIBUTE_DIRECTORY for folders; files show FILE_ATTRIBUTE_ARCHIVE (as a
-// freshly written Windows file does), plus FILE_ATTRIBUTE_READONLY when not writable.
 WINHOSTAPI DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName)
 {
     HOST_FAULT_SITE("GetFileAttributesW");
-    MappedPath path;
-    DWORD error = ERROR_SUCCESS;
-    if (!host::internal::MapWindowsPath(lpFileName, &path, &error)) {
-        SetLastError(error);
-        return INVALID_FILE_ATTRIBUTES;
+    struct stat info;
+    return StatPath(lpFileName, &info) ? AttributesOf(info) : INVALID_FILE_ATTRIBUTES;
+}
+
+// The standard level only. A folder has size 0; the file system here keeps no
+// creation time, so the last-write time stands in for it.
+WINHOSTAPI BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
+                                            LPVOID lpFileInformation)
+{
+    HOST_FAULT_SITE("GetFileAttributesExW");
+    if (fInfoLevelId != GetFileExInfoStandard || lpFileInformation == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
     }
     struct stat info;
-    if (stat(path.linuxPath.c_str(), &info) != 0) {
-        SetLastError(MissingFileError(path));
-        return INVALID_FILE_ATTRIBUTES;
+    if (!StatPath(lpFileName, &info))
+        return FALSE;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    data.dwFileAttributes = AttributesOf(info);
+    data.ftLastWriteTime = FileTimeOf(info.st_mtim);
+    data.ftCreationTime = data.ftLastWriteTime;
+    data.ftLastAccessTime = FileTimeOf(info.st_atim);
+    if (!S_ISDIR(info.st_mode)) {
+        const auto size = static_cast<ULONGLONG>(info.st_size);
+        data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+        data.nFileSizeLow = static_cast<DWORD>(size);
     }
-    if (S_ISDIR(info.st_mode))
-        return FILE_ATTRIBUTE_DIRECTORY;
-    return FILE_ATTRIBUTE_ARCHIVE | ((info.st_mode & S_IWUSR) == 0 ? FILE_ATTRIBUTE_READONLY : 0);
+    memcpy(lpFileInformation, &data, sizeof(data));
+    return TRUE;
 }
 
 // Renames a file in one step (rename(2)), replacing the target only with

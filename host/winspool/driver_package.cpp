@@ -48,6 +48,8 @@ namespace host {
 __attribute__((visibility("default"))) std::u16string InstallDriverPackage(const DriverPackage& package)
 {
     const std::u16string dir = std::u16string(internal::kLocalDriverDirectory) + u"\\3\\";
+    // A library GDI keeps loaded must not be written over while mapped.
+    internal::RetireDriverLibraries(package.driverName, dir + u"ZBN36WRM.DLL");
     fs::create_directories(LinuxPathOf(dir.substr(0, dir.size() - 1)));
     if (!package.sourceDir.empty()) {
         for (const fs::directory_entry& entry : fs::directory_iterator(package.sourceDir)) {

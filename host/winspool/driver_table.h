@@ -6,6 +6,7 @@
 #include "host/testing.h"
 
 #include <optional>
+#include <string>
 
 namespace host::internal {
 
@@ -23,5 +24,8 @@ inline constexpr char16_t kLocalDriverDirectory[] = u"C:\\Windows\\System32\\spo
 
 // The driver of that name (case-insensitive) added in the current sandbox.
 std::optional<DriverSetup> FindPrinterDriver(LPCWSTR name);
+// Before a driver of that name is replaced or deleted (or its files overwritten): GDI
+// lets go of the rendering library of its old path and of the new one when no DC uses it.
+void RetireDriverLibraries(const std::u16string& driverName, const std::u16string& newDriverPath);
 
 }  // namespace host::internal

@@ -1,6 +1,8 @@
-// The spooler's driver list (host::AddPrinterDriver) and GetPrinterDriverW.
-// Each driver remembers the sandbox root it was added under; other roots do not see it.
+// The spooler's driver list (host::AddPrinterDriver, host::DeletePrinterDriver) and
+// GetPrinterDriverW. Each driver remembers the sandbox root it was added under; other
+// roots do not see it.
 #include "host/base/fault_site.h"
+#include "host/gdi/driver_library.h"
 #include "host/winspool/driver_table.h"
 #include "host/winspool/info_packer.h"
 #include "host/winspool/printer_table.h"
@@ -34,6 +36,15 @@ std::optional<DriverSetup> FindPrinterDriver(LPCWSTR name)
     return std::nullopt;
 }
 
+void RetireDriverLibraries(const std::u16string& driverName, const std::u16string& newDriverPath)
+{
+    std::optional<DriverSetup> old = FindPrinterDriver(driverName.c_str());
+    if (old && !old->driverPath.empty())
+        ReleaseUnusedDriverLibraries(old->driverPath.c_str());
+    if (!newDriverPath.empty())
+        ReleaseUnusedDriverLibraries(newDriverPath.c_str());
+}
+
 }  // namespace host::internal
 
 namespace host {
@@ -41,12 +52,23 @@ namespace host {
 // Drivers of sandboxes that are gone are dropped here too.
 __attribute__((visibility("default"))) void AddPrinterDriver(const DriverSetup& driver)
 {
+    internal::RetireDriverLibraries(driver.name, driver.driverPath);
     const std::string root = SandboxRoot();
     std::lock_guard lock(internal::g_driverLock);
     std::erase_if(internal::g_drivers, [&](const internal::Driver& d) {
         return d.sandboxRoot != root || lstrcmpiW(d.setup.name.c_str(), driver.name.c_str()) == 0;
     });
     internal::g_drivers.push_back(internal::Driver{driver, root});
+}
+
+__attribute__((visibility("default"))) bool DeletePrinterDriver(const std::u16string& name)
+{
+    internal::RetireDriverLibraries(name, u"");
+    const std::string root = SandboxRoot();
+    std::lock_guard lock(internal::g_driverLock);
+    return std::erase_if(internal::g_drivers, [&](const internal::Driver& d) {
+               return d.sandboxRoot == root && lstrcmpiW(d.setup.name.c_str(), name.c_str()) == 0;
+           }) != 0;
 }
 
 }  // namespace host

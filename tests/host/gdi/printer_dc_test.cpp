@@ -1,11 +1,14 @@
 // The printer DC end to end against the installed rendering library: CreateDCW's DDI order,
-// GetDeviceCaps from the driver's GDIINFO, ResetDCW's order, and nothing left behind.
+// GetDeviceCaps from the driver's GDIINFO, ResetDCW's order, the library kept after the
+// last DC, and nothing left behind.
 #include "host/testing.h"
 #include "tests/support/host_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        InstallPackagePrinter(kDriverName, kPrinterName, false);
+        driverFolder_ = InstallPackagePrinter(kDriverName, kPrinterName, false);
         liveBefore_ = host::LiveGdiObjects();
         host::ClearDdiCalls();
     }
@@ -37,6 +40,7 @@ protected:
         return dm;
     }
 
+    std::u16string driverFolder_;
     size_t liveBefore_ = 0;
 };
 
@@ -47,11 +51,64 @@ TEST_F(PrinterDcTest, CreateAndDeleteCallTheDriverInGdiOrder)
     EXPECT_NE(nullptr, host::DeviceSurfaceOf(hdc));
     EXPECT_NE(0u, host::SurfaceHooks(host::DeviceSurfaceOf(hdc)));
     ASSERT_TRUE(DeleteDC(hdc));
-    const std::vector<std::string> expected = {"DrvEnableDriver",   "DrvEnablePDEV",   "DrvCompletePDEV",
-                                               "DrvEnableSurface",  "DrvDisableSurface", "DrvDisablePDEV",
-                                               "DrvDisableDriver"};
+    std::vector<std::string> expected = {"DrvEnableDriver",  "DrvEnablePDEV",     "DrvCompletePDEV",
+                                         "DrvEnableSurface", "DrvDisableSurface", "DrvDisablePDEV"};
     EXPECT_EQ(expected, host::DdiCalls());
     EXPECT_EQ(liveBefore_, host::LiveGdiObjects());
+    // The library outlives its last DC; it is disabled only when let go.
+    EXPECT_EQ(1u, host::ReleaseUnusedDriverLibraries());
+    expected.push_back("DrvDisableDriver");
+    EXPECT_EQ(expected, host::DdiCalls());
+    EXPECT_EQ(0u, host::ReleaseUnusedDriverLibraries());
+}
+
+// GDI keeps the rendering library after the last DC: the next DC finds it enabled. It goes
+// (disabled, then unloaded) only unused, when let go, when its driver is deleted or
+// upgraded, or at a reset of the host.
+TEST_F(PrinterDcTest, TheLibraryStaysLoadedUntilItsDriverChanges)
+{
+    const std::u16string driverPath = driverFolder_ + u"ZBN36WRM.DLL";
+    const auto reinstall = [] { InstallPackagePrinter(kDriverName, kPrinterName, false); };
+    const struct {
+        const char* name;
+        std::function<void()> release;
+    } ways[] = {
+        {"let go", [] { host::ReleaseUnusedDriverLibraries(); }},
+        {"driver deleted", [&] { EXPECT_TRUE(host::DeletePrinterDriver(u"zbn36 colour LASER")); reinstall(); }},
+        {"driver replaced", [&] {
+             host::DriverSetup driver;
+             driver.name = kDriverName;
+             driver.driverPath = driverPath;
+             driver.dataFile = driverFolder_ + u"ZBN36.XML";
+             host::AddPrinterDriver(driver);
+         }},
+        {"package installed again", reinstall},
+        {"host reset", [] { host::ResetHost(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        HDC first = CreateDCW(nullptr, kPrinterName, nullptr, nullptr);
+        ASSERT_NE(nullptr, first);
+        ASSERT_TRUE(DeleteDC(first));
+        const HMODULE kept = GetModuleHandleW(driverPath.c_str());
+        ASSERT_NE(nullptr, kept);
+        host::ClearDdiCalls();
+        HDC hdc = CreateDCW(nullptr, kPrinterName, nullptr, nullptr);
+        ASSERT_NE(nullptr, hdc);
+        const std::vector<std::string> warm = {"DrvEnablePDEV", "DrvCompletePDEV", "DrvEnableSurface"};
+        EXPECT_EQ(warm, host::DdiCalls());
+        // A DC in use keeps the library through every way of letting it go.
+        EXPECT_EQ(0u, host::ReleaseUnusedDriverLibraries());
+        ASSERT_TRUE(DeleteDC(hdc));
+        EXPECT_EQ(kept, GetModuleHandleW(driverPath.c_str()));
+        host::ClearDdiCalls();
+        way.release();
+        const std::vector<std::string> calls = host::DdiCalls();
+        EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "DrvDisableDriver"));
+        EXPECT_EQ(nullptr, GetModuleHandleW(driverPath.c_str()));
+        EXPECT_EQ(liveBefore_, host::LiveGdiObjects());
+    }
+    EXPECT_FALSE(host::DeletePrinterDriver(u"No Such Driver"));
 }
 
 // Every index GetDeviceCaps answers for a printer is the GDIINFO (or DEVINFO) field the
@@ -163,6 +220,7 @@ TEST_F(PrinterDcTest, AFailedEnableLeavesNothingBehind)
     for (const char* api : failing) {
         SCOPED_TRACE(api);
         host::ClearFaults();
+        host::ReleaseUnusedDriverLibraries();  // each case loads the library anew
         host::InjectFailure(api);
         HDC hdc = CreateDCW(nullptr, kPrinterName, nullptr, nullptr);
         if (hdc != nullptr) {

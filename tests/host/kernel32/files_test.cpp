@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -397,6 +398,57 @@ TEST_F(FilesTest, CreateDirectoryAndAttributes)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetFileAttributesW(u"C:\\Data\\missing\\x"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+ULONGLONG Intervals(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Size and times as the standard level reports them: the last-write time in 100-ns units
+// since 1601 follows the file's modification time; folders have size 0.
+TEST_F(FilesTest, AttributesExGiveSizeAndLastWriteTime)
+{
+    WriteContent(kFile);
+    const std::filesystem::path linux = host::LinuxPathOf(kFile);
+    // 2021-01-01 00:00:00.1234567 UTC: 13253932800 s after 1601.
+    const auto written = std::chrono::file_clock::from_sys(std::chrono::sys_days{std::chrono::year{2021} / 1 / 1} +
+                                                           std::chrono::nanoseconds{123456700});
+    std::filesystem::last_write_time(linux, written);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    data.nFileSizeHigh = kPlanted;
+    ASSERT_TRUE(GetFileAttributesExW(u"c:\\data\\FILE.BIN", GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(data.nFileSizeHigh, 0u);
+    EXPECT_EQ(data.nFileSizeLow, kContentSize);
+    EXPECT_EQ(Intervals(data.ftLastWriteTime), 13253932800ULL * 10000000ULL + 1234567ULL);
+
+    // A rewrite of the same size shows in the time alone.
+    std::filesystem::last_write_time(linux, written + std::chrono::seconds{2});
+    WIN32_FILE_ATTRIBUTE_DATA later{};
+    ASSERT_TRUE(GetFileAttributesExW(kFile, GetFileExInfoStandard, &later));
+    EXPECT_EQ(Intervals(later.ftLastWriteTime), Intervals(data.ftLastWriteTime) + 20000000ULL);
+
+    ASSERT_TRUE(GetFileAttributesExW(u"C:\\Data", GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(data.nFileSizeLow, 0u);
+
+    const struct {
+        LPCWSTR path;
+        GET_FILEEX_INFO_LEVELS level;
+        bool withBuffer;
+        DWORD error;
+    } refused[] = {
+        {u"C:\\Data\\missing", GetFileExInfoStandard, true, ERROR_FILE_NOT_FOUND},
+        {u"C:\\Data\\missing\\x", GetFileExInfoStandard, true, ERROR_PATH_NOT_FOUND},
+        {kFile, GetFileExMaxInfoLevel, true, ERROR_INVALID_PARAMETER},
+        {kFile, GetFileExInfoStandard, false, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& row : refused) {
+        SetLastError(kPlanted);
+        EXPECT_FALSE(GetFileAttributesExW(row.path, row.level, row.withBuffer ? &data : nullptr));
+        EXPECT_EQ(GetLastError(), row.error);
+    }
 }
 
 }  // namespace
