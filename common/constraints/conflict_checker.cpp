@@ -74,28 +74,34 @@ ConflictChecker::ConflictChecker(HANDLE printer, PRINTER_INFO_2W* printerInfo)
     ruleBits.Clear();
     actionBits.Clear();
     Reset();
-    node = GetDriverData(printer, printerInfo);
-    if (node == nullptr) {
-        return;
-    }
-    // Under the lock, so two sheets opening together read the file once.
+    HRESULT read = S_OK;
+    node = GetDriverData(printer, printerInfo, &read);
+    complete_ = node != nullptr ? ReadRules() : !ReadFailedPartWay(read);
+}
+
+// Under the lock, so two sheets opening together read the file once. FALSE when
+// the read failed part-way.
+BOOL ConflictChecker::ReadRules()
+{
+    HRESULT result = S_OK;
     EnterDriverLock();
     if (node->conditions == nullptr) {
-        const WCHAR* path = DriverFileTable(printer, printerInfo).FindFile(static_cast<UINT>(FileKind::ErrorCheckDefinition));
+        const WCHAR* path = DriverFileTable(node).FindFile(static_cast<UINT>(FileKind::ErrorCheckDefinition));
         if (path != nullptr) {
             auto* reader = new (std::nothrow) ErrorCheckReader(node);
-            if (reader != nullptr) {
-                ParseXmlFile(path, reader);
-                delete reader;
-            }
+            result = reader != nullptr ? ReadDefinitionFile(node, StampSlot::ErrorCheckDefinition, path, reader)
+                                       : E_OUTOFMEMORY;
+            delete reader;
         }
     }
     LeaveDriverLock();
+    return !ReadFailedPartWay(result);
 }
 
 void ConflictChecker::Reset()
 {
     node = nullptr;
+    complete_ = TRUE;
     ruleBits.Clear();
     actionBits.Clear();
 }
@@ -197,6 +203,12 @@ INT ConflictChecker::CheckSettingChange(HWND pageWindow, UINT settingId, DWORD n
     // Device options and user records are not checked.
     if (table == nullptr || table->CurrentGroup() == nullptr || table->CurrentGroup()->category != kCategoryDocument) {
         return 1;
+    }
+    if (!complete_) {
+        complete_ = node != nullptr && ReadRules();
+        if (!complete_) {
+            return 0;
+        }
     }
     ConditionEvaluator* rules = node != nullptr ? node->conditions : nullptr;
     if (rules == nullptr) {

@@ -106,8 +106,11 @@ public:
     ConflictChecker(HANDLE printer, PRINTER_INFO_2W* printerInfo);
 
     // 1: the change may stand (accepted as it is, the caller sets the value; or
-    // accepted in the dialog, the working block then already holds it). 0: refused.
+    // accepted in the dialog, the working block then already holds it). 0: refused,
+    // also while the rules cannot be read for want of memory (each check tries again).
     INT CheckSettingChange(HWND pageWindow, UINT settingId, DWORD newValue, SheetContext* sheet);
+    // FALSE while reading the rules failed part-way (nothing of them kept).
+    BOOL Complete() const { return complete_; }
     void Reset();
 
     // The setting being checked; 0 outside a check. Rule handlers and the
@@ -125,7 +128,10 @@ public:
 
 private:
     friend struct CheckScope;
+    BOOL ReadRules();
+
     UINT changingId_ = 0;
+    BOOL complete_ = TRUE;
 };
 
 // The id of the setting the sheet's checker is checking; 0 outside a check or without a checker.

@@ -53,16 +53,6 @@ void ForEachNumber(const WCHAR* text, Take take)
     }
 }
 
-void ReplaceList(PositionList& list, const WCHAR* text)
-{
-    PositionList parsed = {};
-    if (!ParsePositionList(text, &parsed))
-        return;
-    if (list.items != nullptr)
-        MemFree(list.items);
-    list = parsed;
-}
-
 template <typename Record>
 Record* Last(RuleArray<Record>& array)
 {
@@ -106,13 +96,17 @@ HRESULT STDMETHODCALLTYPE ErrorCheckReader::startDocument()
 {
     section_ = kNoSection;
     rootSeen_ = FALSE;
-    return node_ == nullptr || evaluator_ == nullptr ? E_FAIL : S_OK;
+    if (node_ == nullptr)
+        return E_FAIL;
+    return evaluator_ == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE ErrorCheckReader::endDocument()
 {
     if (node_ == nullptr || evaluator_ == nullptr || node_->conditions != nullptr)
         return E_FAIL;
+    if (OutOfMemory())
+        return E_OUTOFMEMORY;
     // A document of another kind gives no rules, but it was read: the node is not parsed again.
     if (!rootSeen_)
         evaluator_->Clear();
@@ -164,7 +158,7 @@ HRESULT ErrorCheckReader::OnElementStart(DWORD code)
     switch (code) {
     case kConflictData: {
         section_ = kConflictSection;
-        ConflictData* conflict = evaluator_->conflicts.Append();
+        ConflictData* conflict = Append(evaluator_->conflicts);
         if (conflict != nullptr) {
             conflict->id = id_ > 0 ? id_ : 0;
             conflict->type = type_ >= 0 && static_cast<UINT>(type_) <= kMaxConflictType ? static_cast<UINT>(type_) : 0;
@@ -173,7 +167,7 @@ HRESULT ErrorCheckReader::OnElementStart(DWORD code)
     }
     case kConditionData:
         section_ = kConditionSection;
-        evaluator_->conditions.Append();
+        Append(evaluator_->conditions);
         break;
     case kExpressionData: section_ = kExpressionSection; break;
     case kSizeSupportData: section_ = kSizeSection; break;
@@ -236,6 +230,27 @@ HRESULT ErrorCheckReader::OnElementEnd(DWORD code)
     return S_OK;
 }
 
+template <typename Record>
+Record* ErrorCheckReader::Append(RuleArray<Record>& array)
+{
+    Record* record = array.Append();
+    if (record == nullptr && array.count < kMaxRuleRecords)
+        NoteOutOfMemory();
+    return record;
+}
+
+void ErrorCheckReader::ReplaceList(PositionList& list, const WCHAR* text)
+{
+    PositionList parsed = {};
+    if (!ParsePositionList(text, &parsed)) {
+        NoteOutOfMemory();
+        return;
+    }
+    if (list.items != nullptr)
+        MemFree(list.items);
+    list = parsed;
+}
+
 void ErrorCheckReader::StoreExpression()
 {
     int n[kExpressionNumbers] = {};
@@ -247,7 +262,7 @@ void ErrorCheckReader::StoreExpression()
     int kind = n[0];
     if (kind < static_cast<int>(kExpressionOperator) || kind > static_cast<int>(kExpressionChangingId))
         return;   // not stored: later positions move up
-    ExpressionData* expression = evaluator_->expressions.Append();
+    ExpressionData* expression = Append(evaluator_->expressions);
     if (expression == nullptr)
         return;
     auto validOp = [](int op) { return op >= static_cast<int>(kCompareEqual) && op <= static_cast<int>(kCompareGreater); };
@@ -280,7 +295,7 @@ void ErrorCheckReader::StoreSupport()
                                                                : nullptr;
     if (table == nullptr)
         return;
-    SupportBits* record = table->Append();
+    SupportBits* record = Append(*table);
     if (record == nullptr)
         return;
     record->id = supportId_ > 0 ? supportId_ : 0;

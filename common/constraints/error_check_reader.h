@@ -1,6 +1,7 @@
 // Reads the ErrorCheckDefinition file into a new ConditionEvaluator and hands it
-// to the driver's node at the end of the document; a parse that stops early (or a
-// node that already has rules) leaves the node without rules from this parse.
+// to the driver's node at the end of the document; a parse that stops early (also
+// for want of memory: then E_OUTOFMEMORY) or a node that already has rules leaves
+// the node without rules from this parse.
 #pragma once
 #include "common/constraints/condition_evaluator.h"
 #include "common/database/xml_handler_base.h"
@@ -34,6 +35,10 @@ private:
 
     void StoreExpression();
     void StoreSupport();
+    // The appended record; NULL when full, or (noted, stopping the read) when memory ran out.
+    template <typename Record>
+    Record* Append(RuleArray<Record>& array);
+    void ReplaceList(PositionList& list, const WCHAR* text);
 
     DriverData* node_;
     ConditionEvaluator* evaluator_;

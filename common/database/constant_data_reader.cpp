@@ -95,6 +95,8 @@ HRESULT ConstantDataReader::OnElementStart(DWORD code)
         UINT count = Count(pendingCount_);
         sets_ = count > 0 ? static_cast<ConstantDataSet*>(MemAlloc(GMEM_ZEROINIT, count * sizeof(ConstantDataSet)))
                           : nullptr;
+        if (count > 0 && sets_ == nullptr)
+            NoteOutOfMemory();
         setCount_ = sets_ != nullptr ? count : 0;
         setIndex_ = 0;
         break;
@@ -108,6 +110,8 @@ HRESULT ConstantDataReader::OnElementStart(DWORD code)
             set.id = static_cast<UINT>(pendingId_);
             set.records = count > 0 ? static_cast<ConstantData*>(MemAlloc(GMEM_ZEROINIT, count * sizeof(ConstantData)))
                                     : nullptr;
+            if (count > 0 && set.records == nullptr)
+                NoteOutOfMemory();
             set.count = set.records != nullptr ? count : 0;
         }
         recordIndex_ = 0;
@@ -140,7 +144,7 @@ HRESULT ConstantDataReader::OnElementEnd(DWORD code)
     case kSet: ++setIndex_; break;
     case kSetList:
         // Only a whole list reaches the node, and only once.
-        if (node_->constantSets == nullptr && sets_ != nullptr) {
+        if (node_->constantSets == nullptr && sets_ != nullptr && !OutOfMemory()) {
             node_->constantSets = sets_;
             node_->constantSetCount = static_cast<INT>(setCount_);
             sets_ = nullptr;

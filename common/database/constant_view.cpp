@@ -1,5 +1,6 @@
 // ConstantView and the page lists. Both files are parsed when the node has
 // none of their data yet; the test and the parse run under the driver lock.
+// A read that failed part-way keeps nothing, so the next use reads again.
 #include "common/database/constant_view.h"
 
 #include "common/database/constant_data_reader.h"
@@ -10,15 +11,20 @@
 #include "common/services/memory.h"
 #include "common/services/resources.h"
 
+#include <new>
+
 namespace {
 
+// FALSE when the read failed part-way: nothing of it was kept.
 template <typename Reader>
-void ParseFileOfKind(HANDLE printer, PRINTER_INFO_2W* printerInfo, DriverData* node, FileKind kind)
+BOOL ReadFileOfKind(DriverData* node, FileKind kind, StampSlot slot)
 {
-    DriverFileTable files(printer, printerInfo);
-    auto* reader = new Reader(node);
-    ParseXmlFile(files.FindFile(static_cast<UINT>(kind)), reader);
+    auto* reader = new (std::nothrow) Reader(node);
+    HRESULT result = reader != nullptr
+                         ? ReadDefinitionFile(node, slot, DriverFileTable(node).FindFile(static_cast<UINT>(kind)), reader)
+                         : E_OUTOFMEMORY;
     delete reader;
+    return !ReadFailedPartWay(result);
 }
 
 UINT CopyPages(const WORD* list, WORD* pages)
@@ -40,7 +46,7 @@ UINT GetPages(HANDLE printer, PRINTER_INFO_2W* printerInfo, WORD* pages, bool pr
     EnterDriverLock();
     const WORD* list = preference ? node->genericInfo.preferencePages : node->genericInfo.propertyPages;
     if (list[0] == 0)
-        ParseFileOfKind<GenericInfoReader>(printer, printerInfo, node, FileKind::GenericInfo);
+        ReadFileOfKind<GenericInfoReader>(node, FileKind::GenericInfo, StampSlot::GenericInfo);
     UINT count = CopyPages(list, pages);
     LeaveDriverLock();
     return count;
@@ -52,12 +58,15 @@ ConstantView::ConstantView(HANDLE printer, PRINTER_INFO_2W* printerInfo, HMODULE
                            UINT setId)
     : stringModule_(stringModule), dialogModule_(dialogModule)
 {
-    node_ = GetDriverData(printer, printerInfo);
+    HRESULT read = S_OK;
+    node_ = GetDriverData(printer, printerInfo, &read);
+    complete_ = !ReadFailedPartWay(read);
     if (node_ == nullptr)
         return;
     EnterDriverLock();
     if (node_->constantSets == nullptr)
-        ParseFileOfKind<ConstantDataReader>(printer, printerInfo, node_, FileKind::ConstantDataSetList);
+        complete_ = ReadFileOfKind<ConstantDataReader>(node_, FileKind::ConstantDataSetList,
+                                                       StampSlot::ConstantDataSetList);
     LeaveDriverLock();
     SelectSet(setId);
     text_ = static_cast<WCHAR*>(MemAlloc(GMEM_ZEROINIT, kTextChars * sizeof(WCHAR)));

@@ -25,10 +25,13 @@ public:
 
     // The module the pages take the values' bitmaps from.
     HMODULE DialogModule() const { return dialogModule_; }
+    // FALSE when reading the ConstantDataSetList file failed part-way (no sets then).
+    BOOL Complete() const { return complete_; }
 
     static constexpr UINT kTextChars = 1024;
 
 private:
+    BOOL complete_ = TRUE;
     DriverData* node_ = nullptr;
     UINT selectedId_ = 0;
     const ConstantDataSet* selected_ = nullptr;

@@ -3,8 +3,9 @@
 #include "common/database/definition_views.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
+#include <new>
 #include <vector>
 
 #include "common/database/driver_data.h"
@@ -20,17 +21,23 @@ constexpr UINT kLinearSearchLimit = 10;
 
 // Binds the printer's node and reads its FunctionDefinition file when that
 // was not done yet; the test and the parse run under the driver lock.
-DriverData* BindNode(HANDLE printer, PRINTER_INFO_2W* printerInfo)
+// *complete is FALSE when that read, or the node's, failed part-way (the next view
+// reads again).
+DriverData* BindNode(HANDLE printer, PRINTER_INFO_2W* printerInfo, BOOL* complete)
 {
-    DriverData* node = GetDriverData(printer, printerInfo);
+    HRESULT read = S_OK;
+    DriverData* node = GetDriverData(printer, printerInfo, &read);
+    *complete = !ReadFailedPartWay(read);
     if (node == nullptr)
         return nullptr;
     EnterDriverLock();
     if (node->arena == nullptr) {
-        DriverFileTable files(printer, printerInfo);
-        auto* reader = new FunctionDefinitionReader(node);
-        ParseXmlFile(files.FindFile(static_cast<UINT>(FileKind::FunctionDefinition)), reader);
+        const WCHAR* path = DriverFileTable(node).FindFile(static_cast<UINT>(FileKind::FunctionDefinition));
+        auto* reader = new (std::nothrow) FunctionDefinitionReader(node);
+        HRESULT result = reader != nullptr ? ReadDefinitionFile(node, StampSlot::FunctionDefinition, path, reader)
+                                           : E_OUTOFMEMORY;
         delete reader;
+        *complete = !ReadFailedPartWay(result);
     }
     LeaveDriverLock();
     return node;
@@ -57,7 +64,7 @@ INT RecordId(const BYTE* record)
 
 DefinitionView::DefinitionView(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 {
-    node_ = BindNode(printer, printerInfo);
+    node_ = BindNode(printer, printerInfo, &complete_);
     if (node_ == nullptr)
         return;
     // The model's hooks adjust every definition before any view reads one.
@@ -155,7 +162,7 @@ BOOL DefinitionView::BuildDependents(ResourceView* resources)
 
 ResourceView::ResourceView(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 {
-    node_ = BindNode(printer, printerInfo);
+    node_ = BindNode(printer, printerInfo, &complete_);
     if (node_ == nullptr)
         return;
     count_ = node_->resourceCount;
@@ -204,7 +211,7 @@ BOOL ResourceView::BindHandlers()
 
 PrinterInfoView::PrinterInfoView(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 {
-    DriverData* node = BindNode(printer, printerInfo);
+    DriverData* node = BindNode(printer, printerInfo, &complete_);
     if (node == nullptr)
         return;
     count_ = node->supportCount;
@@ -234,7 +241,7 @@ INT GetPrinterInfoInt(PrinterInfoView* view, PrinterInfoId id, INT fallback)
 
 FixedDataView::FixedDataView(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 {
-    node_ = BindNode(printer, printerInfo);
+    node_ = BindNode(printer, printerInfo, &complete_);
 }
 
 FixedDataView FixedDataView::ForSet(HANDLE printer, PRINTER_INFO_2W* printerInfo, INT setId)

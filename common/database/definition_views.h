@@ -1,6 +1,7 @@
 // Views over the arrays of a driver's FunctionDefinition file. Each
 // constructor makes sure the file was read (once per node); views own
-// nothing and may be copied freely.
+// nothing and may be copied freely. Complete() is FALSE when that read
+// failed part-way: the view is empty, and the next view reads again.
 #pragma once
 #include <windows.h>
 #include <winspool.h>
@@ -32,8 +33,10 @@ public:
 
     INT Count() const { return count_; }
     DriverData* Node() const { return node_; }
+    BOOL Complete() const { return complete_; }
 
 private:
+    BOOL complete_ = TRUE;
     FunctionData* lastHit_ = nullptr;
     DriverData* node_ = nullptr;
     INT count_ = 0;
@@ -53,8 +56,10 @@ public:
     UINT iteration = 0;
 
     INT Count() const { return count_; }
+    BOOL Complete() const { return complete_; }
 
 private:
+    BOOL complete_ = TRUE;
     DriverData* node_ = nullptr;
     INT count_ = 0;
     ResourceData* array_ = nullptr;
@@ -70,8 +75,10 @@ public:
     SupportData* Find(PrinterInfoId id) { return Find(static_cast<INT>(id)); }
 
     INT Count() const { return count_; }
+    BOOL Complete() const { return complete_; }
 
 private:
+    BOOL complete_ = TRUE;
     INT count_ = 0;
     SupportData* array_ = nullptr;
 };
@@ -96,8 +103,10 @@ public:
     INT SetId() const { return setId_; }
     UINT StructId() const { return structId_; }
     const FixedDataSet* Selected() const { return selected_; }
+    BOOL Complete() const { return complete_; }
 
 private:
+    BOOL complete_ = TRUE;
     INT setId_ = 0;
     UINT structId_ = 0;
     DriverData* node_ = nullptr;

@@ -1,12 +1,13 @@
 // The setting-database cache: lookup and creation of driver nodes, the one
-// routine through which every definition file is parsed, and the release at
-// process detach.
+// routine through which every definition file is parsed, the comparison of the
+// files a node was read from, and the release at process detach.
 #include "common/database/driver_data.h"
 
 #include <msxml6.h>
 
 #include <initializer_list>
 #include <iterator>
+#include <new>
 
 #include "common/constraints/condition_evaluator.h"
 #include "common/database/constant_data.h"
@@ -42,32 +43,71 @@ private:
     bool initialized_;
 };
 
-// Parses `path` with `handler`; false when the reader could not run it to the end.
-bool RunSaxParse(const WCHAR* path, XmlHandlerBase* handler)
+// Parses `path` with `handler`; S_OK when the reader ran it to the end, else why not.
+HRESULT RunSaxParse(const WCHAR* path, XmlHandlerBase* handler)
 {
     ComScope com;
     ISAXXMLReader* reader = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_SAXXMLReader, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
-                                reinterpret_cast<void**>(&reader))) ||
-        reader == nullptr) {
+    HRESULT result = CoCreateInstance(CLSID_SAXXMLReader, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
+                                      reinterpret_cast<void**>(&reader));
+    if (FAILED(result) || reader == nullptr) {
         TRACE_FAILURE("SAX reader not created");
-        return false;
+        return FAILED(result) ? result : E_FAIL;
     }
-    bool parsed = SUCCEEDED(reader->putContentHandler(handler)) && SUCCEEDED(reader->parseURL(path));
+    result = reader->putContentHandler(handler);
+    if (SUCCEEDED(result))
+        result = reader->parseURL(path);
     reader->Release();
-    return parsed;
+    return result;
 }
 
-// DRIVER_INFO_2W of the printer in MemAlloc memory, or NULL.
-DRIVER_INFO_2W* QueryDriverInfo2(HANDLE printer)
+void TakeStamp(const WCHAR* path, FileStamp* stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    *stamp = FileStamp{};
+    stamp->path = path;
+    if (path == nullptr || !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+        return;
+    stamp->present = TRUE;
+    stamp->sizeHigh = data.nFileSizeHigh;
+    stamp->sizeLow = data.nFileSizeLow;
+    stamp->lastWrite = data.ftLastWriteTime;
+}
+
+bool StampStillHolds(const FileStamp& stamp)
+{
+    if (stamp.path == nullptr)
+        return true;
+    FileStamp now;
+    TakeStamp(stamp.path, &now);
+    return now.present == stamp.present && now.sizeHigh == stamp.sizeHigh && now.sizeLow == stamp.sizeLow &&
+           now.lastWrite.dwLowDateTime == stamp.lastWrite.dwLowDateTime &&
+           now.lastWrite.dwHighDateTime == stamp.lastWrite.dwHighDateTime;
+}
+
+bool NodeFilesUnchanged(const DriverData* node)
+{
+    for (const FileStamp& stamp : node->stamps)
+        if (!StampStillHolds(stamp))
+            return false;
+    return true;
+}
+
+// DRIVER_INFO_2W of the printer in MemAlloc memory, or NULL with the reason in *result.
+DRIVER_INFO_2W* QueryDriverInfo2(HANDLE printer, HRESULT* result)
 {
     DWORD size = 0;
-    if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &size) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &size) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        *result = HRESULT_FROM_WIN32(GetLastError());
         return nullptr;
+    }
     auto* info = static_cast<DRIVER_INFO_2W*>(MemAlloc(GMEM_ZEROINIT, size));
-    if (info == nullptr)
+    if (info == nullptr) {
+        *result = E_OUTOFMEMORY;
         return nullptr;
+    }
     if (!GetPrinterDriverW(printer, nullptr, 2, reinterpret_cast<LPBYTE>(info), size, &size)) {
+        *result = HRESULT_FROM_WIN32(GetLastError());
         MemFree(info);
         return nullptr;
     }
@@ -77,7 +117,7 @@ DRIVER_INFO_2W* QueryDriverInfo2(HANDLE printer)
 DriverData* FindNode(const WCHAR* driverName)
 {
     for (DriverData* node = g_driverDataList; node != nullptr; node = node->next)
-        if (lstrcmpW(node->name, driverName) == 0 || lstrcmpW(node->lookupName, driverName) == 0)
+        if (!node->retired && (lstrcmpW(node->name, driverName) == 0 || lstrcmpW(node->lookupName, driverName) == 0))
             return node;
     return nullptr;
 }
@@ -90,26 +130,58 @@ void AppendNode(DriverData* node)
     *tail = node;
 }
 
+// One node per record of the reader, all or none (NULL when memory ran out).
+DriverData* MakeNodes(const FileListReader& reader, const WCHAR* dataFile, const FileStamp& stamp)
+{
+    DriverData* first = nullptr;
+    DriverData** tail = &first;
+    for (UINT i = 0; i < reader.RecordCount(); ++i) {
+        auto* node = static_cast<DriverData*>(MemAlloc(GMEM_ZEROINIT, sizeof(DriverData)));
+        if (node == nullptr) {
+            while (first != nullptr) {
+                DriverData* next = first->next;
+                MemFree(first);
+                first = next;
+            }
+            return nullptr;
+        }
+        node->fileList = *reader.Record(i);
+        node->name = node->fileList.driverName;
+        lstrcpynW(node->dataFile, dataFile, kDataFileChars);
+        node->stamps[static_cast<UINT>(StampSlot::DataFile)] = stamp;
+        node->stamps[static_cast<UINT>(StampSlot::DataFile)].path = node->dataFile;
+        *tail = node;
+        tail = &node->next;
+    }
+    return first;
+}
+
 // Reads the driver data file and appends one node per FileList; the last one
-// appended is the result.
-DriverData* BuildNodes(const WCHAR* dataFile, const WCHAR* driverName)
+// appended is the result. A read that failed part-way appends none (*read says why).
+DriverData* BuildNodes(const WCHAR* dataFile, const WCHAR* driverName, HRESULT* read)
 {
     WCHAR path[kDataFileChars];
     lstrcpynW(path, dataFile != nullptr ? dataFile : u"", kDataFileChars);
-    auto* reader = new FileListReader();
-    DriverData* result = nullptr;
-    if (RunSaxParse(path, reader)) {
-        for (UINT i = 0; i < reader->RecordCount(); ++i) {
-            auto* node = static_cast<DriverData*>(MemAlloc(GMEM_ZEROINIT, sizeof(DriverData)));
-            if (node == nullptr)
-                break;
-            node->fileList = *reader->Record(i);
-            node->name = node->fileList.driverName;
-            AppendNode(node);
-            result = node;
-        }
+    auto* reader = new (std::nothrow) FileListReader();
+    if (reader == nullptr) {
+        *read = E_OUTOFMEMORY;
+        return nullptr;
     }
+    FileStamp stamp;
+    TakeStamp(path, &stamp);
+    DriverData* result = nullptr;
+    *read = RunSaxParse(path, reader);
+    DriverData* made = SUCCEEDED(*read) ? MakeNodes(*reader, path, stamp) : nullptr;
+    if (SUCCEEDED(*read) && made == nullptr && reader->RecordCount() != 0)
+        *read = E_OUTOFMEMORY;
     delete reader;
+    for (DriverData* node = made; node != nullptr;) {
+        DriverData* next = node->next;
+        node->next = nullptr;
+        AppendNode(node);
+        result = node;
+        node = next;
+    }
     // A package whose data file names another driver is still found again by
     // the name it was looked up by.
     if (result != nullptr && FindNode(driverName) == nullptr)
@@ -121,21 +193,28 @@ DriverData* BuildNodes(const WCHAR* dataFile, const WCHAR* driverName)
 
 DriverData* GetDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 {
+    HRESULT read = S_OK;
+    return GetDriverData(printer, printerInfo, &read);
+}
+
+DriverData* GetDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo, HRESULT* read)
+{
+    *read = S_OK;
     if (printerInfo == nullptr)
         return nullptr;
     EnterDriverLock();
     DRIVER_INFO_2W* driverInfo = nullptr;
     const WCHAR* driverName = printerInfo->pDriverName;
     if (driverName == nullptr) {
-        driverInfo = QueryDriverInfo2(printer);
+        driverInfo = QueryDriverInfo2(printer, read);
         driverName = driverInfo != nullptr ? driverInfo->pName : nullptr;
     }
     DriverData* node = driverName != nullptr ? FindNode(driverName) : nullptr;
     if (node == nullptr && driverName != nullptr) {
         if (driverInfo == nullptr)
-            driverInfo = QueryDriverInfo2(printer);
+            driverInfo = QueryDriverInfo2(printer, read);
         if (driverInfo != nullptr)
-            node = BuildNodes(driverInfo->pDataFile, driverName);
+            node = BuildNodes(driverInfo->pDataFile, driverName, read);
     }
     if (driverInfo != nullptr)
         MemFree(driverInfo);
@@ -143,13 +222,39 @@ DriverData* GetDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo)
     return node;
 }
 
-void ParseXmlFile(const WCHAR* path, XmlHandlerBase* handler)
+DriverData* RefreshDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo)
+{
+    DriverData* node = GetDriverData(printer, printerInfo);
+    if (node == nullptr)
+        return nullptr;
+    EnterDriverLock();
+    const bool changed = !node->retired && !NodeFilesUnchanged(node);
+    if (changed)
+        node->retired = TRUE;   // views made on it keep working; it goes at process detach
+    LeaveDriverLock();
+    return changed ? GetDriverData(printer, printerInfo) : node;
+}
+
+HRESULT ParseXmlFile(const WCHAR* path, XmlHandlerBase* handler)
 {
     if (path == nullptr || handler == nullptr)
-        return;
+        return E_INVALIDARG;
     EnterDriverLock();
-    RunSaxParse(path, handler);
+    HRESULT result = RunSaxParse(path, handler);
     LeaveDriverLock();
+    return result;
+}
+
+HRESULT ReadDefinitionFile(DriverData* node, StampSlot slot, const WCHAR* path, XmlHandlerBase* reader)
+{
+    if (node == nullptr || slot == StampSlot::DataFile || slot >= StampSlot::Count)
+        return E_INVALIDARG;
+    EnterDriverLock();
+    // Stamped before the read: a change while it runs shows at the next comparison.
+    TakeStamp(path, &node->stamps[static_cast<UINT>(slot)]);
+    HRESULT result = ParseXmlFile(path, reader);
+    LeaveDriverLock();
+    return result;
 }
 
 void RunDefinitionHooks(HANDLE printer, PRINTER_INFO_2W* printerInfo)

@@ -56,6 +56,10 @@ DriverFileTable::DriverFileTable(HANDLE printer, PRINTER_INFO_2W* printerInfo)
     record_ = node != nullptr ? &node->fileList : nullptr;
 }
 
+DriverFileTable::DriverFileTable(const DriverData* node) : record_(node != nullptr ? &node->fileList : nullptr)
+{
+}
+
 const WCHAR* DriverFileTable::FindFile(UINT kind) const
 {
     if (record_ == nullptr || record_->fileCount == 0)

@@ -6,9 +6,12 @@
 
 #include "common/database/file_list.h"
 
+struct DriverData;
+
 class DriverFileTable {
 public:
     DriverFileTable(HANDLE printer, PRINTER_INFO_2W* printerInfo);
+    explicit DriverFileTable(const DriverData* node);
 
     // The path inside the node (valid until process detach), or NULL; files
     // kept per user are not given here.

@@ -168,6 +168,8 @@ HRESULT FileListReader::OnElementStart(DWORD code)
     if (current_ != nullptr)   // a FileList nested in another replaces it
         MemFree(current_);
     current_ = static_cast<FileList*>(MemAlloc(GMEM_ZEROINIT, sizeof(FileList)));
+    if (current_ == nullptr)
+        NoteOutOfMemory();
     fileIndex_ = 0;
     return S_OK;
 }
@@ -208,6 +210,7 @@ HRESULT FileListReader::OnElementEnd(DWORD code)
         auto* cell = static_cast<RecordCell*>(MemAlloc(GMEM_ZEROINIT, sizeof(RecordCell)));
         if (cell == nullptr) {
             MemFree(current_);
+            NoteOutOfMemory();
         } else {
             cell->record = current_;
             (last_ != nullptr ? last_->next : first_) = cell;

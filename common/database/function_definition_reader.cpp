@@ -1,6 +1,6 @@
 // The FunctionDefinition reader. Every arena block it takes is zeroed, since
 // later arena blocks start as 0xCC and must never become values or pointers;
-// base64 text is decoded across text pieces.
+// base64 text is decoded across text pieces. A failed allocation stops the read.
 #include "common/database/function_definition_reader.h"
 
 #include <algorithm>
@@ -155,17 +155,19 @@ HRESULT STDMETHODCALLTYPE FunctionDefinitionReader::startDocument()
 {
     recordIndex_ = 0;
     section_ = kNoSection;
-    if (node_ == nullptr || binaryBuffer_ == nullptr)
+    if (node_ == nullptr)
         return E_FAIL;
-    if (arena_ == nullptr)
+    if (arena_ == nullptr && binaryBuffer_ != nullptr)
         arena_ = ArenaCreate();
-    return arena_ != nullptr ? S_OK : E_FAIL;
+    return arena_ != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT STDMETHODCALLTYPE FunctionDefinitionReader::endDocument()
 {
     if (node_ == nullptr || node_->arena != nullptr)
         return E_FAIL;
+    if (OutOfMemory())
+        return E_OUTOFMEMORY;   // a section would be short: nothing of this read is kept
     node_->arena = arena_;
     node_->functionCount = counts_[0];
     node_->supportCount = counts_[1];
@@ -252,6 +254,8 @@ void* FunctionDefinitionReader::ZeroedArenaBlock(SIZE_T bytes)
     void* block = ArenaAlloc(arena_, bytes);
     if (block != nullptr)
         MemSet(block, 0, bytes);
+    else if (bytes > 0 && bytes <= kArenaNextCapacity)   // larger blocks are refused by rule, not for memory
+        NoteOutOfMemory();
     return block;
 }
 
@@ -323,6 +327,8 @@ void FunctionDefinitionReader::StartSection(Section section, DWORD code)
                                              sizeof(FixedDataSet)};
     UINT count = Count(count_);
     void* array = count > 0 ? MemAlloc(GMEM_ZEROINIT, count * kRecordBytes[index]) : nullptr;
+    if (count > 0 && array == nullptr)
+        NoteOutOfMemory();
     // A second section of the same kind replaces the first.
     switch (section) {
     case kFunctionSection:
@@ -581,6 +587,8 @@ void FunctionDefinitionReader::FixedDataElement(bool start, DWORD code)
             set.recordSize = FixedRecordSize(set.structId);
             SIZE_T bytes = static_cast<SIZE_T>(Count(count_)) * set.recordSize;
             set.records = bytes > 0 ? static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, bytes)) : nullptr;
+            if (bytes > 0 && set.records == nullptr)
+                NoteOutOfMemory();
             // No buffer, no records: nothing may search a NULL buffer later.
             set.recordCount = set.records != nullptr ? Count(count_) : 0;
             set.currentRecord = set.records;

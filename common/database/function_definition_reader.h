@@ -1,6 +1,7 @@
 // Reads the FunctionDefinition file in one pass into four id-sorted arrays
 // and an arena, and hands them to the driver's node at the end of the
-// document. A parse that stops early leaves the node untouched.
+// document. A parse that stops early (also for want of memory: then
+// E_OUTOFMEMORY) leaves the node untouched.
 #pragma once
 #include "common/database/function_definition.h"
 #include "common/database/xml_handler_base.h"

@@ -183,7 +183,8 @@ HRESULT XmlHandlerBase::ReadStartElement(const WCHAR* localName, int localNameCh
                 StoreAttribute(attributeCode, valueBuffer);
         }
     }
-    return OnElementStart(code);
+    HRESULT hr = OnElementStart(code);
+    return SUCCEEDED(hr) && outOfMemory_ ? E_OUTOFMEMORY : hr;
 }
 
 HRESULT XmlHandlerBase::ReadEndElement()
@@ -191,7 +192,7 @@ HRESULT XmlHandlerBase::ReadEndElement()
     HRESULT hr = OnElementEnd(TopCode());
     if (depth_ > 0)
         --depth_;
-    return hr;
+    return SUCCEEDED(hr) && outOfMemory_ ? E_OUTOFMEMORY : hr;
 }
 
 void XmlHandlerBase::AppendText(const WCHAR* chars, int count)

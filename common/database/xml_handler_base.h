@@ -70,9 +70,15 @@ protected:
 
     static DWORD LookupName(const XmlName* table, int count, const WCHAR* name, int nameChars);
 
+    // A reader's allocation failed: the element callback then answers E_OUTOFMEMORY,
+    // which stops the parse, so no part of the file reaches the node.
+    void NoteOutOfMemory() { outOfMemory_ = true; }
+    bool OutOfMemory() const { return outOfMemory_; }
+
 private:
     DWORD elementCodes_[kXmlMaxDepth];
     int depth_;
+    bool outOfMemory_ = false;
     DWORD startingCode_ = 0;
     WCHAR text_[kXmlTextChars];
 };

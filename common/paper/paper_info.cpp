@@ -27,16 +27,18 @@ INT ClampToInt(LONGLONG value)
 
 // The node's table, parsed now when it has none; an attempt that yields nothing
 // leaves an empty table, so a missing or broken file is not parsed again per use.
-PaperTable* NodePaperTable(HANDLE printer, PRINTER_INFO_2W* printerInfo, DriverData* node)
+// NULL when the read failed part-way: nothing is kept, and the next use reads again.
+PaperTable* NodePaperTable(DriverData* node)
 {
     EnterDriverLock();
     if (node->paperTable == nullptr) {
-        const WCHAR* path = DriverFileTable(printer, printerInfo).FindFile(static_cast<UINT>(FileKind::PaperSizeDefinition));
+        const WCHAR* path = DriverFileTable(node).FindFile(static_cast<UINT>(FileKind::PaperSizeDefinition));
+        HRESULT result = S_OK;
         if (path != nullptr) {
             PaperSizeReader reader(node);
-            ParseXmlFile(path, &reader);
+            result = ReadDefinitionFile(node, StampSlot::PaperSizeDefinition, path, &reader);
         }
-        if (node->paperTable == nullptr)
+        if (node->paperTable == nullptr && !ReadFailedPartWay(result))
             node->paperTable = static_cast<PaperTable*>(MemAlloc(GMEM_ZEROINIT, sizeof(PaperTable)));
     }
     PaperTable* table = node->paperTable;
@@ -78,10 +80,12 @@ PaperInfo::PaperInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo)
     DefinitionView view(printer, printerInfo);
     const bool paperDefined = view.Find(SettingId::PaperSize) != nullptr;
     defaultPaper_ = paperDefined ? static_cast<WORD>(view.GetDefault(SettingId::PaperSize)) : kFallbackPaper;
-    if (PaperTable* table = NodePaperTable(printer, printerInfo, node)) {
+    PaperTable* table = NodePaperTable(node);
+    if (table != nullptr) {
         standardCount_ = table->records != nullptr ? table->count : 0;
         standard_ = table->records;
     }
+    complete_ = printerInfos.Complete() && view.Complete() && table != nullptr;
     LoadCustomPapers(printer, printerInfo);
 }
 

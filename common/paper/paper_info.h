@@ -59,9 +59,14 @@ public:
     UINT StandardCount() const { return standardCount_; }
     UINT CustomCount() const { return customCount_; }
     WORD DefaultPaper() const { return defaultPaper_; }
+    // FALSE when reading the definitions or the paper file failed part-way (no standard
+    // papers then; the next PaperInfo reads again).
+    BOOL Complete() const { return complete_; }
 
 private:
     void ReplaceCustomPapers(Paper* papers, UINT count);
+
+    BOOL complete_ = TRUE;
 
     UINT dpi_ = kDefaultPaperDpi;
     UINT standardCount_ = 0;

@@ -153,8 +153,10 @@ void PaperSizeReader::AppendRecord()
     if (count_ == capacity_) {
         UINT capacity = capacity_ + kGrowRecords;
         auto* grown = static_cast<Paper*>(MemAlloc(GMEM_ZEROINIT, SIZE_T{capacity} * sizeof(Paper)));
-        if (grown == nullptr)
-            return;   // the record is dropped; the ones read so far stay
+        if (grown == nullptr) {
+            NoteOutOfMemory();   // the read stops: a table without this record is not kept
+            return;
+        }
         if (records_ != nullptr) {
             std::memcpy(grown, records_, SIZE_T{count_} * sizeof(Paper));
             MemFree(records_);
@@ -169,9 +171,11 @@ HRESULT STDMETHODCALLTYPE PaperSizeReader::endDocument()
 {
     if (node_ == nullptr)
         return E_FAIL;
+    if (OutOfMemory())
+        return E_OUTOFMEMORY;
     auto* table = static_cast<PaperTable*>(MemAlloc(GMEM_ZEROINIT, sizeof(PaperTable)));
     if (table == nullptr)
-        return E_FAIL;
+        return E_OUTOFMEMORY;
     // Without the closing root no record counts, as a parse that stopped early.
     table->count = rootClosed_ ? finalCount_ : 0;
     table->records = table->count != 0 ? records_ : nullptr;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
 #include "common/database/driver_file_table.h"
 #include "common/devmode/devmode_holder.h"
 #include "common/paper/paper_info.h"
@@ -155,6 +156,21 @@ void MakeAccessors(PDEV* pdev, const DEVMODEW* devmode)
         pdev->devmode = pdev->holder->devmode;
     }
     pdev->devOpts = new (std::nothrow) DevOptStore(printer, info);
+}
+
+// The PDEV's views were bound to whole files: a read of the setting database that
+// failed part-way fails the PDEV rather than printing with a section missing.
+BOOL DatabaseComplete(const PDEV* pdev)
+{
+    const DefinitionView* holderView = pdev->holder != nullptr ? pdev->holder->view : nullptr;
+    return (pdev->printerInfoView == nullptr || pdev->printerInfoView->Complete()) &&
+           (pdev->definitions == nullptr || pdev->definitions->Complete()) &&
+           (pdev->papers == nullptr || pdev->papers->Complete()) &&
+           (pdev->fixedData == nullptr || pdev->fixedData->Complete()) &&
+           (pdev->fixedSet10 == nullptr || pdev->fixedSet10->Complete()) &&
+           (pdev->fixedSet12 == nullptr || pdev->fixedSet12->Complete()) &&
+           (pdev->fixedSet13 == nullptr || pdev->fixedSet13->Complete()) &&
+           (holderView == nullptr || holderView->Complete());
 }
 
 // What DoDisablePDEV releases before FreePdev.
@@ -356,8 +372,14 @@ DHPDEV DoEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phs
     if (pdev->printerInfo2 != nullptr) {
         CopyName(pdev->driverName, pdev->printerInfo2->pDriverName);
         CopyName(pdev->printerName, pdev->printerInfo2->pPrinterName);
+        // A job is one use of the setting database: files changed since it was read are read again.
+        RefreshDriverData(hDriver, pdev->printerInfo2);
     }
     MakeAccessors(pdev, pdm);
+    if (!DatabaseComplete(pdev)) {
+        FreePdev(pdev);
+        return nullptr;
+    }
     // The rotated double postcard is set up turned; only the holder's copy is turned.
     if (pdm != nullptr && pdm->dmPaperSize == kRotatedDoublePostcard && pdev->devmode != nullptr)
         pdev->devmode->dmOrientation = pdm->dmOrientation == DMORIENT_PORTRAIT ? DMORIENT_LANDSCAPE
