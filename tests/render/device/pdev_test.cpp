@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
 #include "common/devmode/devmode_holder.h"
 #include "common/paper/paper_info.h"
 #include "common/services/memory.h"
@@ -243,6 +244,46 @@ TEST_F(PdevTest, EveryFailedAllocationLeavesNothingBehind)
         ++failures;
     }
     EXPECT_GT(failures, 3);
+}
+
+// A failed allocation while the setting database is first read fails the PDEV; a PDEV
+// that is made has the whole database, and the next PDEV reads what the failure left.
+TEST_F(PdevTest, AFirstReadThatRunsOutOfMemoryFailsThePdev)
+{
+    std::vector<BYTE> devmode = Devmode({});
+    const auto sizes = [](const PDEV* pdev) {
+        return std::vector<long long>{pdev->definitions->Count(), pdev->printerInfoView->Count(),
+                                      pdev->papers->StandardCount(), pdev->fixedSet12->Selected() != nullptr};
+    };
+    FreeAllDriverData();
+    PDEV* whole = Enable(&devmode);
+    ASSERT_NE(nullptr, whole);
+    const std::vector<long long> reference = sizes(whole);
+    DoDisablePDEV(reinterpret_cast<DHPDEV>(whole));
+    int failures = 0;
+    for (int nth = 1; nth < 5000; ++nth) {
+        SCOPED_TRACE(nth);
+        FreeAllDriverData();
+        host::InjectFailure("GlobalAlloc", nth);
+        PDEV* pdev = Enable(&devmode);
+        HGLOBAL probe = GlobalAlloc(GMEM_FIXED, 1);   // NULL: the failure was still to come
+        host::ClearFaults();
+        if (probe != nullptr)
+            GlobalFree(probe);
+        if (pdev != nullptr) {
+            EXPECT_EQ(reference, sizes(pdev));
+            DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+        } else {
+            ++failures;
+        }
+        PDEV* next = Enable(&devmode);
+        ASSERT_NE(nullptr, next);
+        EXPECT_EQ(reference, sizes(next));
+        DoDisablePDEV(reinterpret_cast<DHPDEV>(next));
+        if (probe == nullptr)
+            break;
+    }
+    EXPECT_GT(failures, 10);
 }
 
 TEST_F(PdevTest, MissingArgumentsOrDriverFail)

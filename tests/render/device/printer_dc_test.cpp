@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "common/database/setting_ids.h"
@@ -153,6 +155,65 @@ TEST_F(PrinterDcDriveTest, ResetBetweenPathsLeavesNothingBehind)
     }
     EXPECT_TRUE(DeleteDC(hdc));
     EXPECT_EQ(liveBefore_, host::LiveGdiObjects());
+}
+
+// One page through the DC; the bytes the spooler took.
+std::vector<BYTE> PrintOnePage(HDC hdc)
+{
+    DOCINFOW doc = {};
+    doc.cbSize = sizeof(doc);
+    doc.lpszDocName = u"Cache";
+    EXPECT_GT(StartDocW(hdc, &doc), 0);
+    EXPECT_GT(StartPage(hdc), 0);
+    EXPECT_GT(EndPage(hdc), 0);
+    EXPECT_GT(EndDoc(hdc), 0);
+    return host::PrintJobs().empty() ? std::vector<BYTE>() : host::PrintJobs().back().bytes;
+}
+
+// The rendering library stays loaded after the DC, and with it the setting database it
+// read: the next DC reads no file again and prints the same bytes. A definition file
+// written since is read again (with the data file, for the new node) at the next DC.
+TEST_F(PrinterDcDriveTest, TheSettingDatabaseOutlivesTheDcUntilItsFileChanges)
+{
+    const char16_t* files[] = {u"ZBN36.XML", u"ZBN36FD.XML", u"ZBN36PS.XML"};
+    const auto reads = [&] {
+        std::vector<int> counts;
+        for (const char16_t* file : files)
+            counts.push_back(host::XmlParseCount(file));
+        return counts;
+    };
+    host::ResetXmlParseCounts();
+    HDC hdc = CreatePrinterDc();
+    ASSERT_NE(nullptr, hdc);
+    const std::vector<BYTE> cold = PrintOnePage(hdc);
+    ASSERT_FALSE(cold.empty());
+    ASSERT_TRUE(DeleteDC(hdc));
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), reads());
+
+    host::ResetXmlParseCounts();
+    hdc = CreatePrinterDc();
+    ASSERT_NE(nullptr, hdc);
+    EXPECT_EQ(cold, PrintOnePage(hdc));
+    ASSERT_TRUE(DeleteDC(hdc));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), reads());
+
+    // The installed definitions written again, byte for byte: a new last-write time.
+    const std::filesystem::path definitions = host::LinuxPathOf(driverFolder_ + u"ZBN36FD.XML");
+    const std::filesystem::path copy = definitions.string() + ".copy";
+    std::filesystem::copy_file(definitions, copy);
+    std::filesystem::last_write_time(copy, std::filesystem::last_write_time(definitions) + std::chrono::seconds(3));
+    std::filesystem::rename(copy, definitions);
+    host::ResetXmlParseCounts();
+    hdc = CreatePrinterDc();
+    ASSERT_NE(nullptr, hdc);
+    EXPECT_EQ(cold, PrintOnePage(hdc));
+    ASSERT_TRUE(DeleteDC(hdc));
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), reads());
+    host::ResetXmlParseCounts();
+    hdc = CreatePrinterDc();
+    ASSERT_NE(nullptr, hdc);
+    ASSERT_TRUE(DeleteDC(hdc));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), reads());
 }
 
 }  // namespace
