@@ -1,5 +1,7 @@
-// What an application pays for a printer DC of the package's model: CreateDCW (library
-// load, PDEV, surface) to DeleteDC. Built when the rendering library's path is defined.
+// What an application pays for a printer DC of the package's model: CreateDCW (PDEV,
+// surface) to DeleteDC, warm (GDI keeps the library and its setting database between
+// DCs) beside cold (the library loaded, enabled and its files read for every DC).
+// Built when the rendering library's path is defined.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_printer.h"
@@ -19,7 +21,7 @@ void InstallOnce()
     (void)installed;
 }
 
-void BM_CreateDcToDeleteDc(benchmark::State& state)
+void CreateDcToDeleteDc(benchmark::State& state, bool cold)
 {
     InstallOnce();
     for (auto _ : state) {
@@ -30,9 +32,22 @@ void BM_CreateDcToDeleteDc(benchmark::State& state)
         }
         benchmark::DoNotOptimize(GetDeviceCaps(hdc, HORZRES));
         DeleteDC(hdc);
+        if (cold)
+            host::ReleaseUnusedDriverLibraries();
     }
 }
-BENCHMARK(BM_CreateDcToDeleteDc);
+
+void BM_CreateDcToDeleteDc(benchmark::State& state)
+{
+    CreateDcToDeleteDc(state, false);
+}
+BENCHMARK(BM_CreateDcToDeleteDc)->Unit(benchmark::kMicrosecond);
+
+void BM_CreateDcToDeleteDcCold(benchmark::State& state)
+{
+    CreateDcToDeleteDc(state, true);
+}
+BENCHMARK(BM_CreateDcToDeleteDcCold)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 #endif
