@@ -224,15 +224,35 @@ DriverData* GetDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo, HRESULT*
 
 DriverData* RefreshDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 {
-    DriverData* node = GetDriverData(printer, printerInfo);
+    HRESULT read = S_OK;
+    return RefreshDriverData(printer, printerInfo, &read);
+}
+
+DriverData* RefreshDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo, HRESULT* read)
+{
+    DriverData* node = GetDriverData(printer, printerInfo, read);
     if (node == nullptr)
         return nullptr;
     EnterDriverLock();
-    const bool changed = !node->retired && !NodeFilesUnchanged(node);
+    // A driver added again may name another data file (compared as the node keeps it, cut).
+    bool moved = false;
+    DRIVER_INFO_2W* driverInfo = node->dataFile[0] != 0 ? QueryDriverInfo2(printer, read) : nullptr;
+    if (driverInfo != nullptr) {
+        WCHAR dataFile[kDataFileChars];
+        lstrcpynW(dataFile, driverInfo->pDataFile != nullptr ? driverInfo->pDataFile : u"", kDataFileChars);
+        moved = lstrcmpiW(dataFile, node->dataFile) != 0;
+        MemFree(driverInfo);
+    }
+    if (ReadFailedPartWay(*read)) {
+        LeaveDriverLock();
+        return nullptr;   // not compared: the caller may not trust the node
+    }
+    *read = S_OK;
+    const bool changed = !node->retired && (moved || !NodeFilesUnchanged(node));
     if (changed)
         node->retired = TRUE;   // views made on it keep working; it goes at process detach
     LeaveDriverLock();
-    return changed ? GetDriverData(printer, printerInfo) : node;
+    return changed ? GetDriverData(printer, printerInfo, read) : node;
 }
 
 HRESULT ParseXmlFile(const WCHAR* path, XmlHandlerBase* handler)

@@ -82,10 +82,13 @@ extern DriverData* g_driverDataList;
 DriverData* GetDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo);
 // The same, with why there is no node in *read (S_OK when there is one or nothing was read).
 DriverData* GetDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo, HRESULT* read);
-// GetDriverData after comparing every file the node was read from with the file now;
-// a changed one retires the node, so a new node reads the files again. Entry points
-// call it once per use of the database (a PDEV), before their views bind the node.
+// GetDriverData after comparing every file the node was read from with the file now
+// (and its data file with the one the driver names); a changed one retires the node,
+// so a new node reads the files again. Entry points call it once per use of the
+// database (a PDEV), before their views bind the node. NULL with a want of memory in
+// *read when the comparison could not be made.
 DriverData* RefreshDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo);
+DriverData* RefreshDriverData(HANDLE printer, PRINTER_INFO_2W* printerInfo, HRESULT* read);
 void FreeDriverData(DriverData* node);
 // Process detach: every node from the head (its next read first), then an empty list.
 void FreeAllDriverData();

@@ -373,7 +373,12 @@ DHPDEV DoEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phs
         CopyName(pdev->driverName, pdev->printerInfo2->pDriverName);
         CopyName(pdev->printerName, pdev->printerInfo2->pPrinterName);
         // A job is one use of the setting database: files changed since it was read are read again.
-        RefreshDriverData(hDriver, pdev->printerInfo2);
+        HRESULT read = S_OK;
+        RefreshDriverData(hDriver, pdev->printerInfo2, &read);
+        if (ReadFailedPartWay(read)) {
+            FreePdev(pdev);
+            return nullptr;
+        }
     }
     MakeAccessors(pdev, pdm);
     if (!DatabaseComplete(pdev)) {

@@ -129,6 +129,29 @@ TEST_F(NodeRefresh, OnlyFilesTheNodeReadAreCompared)
     EXPECT_GT(found.StandardCount(), 0u);
 }
 
+// The driver added again with another data file: the node built from the old one is retired.
+TEST_F(NodeRefresh, ADriverNamingAnotherDataFileGetsANewNode)
+{
+    DriverData* node = GetDriverData(printer_, info_);
+    ASSERT_NE(nullptr, node);
+    std::filesystem::copy_file(LinuxFile(u"ZBN36.XML"), host::LinuxPathOf(driverFolder_ + u"ZBN36B.XML"));
+    host::DriverSetup driver;
+    driver.name = kDriverName;
+    driver.driverPath = driverFolder_ + u"ZBN36WRM.DLL";
+    driver.dataFile = driverFolder_ + u"zbn36.xml";   // the same file in another case is no change
+    driver.configFile = driverFolder_ + u"ZBN36WUI.DLL";
+    host::AddPrinterDriver(driver);
+    EXPECT_EQ(node, RefreshDriverData(printer_, info_));
+    driver.dataFile = driverFolder_ + u"ZBN36B.XML";
+    host::AddPrinterDriver(driver);
+    host::ResetXmlParseCounts();
+    DriverData* fresh = RefreshDriverData(printer_, info_);
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_NE(node, fresh);
+    EXPECT_EQ(1, host::XmlParseCount(u"ZBN36B.XML"));
+    EXPECT_EQ(fresh, RefreshDriverData(printer_, info_));
+}
+
 namespace {
 
 // What a view read, as numbers: equal summaries, equal databases.
