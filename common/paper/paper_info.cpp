@@ -71,9 +71,12 @@ PaperInfo::PaperInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 {
     if (printerInfo == nullptr)
         return;
-    DriverData* node = GetDriverData(printer, printerInfo);
-    if (node == nullptr)
+    HRESULT read = S_OK;
+    DriverData* node = GetDriverData(printer, printerInfo, &read);
+    if (node == nullptr) {
+        complete_ = !ReadFailedPartWay(read);
         return;
+    }
     PrinterInfoView printerInfos(printer, printerInfo);
     const INT dpi = GetPrinterInfoInt(&printerInfos, PrinterInfoId::PaperDpi);
     dpi_ = dpi > 0 ? static_cast<UINT>(dpi) : 0;
