@@ -27,8 +27,13 @@ void SetUserUiLanguage(LANGID langId);  // GetUserDefaultLangID/UILanguage; 0x04
 void InjectException(const char* api, DWORD code);
 // The `nth` (1-based) next call of `api` fails as its Windows counterpart does
 // when out of resources (GlobalAlloc: NULL with ERROR_NOT_ENOUGH_MEMORY;
-// CreateFileW: INVALID_HANDLE_VALUE with ERROR_ACCESS_DENIED; ...).
+// CreateFileW: INVALID_HANDLE_VALUE with ERROR_ACCESS_DENIED; ...). With "*" the calls
+// of every site that can fail are counted, so a sweep can fail each call of a job in turn.
 void InjectFailure(const char* api, int nth = 1);
+// Injected failures armed and not yet due: after a run, one left means the run made fewer calls.
+int PendingFailures();
+// The sites whose injected failure came due since the last ClearFaults, in order.
+std::vector<std::string> FailedSites();
 // Removes (or with false restores) an export of a module the host answers itself,
 // such as "kernel32.dll"/"InitializeCriticalSectionEx" or "PSAPI.DLL"/"EnumProcessModules".
 void RemoveExport(const char* module, const char* procName, bool removed = true);

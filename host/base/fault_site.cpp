@@ -19,14 +19,15 @@ struct ArmedException {
 };
 
 struct ArmedFailure {
-    std::string api;
-    int callsLeft;  // the call that brings this to 0 fails
+    std::string api;  // "*" counts the calls of every failure site
+    int callsLeft;    // the call that brings this to 0 fails
 };
 
 // Constant-initialised, so sites reached from other libraries' constructors find them ready.
 std::mutex g_lock;
 std::vector<ArmedException> g_exceptions;  // guarded by g_lock
 std::vector<ArmedFailure> g_failures;      // guarded by g_lock
+std::vector<std::string> g_failedSites;    // guarded by g_lock; since the last disarm
 std::atomic<bool> g_exceptionArmed{false};
 std::atomic<bool> g_failureArmed{false};
 
@@ -61,10 +62,12 @@ bool FailureDue(const char* api)
     std::lock_guard<std::mutex> guard(g_lock);
     bool due = false;
     for (ArmedFailure& failure : g_failures)
-        if (failure.api == api && --failure.callsLeft == 0)
+        if ((failure.api == "*" || failure.api == api) && --failure.callsLeft == 0)
             due = true;
     std::erase_if(g_failures, [](const ArmedFailure& f) { return f.callsLeft <= 0; });
     g_failureArmed.store(!g_failures.empty(), std::memory_order_relaxed);
+    if (due)
+        g_failedSites.emplace_back(api);
     return due;
 }
 
@@ -89,8 +92,21 @@ void DisarmFaults()
     std::lock_guard<std::mutex> guard(g_lock);
     g_exceptions.clear();
     g_failures.clear();
+    g_failedSites.clear();
     g_exceptionArmed.store(false, std::memory_order_relaxed);
     g_failureArmed.store(false, std::memory_order_relaxed);
+}
+
+int PendingFailureCount()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return static_cast<int>(g_failures.size());
+}
+
+std::vector<std::string> FailedSiteNames()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_failedSites;
 }
 
 }  // namespace host::internal

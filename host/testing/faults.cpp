@@ -19,6 +19,16 @@ HOST_TEST_API void InjectFailure(const char* api, int nth)
     internal::ArmFailure(api, nth);
 }
 
+HOST_TEST_API int PendingFailures()
+{
+    return internal::PendingFailureCount();
+}
+
+HOST_TEST_API std::vector<std::string> FailedSites()
+{
+    return internal::FailedSiteNames();
+}
+
 HOST_TEST_API void ClearFaults()
 {
     internal::DisarmFaults();

@@ -1,9 +1,14 @@
 // Fault injection: an armed exception is raised at its named site (or the
-// next site for "*") exactly once; failures hit the nth call; resets clear both.
+// next site for "*") exactly once; failures hit the nth call of their site (of any site
+// that can fail for "*"); resets clear both.
 #include <gtest/gtest.h>
+#include <oleauto.h>
 #include <windows.h>
 
 #include <dlfcn.h>
+
+#include <string>
+#include <vector>
 
 #include "host/testing.h"
 
@@ -77,6 +82,33 @@ TEST_F(FaultSite, FailuresCountCallsPerApi)
     EXPECT_FALSE(failed[1]);
     EXPECT_TRUE(failed[2]);
     EXPECT_FALSE(failed[3]);
+}
+
+// "*" counts the calls of every site that can fail; what came due is listed in order, and
+// an armed failure left over tells that fewer calls were made.
+TEST_F(FaultSite, StarFailureCountsEverySite)
+{
+    host::InjectFailure("*", 3);
+    host::InjectFailure("GlobalAlloc", 2);
+    EXPECT_EQ(2, host::PendingFailures());
+    HGLOBAL first = GlobalAlloc(GPTR, 4);        // the first call of any site
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(nullptr, GlobalAlloc(GPTR, 4));    // the second GlobalAlloc
+    EXPECT_EQ(1, host::PendingFailures());
+    EXPECT_EQ(nullptr, SysAllocString(u"x"));    // the third call of any site
+    EXPECT_EQ(0, host::PendingFailures());
+    BSTR after = SysAllocString(u"x");
+    EXPECT_NE(after, nullptr);
+    SysFreeString(after);
+    EXPECT_EQ((std::vector<std::string>{"GlobalAlloc", "SysAllocString"}), host::FailedSites());
+    GlobalFree(first);
+
+    host::InjectFailure("*", 5);
+    EXPECT_EQ(2, lstrlenW(u"ab"));   // a call that cannot fail counts for none
+    EXPECT_EQ(1, host::PendingFailures());
+    host::ClearFaults();
+    EXPECT_EQ(0, host::PendingFailures());
+    EXPECT_TRUE(host::FailedSites().empty());
 }
 
 TEST_F(FaultSite, ClearAndResetDisarm)
