@@ -180,7 +180,8 @@ void FillClearHeader(PDEV* pdev, const PayloadValue& jobName)
         header.Add("@PJL COMMENT Device Name  : ", deviceName, "\n");
         char productName[kVersionTextBytes];
         char version[kVersionTextBytes];
-        GetModuleVersionStrings(productName, sizeof(productName), version, sizeof(version));
+        if (!GetModuleVersionStrings(productName, sizeof(productName), version, sizeof(version)))
+            SetJobFlag(pdev, JobFlag::WriteFailed);   // the header would name no version
         header.Add("@PJL COMMENT Version      : ", version, "\n");
     }
     const EscapeBuffer& command = EscapeOf(pdev, EscapeSlot::JobInfoCommand);
@@ -188,12 +189,18 @@ void FillClearHeader(PDEV* pdev, const PayloadValue& jobName)
         CopyJobInfoLines(reinterpret_cast<const char*>(command.data), command.size, header.text + header.used,
                          kClearHeaderBytes + 1 - header.used);
     header.used += static_cast<DWORD>(strlen(header.text + header.used));
-    if (pdev->secureJob.clearHeader != nullptr) {
-        std::memcpy(pdev->secureJob.clearHeader, header.text, header.used);
-        pdev->secureJob.clearHeaderLength = header.used;
-    } else {
-        pdev->secureJob.clearHeaderLength = 0;
+    // The PDEV's buffer is given up once sent, so a later document of the DC needs a new one.
+    // Without it the job would go out unnamed and not kept: it fails instead.
+    SecureJobState& secure = pdev->secureJob;
+    if (secure.clearHeader == nullptr)
+        secure.clearHeader = static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, kClearHeaderBytes));
+    if (secure.clearHeader == nullptr) {
+        secure.clearHeaderLength = 0;
+        SetJobFlag(pdev, JobFlag::WriteFailed);
+        return;
     }
+    std::memcpy(secure.clearHeader, header.text, header.used);
+    secure.clearHeaderLength = header.used;
 }
 
 // The PIN travels in clear as the printer's protocol needs; the formatted copy is wiped.
@@ -308,7 +315,8 @@ void WriteIdentification(HeaderFacts& f)
     WritePjlValue(pdev, "@PJL COMMENT OS Version   : ", line, strlen(line), "\n");
     char productName[kVersionTextBytes];
     char version[kVersionTextBytes];
-    GetModuleVersionStrings(productName, sizeof(productName), version, sizeof(version));
+    if (!GetModuleVersionStrings(productName, sizeof(productName), version, sizeof(version)))
+        SetJobFlag(pdev, JobFlag::WriteFailed);   // the header would name no product
     WritePjlValue(pdev, "@PJL COMMENT Product Name : ", productName, strlen(productName), "\n");
     char deviceName[kDeviceNameBytes];
     DeviceName(pdev, deviceName, sizeof(deviceName));

@@ -42,6 +42,13 @@ void ToAnsi(const WCHAR* text, UINT chars, char* out, DWORD outSize)
     out[written] = '\0';
 }
 
+// A library built without a version resource; any other error is a failed read.
+bool VersionBlockMissing(DWORD error)
+{
+    return error == ERROR_RESOURCE_DATA_NOT_FOUND || error == ERROR_RESOURCE_TYPE_NOT_FOUND ||
+           error == ERROR_RESOURCE_NAME_NOT_FOUND || error == ERROR_RESOURCE_LANG_NOT_FOUND;
+}
+
 }  // namespace
 
 BOOL CopyJobInfoLines(const char* text, DWORD length, char* out, DWORD outSize)
@@ -80,19 +87,20 @@ BOOL GetModuleVersionStrings(char* productName, DWORD nameSize, char* productVer
     ToAnsi(nullptr, 0, productName, nameSize);
     ToAnsi(nullptr, 0, productVersion, versionSize);
     if (g_renderModule == nullptr)
-        return FALSE;
+        return TRUE;
     WCHAR path[MAX_PATH] = {};
     const DWORD pathChars = GetModuleFileNameChecked(g_renderModule, path, MAX_PATH);
     if (pathChars == 0 || pathChars >= MAX_PATH)
         return FALSE;
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(path, &handle);
-    if (size == 0 || size > kVersionBlockMaxBytes)
-        return FALSE;
+    if (size == 0)
+        return VersionBlockMissing(GetLastError()) ? TRUE : FALSE;
+    if (size > kVersionBlockMaxBytes)
+        return TRUE;
     std::vector<BYTE> block(size);
     if (!GetFileVersionInfoW(path, 0, size, block.data()))
-        return FALSE;
-    BOOL found = TRUE;
+        return VersionBlockMissing(GetLastError()) ? TRUE : FALSE;
     const struct {
         const WCHAR* key;
         char* out;
@@ -104,8 +112,6 @@ BOOL GetModuleVersionStrings(char* productName, DWORD nameSize, char* productVer
         UINT chars = 0;
         if (VerQueryValueW(block.data(), value.key, &text, &chars) && text != nullptr)
             ToAnsi(static_cast<const WCHAR*>(text), chars, value.out, value.outSize);
-        else
-            found = FALSE;
     }
-    return found;
+    return TRUE;
 }

@@ -14,5 +14,6 @@ BOOL CopyJobInfoLines(const char* text, DWORD length, char* out, DWORD outSize);
 
 // ProductName and ProductVersion of this library's version block, in the ANSI code
 // page, read at every call into the caller's buffers (kVersionTextBytes each is
-// enough). Empty texts when the block or a value is missing. FALSE when either is.
+// enough). Empty texts when the block or a value is missing. FALSE (texts empty) when
+// the block is there but could not be read.
 BOOL GetModuleVersionStrings(char* productName, DWORD nameSize, char* productVersion, DWORD versionSize);

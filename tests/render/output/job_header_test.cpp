@@ -389,6 +389,86 @@ TEST_F(JobHeaderTest, ClearHeaderStaysWithinItsBuffer)
     EXPECT_EQ("\r\n", clear.substr(clear.size() - 2));   // whole lines only
 }
 
+// The buffer is given up once sent, so the header makes another for a later document; when
+// none can be had the header fails rather than leave the job unnamed and not kept.
+TEST_F(JobHeaderTest, ClearHeaderWithoutItsBufferIsMadeOrFailsTheHeader)
+{
+    PlantPayload(EscapeSlot::DocumentName, "Payroll");
+    for (const bool allocationFails : {false, true}) {
+        SCOPED_TRACE(allocationFails ? "no memory for it" : "made again");
+        ClearJobFlag(pdev_, JobFlag::WriteFailed);
+        SetPdev(SettingId::SecureMode, 1);
+        pdev_->secureJob.passThrough = 1;
+        MemFree(pdev_->secureJob.clearHeader);
+        pdev_->secureJob.clearHeader = nullptr;
+        pdev_->secureJob.clearHeaderLength = 0;
+        if (allocationFails)
+            host::InjectFailure("GlobalAlloc", 1);
+        BOOL result = FALSE;
+        const std::string stream = Header(&result);
+        host::ClearFaults();
+        EXPECT_EQ(!allocationFails, result != FALSE);
+        EXPECT_EQ(allocationFails, HasJobFlag(pdev_, JobFlag::WriteFailed));
+        if (allocationFails) {
+            EXPECT_EQ(nullptr, pdev_->secureJob.clearHeader);
+            EXPECT_EQ(0u, pdev_->secureJob.clearHeaderLength);
+            EXPECT_EQ("", stream);
+        } else {
+            ASSERT_NE(nullptr, pdev_->secureJob.clearHeader);
+            EXPECT_STREAM(kUel + "@PJL JOB NAME = \"Payroll\"\n",
+                          std::string(reinterpret_cast<const char*>(pdev_->secureJob.clearHeader),
+                                      pdev_->secureJob.clearHeaderLength));
+        }
+    }
+}
+
+// A library without a version block names no product and version; one whose block cannot
+// be read fails the header (both places that name them: the identification and an ID-card
+// job's clear header).
+TEST_F(JobHeaderTest, UnreadableVersionBlockFailsTheHeader)
+{
+    const struct {
+        const char* name;
+        const char* failing;   // the call made to fail; NULL: none
+        bool withoutBlock;     // the library's module is one without a version resource
+        INT secureMode;
+        bool written;
+    } rows[] = {
+        {"block read", nullptr, false, 0, true},
+        {"no block", nullptr, true, 0, true},
+        {"size not read", "GetFileVersionInfoSizeW", false, 0, false},
+        {"block not read", "GetFileVersionInfoW", false, 0, false},
+        {"clear header, size not read", "GetFileVersionInfoSizeW", false, 2, false},
+    };
+    UseInstalledVersionBlock();
+    PlaceFile(std::string(ZBN36_PACKAGE_BUILD_DIR) + "/ZBN36WST.res", driverFolder_ + u"NOVER.DLL");
+    HMODULE withoutBlock = LoadLibraryW((driverFolder_ + u"NOVER.DLL").c_str());
+    ASSERT_NE(nullptr, withoutBlock);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearJobFlag(pdev_, JobFlag::WriteFailed);
+        SetPdev(SettingId::SecureMode, row.secureMode);
+        pdev_->secureJob.passThrough = row.secureMode != 0 ? 1 : 0;
+        g_renderModule = row.withoutBlock ? withoutBlock : versionModule_;
+        if (row.failing != nullptr)
+            host::InjectFailure(row.failing, 1);
+        BOOL result = FALSE;
+        const std::string stream = Header(&result);
+        host::ClearFaults();
+        EXPECT_EQ(row.written, result != FALSE);
+        if (!row.written) {
+            EXPECT_EQ("", stream);
+            continue;
+        }
+        const std::string product = row.withoutBlock ? "" : "ZBN36 Colour Laser";
+        const std::string version = row.withoutBlock ? "" : "1.0.0.0";
+        EXPECT_NE(std::string::npos, stream.find("@PJL COMMENT Product Name : " + product + "\n"));
+        EXPECT_NE(std::string::npos, stream.find("@PJL COMMENT Version      : " + version + "\n"));
+    }
+    g_renderModule = versionModule_;
+    FreeLibrary(withoutBlock);
+}
+
 struct JobInfoCase {
     const char* name;
     std::string text;
