@@ -1,4 +1,4 @@
-// File, module, handle and shell-folder wrappers.
+// File, profile, module, handle and shell-folder wrappers.
 #include "common/services/system_wrappers.h"
 
 #include <shlobj.h>
@@ -25,6 +25,22 @@ HANDLE CreateFileChecked(LPCWSTR name, DWORD access, DWORD share, DWORD disposit
     if (file == INVALID_HANDLE_VALUE)
         TRACE_FAILURE("CreateFileW failed");
     return file;
+}
+
+BOOL ReadProfileString(LPCWSTR section, LPCWSTR key, LPWSTR out, DWORD size, LPCWSTR file, DWORD* chars)
+{
+    // Success need not clear the last error, so a stale one is cleared first.
+    SetLastError(ERROR_SUCCESS);
+    const DWORD copied = GetPrivateProfileStringW(section, key, u"", out, size, file);
+    const DWORD error = GetLastError();
+    *chars = copied;
+    if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_MORE_DATA)
+        return TRUE;
+    TRACE_FAILURE("GetPrivateProfileStringW failed");
+    if (size != 0)
+        out[0] = 0;
+    *chars = 0;
+    return FALSE;
 }
 
 HANDLE OpenFileForRead(LPCWSTR name)

@@ -1,5 +1,5 @@
-// Thin wrappers of file, module, handle and shell-folder calls. Each returns
-// the Windows result unchanged and traces a failure.
+// Thin wrappers of file, profile, module, handle and shell-folder calls. Each returns
+// the Windows result unchanged (the profile read says whether it failed) and traces a failure.
 #pragma once
 #include <windows.h>
 
@@ -16,6 +16,11 @@ DWORD GetFileSizeChecked(HANDLE file);
 BOOL ReadFileChecked(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read);
 BOOL WriteFileChecked(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written);
 BOOL CloseHandleChecked(HANDLE handle);
+
+// GetPrivateProfileStringW with an empty default that tells a failed read from a missing
+// file or key: FALSE (out empty) when the INI could not be read; TRUE otherwise, with
+// *chars the characters copied (0 for a missing file or key).
+BOOL ReadProfileString(LPCWSTR section, LPCWSTR key, LPWSTR out, DWORD size, LPCWSTR file, DWORD* chars);
 
 HMODULE LoadModule(LPCWSTR path);
 BOOL FreeModule(HMODULE module);

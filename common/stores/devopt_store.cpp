@@ -14,6 +14,7 @@
 #include "common/services/codecs.h"
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
+#include "common/services/system_wrappers.h"
 #include "common/services/trace.h"
 
 namespace {
@@ -175,24 +176,28 @@ BOOL DevOptStore::Set(INT id, const void* data, DWORD size)
 namespace {
 
 // The capability INI's `key` of the printer model's section ("" when missing);
-// value holds MAX_PATH characters. FALSE without printer information or capability INI.
-BOOL ReadModelValue(HANDLE printer, LPCWSTR key, WCHAR* value)
+// value holds MAX_PATH characters. ERROR_SUCCESS when read; ERROR_FILE_NOT_FOUND when
+// the package has no capability INI; another error when a read failed.
+DWORD ReadModelValue(HANDLE printer, LPCWSTR key, WCHAR* value)
 {
     value[0] = 0;
     PRINTER_INFO_2W* info = GetPrinterInfo2(printer);
-    if (info == nullptr)
-        return FALSE;
+    if (info == nullptr) {
+        const DWORD error = GetLastError();
+        return error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND ? error : ERROR_INVALID_HANDLE;
+    }
     DriverFileTable files(printer, info);
     const WCHAR* ini = files.FindFile(static_cast<UINT>(FileKind::CapabilityIni));
-    if (ini == nullptr) {
-        MemFree(info);
-        return FALSE;
+    DWORD status = ERROR_FILE_NOT_FOUND;
+    if (ini != nullptr) {
+        WCHAR model[MAX_PATH];
+        DWORD chars = 0;
+        const BOOL read = ReadProfileString(u"Capability", info->pDriverName, model, MAX_PATH, ini, &chars) &&
+                          ReadProfileString(model, key, value, MAX_PATH, ini, &chars);
+        status = read ? ERROR_SUCCESS : ERROR_READ_FAULT;
     }
-    WCHAR model[MAX_PATH];
-    GetPrivateProfileStringW(u"Capability", info->pDriverName, u"", model, MAX_PATH, ini);
-    GetPrivateProfileStringW(model, key, u"", value, MAX_PATH, ini);
     MemFree(info);
-    return TRUE;
+    return status;
 }
 
 // folder followed by name, cut to MAX_PATH - 1 characters.
@@ -214,8 +219,11 @@ BOOL GetCcmInfoFilePath(HANDLE printer, WCHAR* output)
         return FALSE;
     output[0] = 0;
     WCHAR fileName[MAX_PATH];
-    if (!ReadModelValue(printer, u"CCMInfoFile", fileName))
+    const DWORD status = ReadModelValue(printer, u"CCMInfoFile", fileName);
+    if (status != ERROR_SUCCESS) {
+        SetLastError(status);
         return FALSE;
+    }
 
     WCHAR folder[MAX_PATH];
     DWORD length = GetModuleFileNameW(g_driverModule, folder, MAX_PATH);
@@ -237,7 +245,7 @@ BOOL GetCapabilityPluginPath(HANDLE printer, LPCWSTR key, LPCWSTR folder, WCHAR*
     if (key == nullptr || folder == nullptr)
         return FALSE;
     WCHAR fileName[MAX_PATH];
-    if (!ReadModelValue(printer, key, fileName) || fileName[0] == 0)
+    if (ReadModelValue(printer, key, fileName) != ERROR_SUCCESS || fileName[0] == 0)
         return FALSE;
     if (static_cast<UINT>(lstrlenW(folder)) + static_cast<UINT>(lstrlenW(fileName)) >= MAX_PATH)
         return FALSE;   // a cut path would name another file

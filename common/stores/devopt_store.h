@@ -43,8 +43,10 @@ private:
 };
 
 // The colour-matching INI: this library's folder followed by the capability INI's
-// "CCMInfoFile" of the model section; an empty string when either is missing.
-// output holds MAX_PATH characters. TRUE when a path was made.
+// "CCMInfoFile" of the model section (the bare folder when that is missing or empty).
+// output holds MAX_PATH characters. TRUE when a path was made; FALSE (output empty)
+// otherwise, and then GetLastError() is ERROR_FILE_NOT_FOUND when the package has no
+// capability INI, another error when the printer information or the INI could not be read.
 BOOL GetCcmInfoFilePath(HANDLE printer, WCHAR* output);
 // A plug-in named by the capability INI's `key` of the model section: folder (ending
 // in a backslash) followed by that file name. output holds MAX_PATH characters; FALSE,

@@ -1,6 +1,8 @@
 // Colour data sent with a colour job: two blocks from colour-data files (their
 // kinds are printer infos 68..79) or from hex strings of the colour INI. A length
 // is reported only for bytes that were copied, so a short buffer reads as "none".
+// A source the package does not have is no data; one it has but that cannot be read
+// is a failure, so that a job never goes out without the colours it was set up for.
 #include "render/device/render_settings.h"
 
 #include <strsafe.h>
@@ -67,19 +69,24 @@ void PathOfInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo, PrinterInfoView& i
     path[length] = 0;
 }
 
-void ReadColorFile(const WCHAR* path, BYTE* buffer, UINT size, UINT* length)
+// No path, or a file that does not exist, is no data; FALSE when the file is there but
+// could not be opened or read.
+BOOL ReadColorFile(const WCHAR* path, BYTE* buffer, UINT size, UINT* length)
 {
     SetLength(length, 0);
     if (path[0] == 0)
-        return;
+        return TRUE;
     const FileOwner file(OpenFileForRead(path));
-    if (!file)
-        return;
+    if (!file) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TRUE : FALSE;
+    }
     BYTE record[kColorDataRecordBytes];
     DWORD read = 0;
-    if (!ReadFileChecked(file.Get(), record, kColorDataMaxBytes, &read) || read > kColorDataMaxBytes)
-        read = 0;
-    CopyRecord(record, read, buffer, size, length);
+    if (!ReadFileChecked(file.Get(), record, kColorDataMaxBytes, &read))
+        return FALSE;
+    CopyRecord(record, read <= kColorDataMaxBytes ? read : 0, buffer, size, length);
+    return TRUE;
 }
 
 int HexDigit(WCHAR c)
@@ -93,26 +100,31 @@ int HexDigit(WCHAR c)
     return -1;
 }
 
-void ReadIniRecord(const WCHAR* ini, const WCHAR* section, const WCHAR* prefix, INT number, BYTE* buffer,
+// A missing INI or key is no data, and so is a value that is no byte string; FALSE when
+// the INI could not be read.
+BOOL ReadIniRecord(const WCHAR* ini, const WCHAR* section, const WCHAR* prefix, INT number, BYTE* buffer,
                    UINT size, UINT* length)
 {
     SetLength(length, 0);
     WCHAR key[32];
     StringCchPrintfW(key, std::size(key), u"%s%d", prefix, number);
     WCHAR text[kIniHexChars + 1];
-    DWORD chars = GetPrivateProfileStringW(section, key, u"", text, kIniHexChars + 1, ini);
+    DWORD chars = 0;
+    if (!ReadProfileString(section, key, text, kIniHexChars + 1, ini, &chars))
+        return FALSE;
     if (chars == 0 || chars % 2 != 0)
-        return;
+        return TRUE;
     BYTE record[kColorDataRecordBytes];
     UINT count = 0;
     for (DWORD i = 0; i < chars; i += 2) {
         int high = HexDigit(text[i]);
         int low = HexDigit(text[i + 1]);
         if (high < 0 || low < 0)
-            return;
+            return TRUE;
         record[count++] = static_cast<BYTE>(high * 16 + low);
     }
     CopyRecord(record, count, buffer, size, length);
+    return TRUE;
 }
 
 }  // namespace
@@ -138,51 +150,63 @@ void GetColorDataFilePaths(HANDLE printer, PRINTER_INFO_2W* printerInfo, INT mod
     PathOfInfo(printer, printerInfo, infos, kColorFileInfos[mode].second, path2);
 }
 
-void ReadColorDataFiles(HANDLE printer, INT mode, BYTE* buffer1, UINT size1, UINT* length1, BYTE* buffer2,
+BOOL ReadColorDataFiles(HANDLE printer, INT mode, BYTE* buffer1, UINT size1, UINT* length1, BYTE* buffer2,
                         UINT size2, UINT* length2)
 {
+    SetLength(length1, 0);
+    SetLength(length2, 0);
+    const MemOwner<PRINTER_INFO_2W> info(GetPrinterInfo2(printer));
+    if (!info)
+        return FALSE;   // which files the mode has is unknown
     WCHAR path1[MAX_PATH] = {};
     WCHAR path2[MAX_PATH] = {};
-    if (const MemOwner<PRINTER_INFO_2W> info(GetPrinterInfo2(printer)); info)
-        GetColorDataFilePaths(printer, info.Get(), mode, path1, path2);
-    ReadColorFile(path1, buffer1, size1, length1);
-    ReadColorFile(path2, buffer2, size2, length2);
+    GetColorDataFilePaths(printer, info.Get(), mode, path1, path2);
+    return ReadColorFile(path1, buffer1, size1, length1) && ReadColorFile(path2, buffer2, size2, length2);
 }
 
-void ReadColorDataIni(HANDLE printer, INT tableKind, INT number, BYTE* buffer1, UINT size1, UINT* length1,
+BOOL ReadColorDataIni(HANDLE printer, INT tableKind, INT number, BYTE* buffer1, UINT size1, UINT* length1,
                       BYTE* buffer2, UINT size2, UINT* length2)
 {
     SetLength(length1, 0);
     SetLength(length2, 0);
     WCHAR ini[MAX_PATH];
-    // The bare folder (an empty file name) is no INI.
-    if (!GetCcmInfoFilePath(printer, ini) || ini[0] == 0 || ini[lstrlenW(ini) - 1] == u'\\')
-        return;
+    if (!GetCcmInfoFilePath(printer, ini))
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? TRUE : FALSE;   // no capability INI: none named
+    // The bare folder (an empty or missing file name) is no INI.
+    if (ini[0] == 0 || ini[lstrlenW(ini) - 1] == u'\\')
+        return TRUE;
     const WCHAR* section = tableKind == 1 ? u"Gamma" : u"Color";
-    ReadIniRecord(ini, section, u"CCMNT", number, buffer1, size1, length1);
-    ReadIniRecord(ini, section, u"CCMNV", number, buffer2, size2, length2);
+    return ReadIniRecord(ini, section, u"CCMNT", number, buffer1, size1, length1) &&
+           ReadIniRecord(ini, section, u"CCMNV", number, buffer2, size2, length2);
 }
 
-void LoadColorData(HANDLE printer, DevmodeHolder* holder, BYTE* buffer1, UINT size1, UINT* length1,
+BOOL LoadColorData(HANDLE printer, DevmodeHolder* holder, BYTE* buffer1, UINT size1, UINT* length1,
                    BYTE* buffer2, UINT size2, UINT* length2)
 {
     SetLength(length1, 0);
     SetLength(length2, 0);
     if (holder == nullptr || holder->accessor == nullptr)
-        return;
+        return TRUE;
     DevmodeAccessor* settings = holder->accessor;
     auto read = [settings](SettingId id) { return settings->GetInt(id); };
     if (read(SettingId::ColorMode) == 0 || read(SettingId::ColorAdjustOn) != 1)
-        return;
+        return TRUE;
+    BOOL result = TRUE;
     switch (read(SettingId::ColorMatching)) {
     case 1:
-        ReadColorDataFiles(printer, read(SettingId::ColorProfile), buffer1, size1, length1, buffer2, size2, length2);
+        result = ReadColorDataFiles(printer, read(SettingId::ColorProfile), buffer1, size1, length1, buffer2, size2,
+                                    length2);
         break;
     case 3:
-        ReadColorDataIni(printer, read(SettingId::CcmPresetKind), read(SettingId::CcmPresetId), buffer1, size1,
-                         length1, buffer2, size2, length2);
+        result = ReadColorDataIni(printer, read(SettingId::CcmPresetKind), read(SettingId::CcmPresetId), buffer1,
+                                  size1, length1, buffer2, size2, length2);
         break;
     default:
         break;
     }
+    if (!result) {
+        SetLength(length1, 0);
+        SetLength(length2, 0);
+    }
+    return result;
 }

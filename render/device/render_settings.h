@@ -101,15 +101,19 @@ BYTE ColorDataCheckByte(const BYTE* data, UINT count);
 // both emptied first, empty for other modes. Each holds MAX_PATH characters.
 void GetColorDataFilePaths(HANDLE printer, PRINTER_INFO_2W* printerInfo, INT mode, WCHAR* path1, WCHAR* path2);
 // Up to 256 bytes of each file plus the check byte; a length is the data bytes
-// copied, 0 when the file did not open or the record did not fit the buffer.
-void ReadColorDataFiles(HANDLE printer, INT mode, BYTE* buffer1, UINT size1, UINT* length1, BYTE* buffer2,
+// copied, 0 when the mode has no such file, the file does not exist or the record
+// did not fit the buffer. FALSE when the printer information or a file that exists
+// could not be read.
+BOOL ReadColorDataFiles(HANDLE printer, INT mode, BYTE* buffer1, UINT size1, UINT* length1, BYTE* buffer2,
                         UINT size2, UINT* length2);
 // The hex strings "CCMNT<n>" and "CCMNV<n>" of the colour INI's "Gamma" (kind 1) or
 // "Color" section, decoded with the check byte; a length 0 when absent, bad or unfitting.
-void ReadColorDataIni(HANDLE printer, INT tableKind, INT number, BYTE* buffer1, UINT size1, UINT* length1,
+// FALSE when the capability INI or the colour INI could not be read; none named is no data.
+BOOL ReadColorDataIni(HANDLE printer, INT tableKind, INT number, BYTE* buffer1, UINT size1, UINT* length1,
                       BYTE* buffer2, UINT size2, UINT* length2);
-// By the holder's colour settings: the files, the INI presets or nothing.
-void LoadColorData(HANDLE printer, DevmodeHolder* holder, BYTE* buffer1, UINT size1, UINT* length1,
+// By the holder's colour settings: the files, the INI presets or nothing. FALSE when the
+// chosen source could not be read (both lengths 0).
+BOOL LoadColorData(HANDLE printer, DevmodeHolder* holder, BYTE* buffer1, UINT size1, UINT* length1,
                    BYTE* buffer2, UINT size2, UINT* length2);
 
 // --- watermark

@@ -209,7 +209,11 @@ void WriteColorAppearance(PDEV* pdev)
     BYTE nv[kColorDataRecordBytes];
     UINT ntLength = 0;
     UINT nvLength = 0;
-    LoadColorData(pdev->printer, pdev->holder, nt, sizeof(nt), &ntLength, nv, sizeof(nv), &nvLength);
+    // Without the data it was set up for the printer would match the colours otherwise.
+    if (!LoadColorData(pdev->printer, pdev->holder, nt, sizeof(nt), &ntLength, nv, sizeof(nv), &nvLength)) {
+        SetJobFlag(pdev, JobFlag::WriteFailed);
+        return;
+    }
     WriteColorAppearanceBlock(pdev, "COLORAPPEARANCENT", nt, ntLength);
     WriteColorAppearanceBlock(pdev, "COLORAPPEARANCENV", nv, nvLength);
 }

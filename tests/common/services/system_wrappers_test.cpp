@@ -1,11 +1,13 @@
-// File wrappers on the sandbox, printer information and escape queries.
+// File and profile wrappers on the sandbox, printer information and escape queries.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "common/services/system_wrappers.h"
+#include "host/testing.h"
 #include "tests/support/host_fixture.h"
 
 namespace {
@@ -48,6 +50,40 @@ TEST_F(SystemWrappers, WriteThenReadBack)
     EXPECT_EQ(INVALID_HANDLE_VALUE, OpenFileForRead(u"C:\\data\\missing.bin"));
     EXPECT_EQ(INVALID_FILE_SIZE, GetFileSizeChecked(INVALID_HANDLE_VALUE));
     EXPECT_FALSE(CloseHandleChecked(reinterpret_cast<HANDLE>(0x4242)));
+}
+
+// A missing INI or key reads as empty; only a read that failed is FALSE, also when the
+// last error was left set by an earlier call.
+TEST_F(SystemWrappers, ProfileReadTellsAFailureFromAnAbsence)
+{
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\data", nullptr));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"Key", u"value", u"C:\\data\\a.ini"));
+    const struct {
+        const char* name;
+        const char16_t* file;
+        const char16_t* key;
+        const char* failing;   // the call made to fail once; NULL: none
+        BOOL read;
+        std::u16string value;
+    } rows[] = {
+        {"value", u"C:\\data\\a.ini", u"Key", nullptr, TRUE, u"value"},
+        {"key missing", u"C:\\data\\a.ini", u"Other", nullptr, TRUE, u""},
+        {"file missing", u"C:\\data\\none.ini", u"Key", nullptr, TRUE, u""},
+        {"read refused", u"C:\\data\\a.ini", u"Key", "GetPrivateProfileStringW", FALSE, u""},
+        {"file not opened", u"C:\\data\\a.ini", u"Key", "CreateFileW", FALSE, u""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetLastError(ERROR_ACCESS_DENIED);
+        if (row.failing != nullptr)
+            host::InjectFailure(row.failing, 1);
+        WCHAR out[16] = u"#";
+        DWORD chars = 99;
+        EXPECT_EQ(row.read, ReadProfileString(u"S", row.key, out, 16, row.file, &chars));
+        host::ClearFaults();
+        EXPECT_EQ(row.value, std::u16string(out));
+        EXPECT_EQ(row.value.size(), size_t{chars});
+    }
 }
 
 TEST_F(SystemWrappers, ModulesAndFolders)

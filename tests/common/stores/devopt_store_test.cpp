@@ -9,6 +9,7 @@
 
 #include "common/database/driver_file_table.h"
 #include "common/stores/devopt_store.h"
+#include "host/testing.h"
 #include "tests/support/driver_fixture.h"
 
 namespace {
@@ -277,6 +278,26 @@ TEST_F(CcmInfoPath, NoCapabilityIni)
     WCHAR path[MAX_PATH] = u"#";
     EXPECT_FALSE(GetCcmInfoFilePath(printer_, path));
     EXPECT_EQ(0, path[0]);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());   // none by configuration
+}
+
+// A read that failed is told from a package that names no colour INI.
+TEST_F(CcmInfoPath, FailedReadsAreNotAnAbsence)
+{
+    InstallPackage();
+    LoadDriverModule();
+    WCHAR found[MAX_PATH];
+    ASSERT_TRUE(GetCcmInfoFilePath(printer_, found));   // the definitions read before any fault
+    for (const char* failing : {"GetPrinterW", "GetPrivateProfileStringW", "ReadFile"}) {
+        SCOPED_TRACE(failing);
+        WCHAR path[MAX_PATH] = u"#";
+        host::InjectFailure(failing, 1);
+        EXPECT_FALSE(GetCcmInfoFilePath(printer_, path));
+        host::ClearFaults();
+        EXPECT_EQ(0, path[0]);
+        EXPECT_NE(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+        EXPECT_NE(static_cast<DWORD>(ERROR_SUCCESS), GetLastError());
+    }
 }
 
 TEST_F(DevOptStoreTest, JapaneseLocaleByCountryCode)

@@ -3,10 +3,12 @@
 // the custom colour route's profile lines and the colour-appearance blocks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/database/driver_file_table.h"
+#include "host/testing.h"
 #include "render/device/render_settings.h"
 #include "render/output/job_header_print.h"
 #include "tests/support/live_pdev_fixture.h"
@@ -422,6 +424,64 @@ TEST_F(JobHeaderColorTest, ColorAppearanceBlocksOfAnIniPreset)
                               "@PJL QELWRITE LOCATE:COLORAPPEARANCENT DATA=H00000011\n") +
                       ntBytes + kUel + "@PJL QELWRITE LOCATE:COLORAPPEARANCENV DATA=H00000006\n" + nv + kUel,
                   Capture(WriteColorLines));
+}
+
+// A colour-data source the package does not have gives no block; one it has that cannot be
+// read fails the job, so that no job prints without the colours it was set up for.
+TEST_F(JobHeaderColorTest, UnreadableColourDataFailsTheJob)
+{
+    g_driverModule = LoadLibraryW((driverFolder_ + u"ZBN36WRM.DLL").c_str());
+    ASSERT_NE(nullptr, g_driverModule);
+    const struct {
+        const char* name;
+        INT matching;              // SettingId::ColorMatching: 1 files, 3 INI preset
+        const char* failing;       // the call made to fail once; NULL: none
+        const char16_t* removed;   // a package file taken away for the row; NULL: none
+        bool fails;
+        const char* block;         // the block's line; NULL: no colour-appearance block
+    } rows[] = {
+        {"files", 1, nullptr, nullptr, false, "COLORAPPEARANCENV DATA=H000000C8\n"},
+        {"files, one not there", 1, nullptr, u"ZBN36NV1.DAT", false, nullptr},
+        {"files, printer information not read", 1, "GetPrinterW", nullptr, true, nullptr},
+        {"files, a file not opened", 1, "CreateFileW", nullptr, true, nullptr},
+        {"files, a file not read", 1, "ReadFile", nullptr, true, nullptr},
+        {"INI preset", 3, nullptr, nullptr, false, "COLORAPPEARANCENT DATA=H00000011\n"},
+        {"INI preset, colour INI not there", 3, nullptr, u"ZBN36CCM.INI", false, nullptr},
+        {"INI preset, capability INI not read", 3, "GetPrivateProfileStringW", nullptr, true, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Close();
+        ASSERT_NE(nullptr, OpenDcWith({{SettingId::ColorMode, 1},
+                                       {SettingId::ColorAdjustOn, 1},
+                                       {SettingId::ColorRouteMode, 1},
+                                       {SettingId::ColorMatching, row.matching},
+                                       {SettingId::ColorProfile, 1},
+                                       {SettingId::CcmPresetKind, 0},
+                                       {SettingId::CcmPresetId, 1}}));
+        pdev_->greyLevels = 1;
+        ASSERT_TRUE(AllocOutputBuffers(pdev_));
+        const std::string removed = row.removed != nullptr ? host::LinuxPathOf(driverFolder_ + row.removed) : "";
+        if (!removed.empty()) {
+            ASSERT_EQ(0, std::remove(removed.c_str()));
+        }
+        if (row.failing != nullptr)
+            host::InjectFailure(row.failing, 1);
+        WriteColorLines(pdev_);
+        host::ClearFaults();
+        if (!removed.empty()) {
+            const std::u16string name = row.removed;
+            PlaceFile(std::string(ZBN36_PACKAGE_SOURCE_DIR) + "/" + std::string(name.begin(), name.end()),
+                      driverFolder_ + row.removed);
+        }
+        EXPECT_EQ(row.fails, HasJobFlag(pdev_, JobFlag::WriteFailed));
+        const std::string written = Pending();
+        if (row.block != nullptr) {
+            EXPECT_NE(std::string::npos, written.find(row.block)) << VisibleBytes(written);
+        } else {
+            EXPECT_EQ(std::string::npos, written.find("COLORAPPEARANCE")) << VisibleBytes(written);
+        }
+    }
 }
 
 }  // namespace
