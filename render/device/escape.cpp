@@ -208,6 +208,7 @@ ULONG SetCopyCount(PDEV* pdev, const EscapeCall& call)
 }
 
 // The u16 count, then that many bytes for the printer; a failed write is a failed escape.
+// Bytes sent before the first page wait for the job header (WritePassThrough).
 ULONG PassThrough(PDEV* pdev, const EscapeCall& call)
 {
     if (!call.InputHolds(sizeof(WORD)))
@@ -216,8 +217,7 @@ ULONG PassThrough(PDEV* pdev, const EscapeCall& call)
     std::memcpy(&count, call.in, sizeof(count));
     if (call.cjIn < static_cast<ULONG>(count) + sizeof(WORD))
         return 0;
-    DWORD accepted = 0;
-    return WriteSpool(pdev, call.in + sizeof(WORD), count, &accepted) && accepted == count ? TRUE : 0;
+    return WritePassThrough(pdev, call.in + sizeof(WORD), count) ? TRUE : 0;
 }
 
 // The number travels in cjIn itself; one that does not fit the u16 field is refused.

@@ -108,6 +108,7 @@ struct PDEV {
     // --- output buffers
     SpoolBuffer spool;
     SecureBlockBuffer secure;
+    OutputBuffer heldPassThrough;       // PASSTHROUGH bytes that came before the job header
     BYTE* rowBuffer[4];                 // owned; the first two made by the vector document start
     BYTE* coderBuffer;                  // owned, rowBytes
     LONG surfacePixelWidth;

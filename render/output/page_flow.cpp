@@ -149,10 +149,11 @@ void TurnBookletShift(PDEV* pdev)
     }
 }
 
-// The first page of the job: header, imposition, the first sheet's flags.
+// The first page of the job: header, the pass-through bytes that waited for it,
+// imposition, the first sheet's flags.
 BOOL StartJob(PDEV* pdev)
 {
-    if (!WriteJobHeader(pdev))
+    if (!WriteJobHeader(pdev) || !SendHeldPassThrough(pdev))
         return FALSE;
     SetupImposition(*pdev);
     GetNupCellOrigin(*pdev, 0, &pdev->flow.pageOrigin.x, &pdev->flow.pageOrigin.y);

@@ -5,10 +5,12 @@
 
 #include <winspool.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 #include "common/devmode/devmode_holder.h"
 #include "common/services/memory.h"
@@ -169,6 +171,51 @@ BOOL WriteSecure(PDEV* pdev, const BYTE* data, DWORD length)
     return result && !HasJobFlag(pdev, JobFlag::WriteFailed);
 }
 
+// Pass-through bytes wait while a vector document has not sent its job header.
+bool HoldsPassThrough(const PDEV* pdev)
+{
+    return HasJobFlag(pdev, JobFlag::DocStarted) && !HasJobFlag(pdev, JobFlag::HeaderSent) &&
+           GetOutputPath(pdev) == OutputPath::Vector;
+}
+
+void FreeHeldBytes(PDEV* pdev)
+{
+    OutputBuffer& held = pdev->heldPassThrough;
+    if (held.base != nullptr) {
+        WipeSecret(held.base, held.capacity);
+        MemFree(held.base);
+    }
+    held = OutputBuffer{};
+}
+
+// Appends to the held bytes, the block doubling as it fills. FALSE (JobFlag::WriteFailed)
+// when no room could be had: the bytes would be lost.
+BOOL HoldBytes(PDEV* pdev, const BYTE* data, DWORD length)
+{
+    OutputBuffer& held = pdev->heldPassThrough;
+    if (length > held.capacity - held.fill) {
+        constexpr ULONGLONG kMaxBytes = std::numeric_limits<DWORD>::max();
+        const ULONGLONG needed = ULONGLONG{held.fill} + length;
+        const ULONGLONG capacity = std::min(std::max(needed, ULONGLONG{held.capacity} * 2), kMaxBytes);
+        BYTE* grown = needed <= kMaxBytes ? static_cast<BYTE*>(MemAlloc(GMEM_FIXED, capacity)) : nullptr;
+        if (grown == nullptr) {
+            SetJobFlag(pdev, JobFlag::WriteFailed);
+            return FALSE;
+        }
+        const DWORD fill = held.fill;
+        if (fill != 0)
+            std::memcpy(grown, held.base, fill);
+        FreeHeldBytes(pdev);
+        held.base = grown;
+        held.fill = fill;
+        held.capacity = static_cast<DWORD>(capacity);
+    }
+    std::memcpy(held.base + held.fill, data, length);
+    held.fill += length;
+    held.cursor = held.base + held.fill;
+    return TRUE;
+}
+
 bool SameName(const WCHAR* a, const WCHAR* b)
 {
     auto fold = [](WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; };
@@ -307,6 +354,30 @@ BOOL WriteSpool(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted)
     if (result)
         *accepted = length;
     return result;
+}
+
+BOOL WritePassThrough(PDEV* pdev, const BYTE* data, DWORD length)
+{
+    if (pdev == nullptr || (data == nullptr && length != 0))
+        return FALSE;
+    if (!HoldsPassThrough(pdev)) {
+        DWORD accepted = 0;
+        return WriteSpool(pdev, data, length, &accepted) && accepted == length ? TRUE : FALSE;
+    }
+    if (HasJobFlag(pdev, JobFlag::WriteFailed))
+        return FALSE;
+    return length == 0 || HoldBytes(pdev, data, length) ? TRUE : FALSE;
+}
+
+BOOL SendHeldPassThrough(PDEV* pdev)
+{
+    if (pdev == nullptr)
+        return FALSE;
+    OutputBuffer& held = pdev->heldPassThrough;
+    DWORD accepted = 0;
+    const BOOL sent = held.fill == 0 || WriteSpool(pdev, held.base, held.fill, &accepted);
+    FreeHeldBytes(pdev);
+    return sent && !HasJobFlag(pdev, JobFlag::WriteFailed) ? TRUE : FALSE;
 }
 
 BOOL WriteSpoolText(PDEV* pdev, const char* text)
@@ -541,6 +612,7 @@ BOOL FreeOutputBuffers(PDEV* pdev)
         }
         *buffer = OutputBuffer{};
     }
+    FreeHeldBytes(pdev);
     for (BYTE*& row : pdev->rowBuffer) {
         if (row != nullptr)
             MemFree(row);

@@ -19,6 +19,15 @@ BOOL WriteSpool(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted);
 BOOL WriteSpoolText(PDEV* pdev, const char* text);
 // FALSE for a NULL PDEV or a failed write (buffer unchanged, JobFlag::WriteFailed set).
 BOOL FlushSpool(PDEV* pdev);
+// The application's bytes of the PASSTHROUGH escape. In a vector document whose job header
+// is still to come they are held, so that the stream opens with the UEL and the header (and
+// a secure job with its clear header); SendHeldPassThrough sends them right after it, in the
+// order received. Otherwise as WriteSpool. FALSE when they could be neither written nor held
+// (JobFlag::WriteFailed set).
+BOOL WritePassThrough(PDEV* pdev, const BYTE* data, DWORD length);
+// After the job header: the held bytes, then none are held. FALSE (JobFlag::WriteFailed)
+// when they could not be written.
+BOOL SendHeldPassThrough(PDEV* pdev);
 // One line formatted with the C library's printf rules, cut at 256 bytes. TRUE.
 BOOL WriteFormatted(PDEV* pdev, const char* format, int value);
 BOOL WriteKeepingTime(PDEV* pdev, WORD hours, WORD minutes);
@@ -34,4 +43,5 @@ BOOL CheckAbort(SURFOBJ* pso);
 
 // The vector path's output buffers, sized from PageFlow::rowBytes; FALSE leaves none.
 BOOL AllocOutputBuffers(PDEV* pdev);
+// Every output buffer, the held pass-through bytes too.
 BOOL FreeOutputBuffers(PDEV* pdev);

@@ -79,6 +79,15 @@ protected:
         return StartDocW(hdc, &doc);
     }
     static DWORD Size(const std::string& bytes) { return static_cast<DWORD>(bytes.size()); }
+    // The PASSTHROUGH escape with these bytes; its answer.
+    static int PassThrough(HDC hdc, const std::string& bytes)
+    {
+        std::string input(sizeof(WORD), '\0');
+        const WORD count = static_cast<WORD>(bytes.size());
+        std::memcpy(input.data(), &count, sizeof(count));
+        input += bytes;
+        return ExtEscape(hdc, PASSTHROUGH, static_cast<int>(input.size()), input.data(), 0, nullptr);
+    }
 };
 
 TEST(ContinuousPagesPerCut, FeedLengthBands)
@@ -230,6 +239,65 @@ TEST_F(PageFlowTest, FullBlocksReachWritePrinterAsTheyFill)
     expected.push_back(Size(kTrailer));
     EXPECT_EQ(expected, job.writes);
     EXPECT_TRUE(DeleteDC(hdc));
+}
+
+// Bytes for the printer (PASSTHROUGH) that come before the first page wait for the job
+// header and follow it, in the order received; a document without pages sends none.
+TEST_F(PageFlowTest, PassThroughBeforeTheFirstPageFollowsTheJobHeader)
+{
+    auto print = [this](const std::vector<std::string>& before, const std::string& onPage, int pages) {
+        HDC hdc = CreatePrinterDc();
+        EXPECT_NE(nullptr, hdc);
+        EXPECT_GT(StartDocument(hdc), 0);
+        for (const std::string& bytes : before)
+            EXPECT_EQ(1, PassThrough(hdc, bytes));
+        for (int page = 0; page < pages; ++page) {
+            EXPECT_GT(StartPage(hdc), 0);
+            if (!onPage.empty()) {
+                EXPECT_EQ(1, PassThrough(hdc, onPage));
+            }
+            EXPECT_GT(EndPage(hdc), 0);
+        }
+        EXPECT_GT(EndDoc(hdc), 0);
+        EXPECT_TRUE(DeleteDC(hdc));
+        return JobBytes();
+    };
+    const std::string plain = print({}, "", 1);
+    ASSERT_GT(plain.size(), kEject.size() + kTrailer.size());
+    const size_t header = plain.size() - kEject.size() - kTrailer.size();
+    EXPECT_STREAM(plain.substr(0, header) + "ABCDExyz" + plain.substr(header), print({"ABC", "DE"}, "xyz", 1));
+    EXPECT_EQ(0u, plain.rfind(kUel, 0));
+    EXPECT_STREAM("", print({"ABC"}, "", 0));
+}
+
+// Held bytes that cannot be held fail their escape, and the job; held bytes that cannot be
+// sent after the header fail the first page. Nothing after the failure reaches the spooler.
+TEST_F(PageFlowTest, HeldPassThroughThatFailsFailsTheJob)
+{
+    const struct {
+        const char* name;
+        const char* failing;   // made to fail once: at the escape, or else at the first page
+        bool atEscape;
+    } rows[] = {
+        {"no room to hold it", "GlobalAlloc", true},
+        {"not handed over", "WritePrinter", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HDC hdc = CreatePrinterDc();
+        ASSERT_NE(nullptr, hdc);
+        ASSERT_GT(StartDocument(hdc), 0);
+        if (row.atEscape)
+            host::InjectFailure(row.failing, 1);
+        EXPECT_EQ(row.atEscape ? 0 : 1, PassThrough(hdc, std::string(5000, 'p')));   // more than a block
+        if (!row.atEscape)
+            host::InjectFailure(row.failing, 1);
+        EXPECT_LE(StartPage(hdc), 0);
+        host::ClearFaults();
+        EXPECT_LE(EndDoc(hdc), 0);
+        EXPECT_EQ(std::string::npos, JobBytes().find("ppp"));
+        EXPECT_TRUE(DeleteDC(hdc));
+    }
 }
 
 // A cancel resets the printer and still ends and counts the sheet; the page fails. The

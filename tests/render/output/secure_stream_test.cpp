@@ -404,6 +404,40 @@ TEST_F(SecureStreamTest, FailingPluginFailsTheJob)
     }
 }
 
+// Secure documents printed on a DC as an application does: each opens with its clear header
+// and keeping time (a later document too: the first gave its buffer up when it was sent), and
+// bytes for the printer sent before the first page go into the encrypted stream after the
+// job header, never ahead of the clear header.
+TEST_F(SecureStreamTest, EveryDocumentOfADcOpensWithItsClearHeader)
+{
+    InstallPlugin(kFullPlugin);
+    Set(SettingId::SecureMode, 1);
+    Set(SettingId::KeepingTime, 5);
+    ASSERT_NE(nullptr, OpenDc());
+    const std::string name = "secure";
+    for (const bool passThrough : {false, true}) {
+        SCOPED_TRACE(passThrough ? "second document, with pass-through bytes" : "first document");
+        DOCINFOW doc = {sizeof(DOCINFOW), u"secure", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(hdc_, &doc), 0);
+        SendPath(pluginPath_);
+        ASSERT_GT(ExtEscape(hdc_, static_cast<int>(PrivateEscape::DocumentName), static_cast<int>(name.size()) + 1,
+                            name.c_str(), 0, nullptr),
+                  0);
+        if (passThrough) {
+            const char bytes[] = {3, 0, 'A', 'B', 'C'};
+            ASSERT_EQ(1, ExtEscape(hdc_, PASSTHROUGH, sizeof(bytes), bytes, 0, nullptr));
+        }
+        ASSERT_GT(StartPage(hdc_), 0);
+        ASSERT_GT(EndPage(hdc_), 0);
+        ASSERT_GT(EndDoc(hdc_), 0);
+        const std::string stream = JobBytes();
+        EXPECT_STREAM(StreamStart(1), stream.substr(0, StreamStart(1).size()));
+        const std::string plain = DecryptFrames(stream);
+        EXPECT_EQ(passThrough, plain.find("ABC\x0c") != std::string::npos) << VisibleBytes(plain);
+        EXPECT_EQ(std::string::npos, stream.find("ABC"));
+    }
+}
+
 // Nothing secure happens outside a secure job.
 TEST_F(SecureStreamTest, ClearJobIgnoresTheEncryption)
 {
