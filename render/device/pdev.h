@@ -234,6 +234,7 @@ struct PDEV {
 
     // --- vector page flow
     PageFlow flow;
+    ImpositionState imposition;
     TextCaches textCaches;
     SURFOBJ* pageSurface;               // the surface of the page being drawn
 
