@@ -193,6 +193,7 @@ struct PDEV {
     LONG textRotation[3];               // 0, 0, -1 after the tuning read
     DWORD selectedFontId;               // kNoSelectedFont = none
     DWORD fontSelection[2];
+    BOOL labelDoubleByte;               // the string being labelled is double-byte text
 
     // --- printer-info flags (0/1): PrinterInfoId::ModelVariant, PrintModeShift, ModelFlag3
     DWORD modelVariant;

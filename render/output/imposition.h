@@ -50,8 +50,8 @@ BOOL GetColorModeCode(PDEV& pdev, BYTE objectClass, DWORD* code);
 SHORT GetObjectColorMode(PDEV& pdev, const DeviceBrush* brush, const DWORD* solid, DWORD color);
 // The first two distinct colours of the brush pattern, larger in *c1; FALSE when there are not two.
 BOOL FindBrushColors(PDEV& pdev, const DeviceBrush* brush, DWORD* c1, DWORD* c2);
-// As FindBrushColors, but a 1-bit brush with a colour table takes its two entries; the
-// index that became c2 is written 0 into `indexes` (two entries, for c1 and c2).
+// As FindBrushColors, but a 1-bit brush with a colour table takes its first two entries;
+// of `indexes` (one slot for c1, one for c2) the slot of the colour that is entry 0 is set to 0.
 BOOL IsTwoColorBrush(PDEV& pdev, const DeviceBrush* brush, DWORD* c1, DWORD* c2, DWORD* indexes);
 // TRUE when the transform only moves (no scale, no turn); the matrix is kept in the PDEV.
 BOOL IsSimpleXform(PDEV& pdev, XFORMOBJ* xform);

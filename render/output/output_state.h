@@ -108,17 +108,16 @@ struct PageFlow {
 };
 
 // Placement of pages on the sheet: order codes, binding and the image shift as turned
-// for the sheet (imposition.h). Set with the GDI information and at every page.
+// for the sheet (imposition.h). Set with the GDI information and at every page; the
+// rotate flags are the PDEV's rotate180 and rotate90 words, the space beside the page
+// the geometry's centring offset.
 struct ImpositionState {
     INT portraitOrderCode;       // N-up order codes on portrait and landscape sheets
     INT landscapeOrderCode;
     INT documentOrderCode;       // the code of the document's own orientation
-    BOOL rotateFront;            // portrait sheets turned by 180 degrees
-    BOOL rotateLandscape;        // landscape sheets take orientation 1 instead of 3
     INT bindingCode;             // binding edge 1..4 of the current page, 0 none
     INT sheetBindingCode;        // bindingCode kept for the cells of one N-up sheet
-    LONG gutterWidth;            // device pixels
-    LONG marginOffset;           // half the unprintable margin, device pixels
+    LONG gutterWidth;            // the binding gutter, device pixels
     POINTL hpglOrigin;           // added to every HP-GL/2 position
     POINTL shiftOffset;          // image shift turned for the sheet (PCL cursor writers)
     LONG shiftMargins[4];        // how far the shifted cell crosses shiftExtent
@@ -136,7 +135,7 @@ struct TextCaches {
     LONG scalableFont[2];        // height and pitch last sent
     LONG textParsing;            // -1: none sent yet
     LONG textPath;
-    LONG labelDirection[2];
+    LONG labelDirection[2];      // run, rise of the last DI; 0, 0 the default direction
 };
 
 constexpr UINT kClearHeaderBytes = 2048;

@@ -35,6 +35,9 @@ const std::string kTrailer = std::string("\x1b" "E") + kUel + "@PJL RDYMSG DISPL
                              "@PJL EOJ NAME = \"End \"\n" + kUel;
 // PCL direction 0, HP-GL/2 rotation 0, back in PCL.
 const std::string kRotationReset = "\x1b&a0P" "\x1b%0B" "RO0" "\x1b%0A";
+// The same once RO0 is in force: the rotation writer leaves it out, and the switch to
+// HP-GL/2 and back cancel out.
+const std::string kDirectionReset = "\x1b&a0P";
 
 class PageFlowTest : public LivePdevTest {
 public:
@@ -140,6 +143,7 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
 {
     const std::string e = kEject;
     const std::string r = kRotationReset;
+    const std::string d = kDirectionReset;
     const std::string t = kTrailer;
     const SheetCase cases[] = {
         {"three plain pages", [](PageFlowTest*) {}, {1, 2, 3}, {e, e, e, t}},
@@ -154,7 +158,7 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
          {e, e, r + e + t}},
         {"continuous landscape, three pages: the reset at every page end",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_LANDSCAPE, 1500); }, {0, 1, 1},
-         {r + r + e, r + r + e + t}},
+         {r + d + e, d + d + e + t}},
     };
     for (const SheetCase& row : cases) {
         SCOPED_TRACE(row.name);
