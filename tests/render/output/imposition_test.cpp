@@ -129,7 +129,8 @@ std::vector<BYTE> MakeBrush(DWORD format, LONG width, LONG height, DWORD stride,
     brush.paletteCount = static_cast<DWORD>(palette.size());
     brush.paletteOffset = static_cast<DWORD>(sizeof(DeviceBrush) + stride * height);
     std::memcpy(block.data(), &brush, sizeof(brush));
-    std::memcpy(block.data() + sizeof(brush), bits.data(), std::min<size_t>(bits.size(), stride * height));
+    if (!bits.empty())
+        std::memcpy(block.data() + sizeof(brush), bits.data(), std::min<size_t>(bits.size(), stride * height));
     if (!palette.empty())
         std::memcpy(block.data() + brush.paletteOffset, palette.data(), 4 * palette.size());
     return block;
