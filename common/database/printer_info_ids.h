@@ -9,6 +9,7 @@ enum class PrinterInfoId : UINT {
     DeviceFontsRequired = 2,  // the vector PDEV fails without the device-font table
     ModelFlag3 = 3,  // a model flag the PDEV keeps; nothing reads it yet
     ModelVariant = 4,  // model variant: image shift, the second reference sheet and margin record
+    AreaTurnOrientation = 9,  // with bit 1 of the paper's area flags, the sheet's PCL orientation turns; name chosen here
     DuplexStandard = 12,  // a duplex unit is standard (without the duplex device option)
     WidePaperFeed = 23,  // envelopes and long papers are fed turned: their page codes, sizes and trays
     ControllerVariant = 24,  // driven through an outside print controller: its header lines, HP-GL/2 text only

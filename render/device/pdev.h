@@ -194,6 +194,7 @@ struct PDEV {
     LONG textRotation[3];               // 0, 0, -1 after the tuning read
     DWORD selectedFontId;               // kNoSelectedFont = none
     DWORD fontSelection[2];
+    BOOL labelDoubleByte;               // the string being labelled is double-byte text
 
     // --- printer-info flags (0/1): PrinterInfoId::ModelVariant, PrintModeShift, ModelFlag3
     DWORD modelVariant;
@@ -235,6 +236,7 @@ struct PDEV {
 
     // --- vector page flow
     PageFlow flow;
+    ImpositionState imposition;
     TextCaches textCaches;
     SURFOBJ* pageSurface;               // the surface of the page being drawn
 

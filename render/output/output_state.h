@@ -22,6 +22,19 @@ using SecureBlockBuffer = OutputBuffer;
 using StagingBuffer = OutputBuffer;
 
 constexpr UINT kPenPalettes = 8;
+
+// What OutputState::penWidth holds.
+constexpr BYTE kPenWidthNone = 0;
+constexpr BYTE kPenWidthGeometric = 1;
+constexpr BYTE kPenWidthCosmetic = 2;
+
+// Bits of OutputState::pathState, shared by the path writers and the point writers.
+enum class PathState : DWORD {
+    Polygon = 0x2,       // the path goes into the polygon buffer (PM0 ... PM2)
+    BezierFirst = 0x4,   // the next BZ triple opens its list (no leading comma)
+    InBezier = 0x8,      // a BZ instruction is open
+    InEncoded = 0x10,    // a PE instruction is open
+};
 constexpr UINT kPenPaletteEntries = 256;
 
 struct OutputState {
@@ -43,6 +56,19 @@ struct OutputState {
     LONG rotation;                // -1 unknown
     LONG rasterWidth;             // -1 unknown
     LONG rasterHeight;            // -1 unknown
+    // HP-GL/2 writer caches (lineCap, lineJoin, inputWindow and rotation above belong to them).
+    DWORD mergeControl;           // last MC1 value; 0
+    DWORD penWidth;               // last PW: float bits (geometric) or an integer (cosmetic)
+    float miterLimit;             // last LA miter limit; 0.0
+    BYTE penWidthKind;            // kPenWidth*: what penWidth holds
+    SHORT lineType;               // last LT: type, pattern length (24.8), mode
+    DWORD lineTypeLength;
+    WORD lineTypeMode;
+    POINTL currentPoint;          // last point given to a pen move
+    DWORD scale[2];               // last SC x, y
+    DWORD screenedVectors[2];     // last SV type, option
+    DWORD fillType[3];            // last FT type, option 1, option 2
+    DWORD pathState;              // PathState bits of the path writers
     DWORD penColors[kPenPalettes][kPenPaletteEntries];   // -1 unknown; entry 255 stays 0
     DownloadedFont* downloadedFonts;                     // head of the job's soft-font list
     // Language context of the command primitives (0 after the reset: PCL, no escape open).
@@ -73,7 +99,30 @@ struct PageFlow {
     BOOL pclTextAllowed;         // device text may go out as PCL text
     DWORD rowBytes;              // one 24-bit row of the longer page side
     DWORD bandIndex;             // raster path: band of the page being sent, 0 at its start
+    // The page set-up's frame: the HP-GL/2 page frame and the PCL picture frame.
+    POINTL frameOrigin;          // 0, 0 after every set-up
+    SIZEL frameExtent;           // printable frame of the sheet, device pixels
+    POINTL posterTileOffset;     // 0, 0 outside poster
+    DWORD firstSheetOrientation; // PCL orientation code of the first sheet
     BYTE pageByte;               // raster path: low byte of RasterPageByte, taken at each page start
+};
+
+// Placement of pages on the sheet: order codes, binding and the image shift as turned
+// for the sheet (imposition.h). Set with the GDI information and at every page; the
+// rotate flags are the PDEV's rotate180 and rotate90 words, the space beside the page
+// the geometry's centring offset.
+struct ImpositionState {
+    INT portraitOrderCode;       // N-up order codes on portrait and landscape sheets
+    INT landscapeOrderCode;
+    INT documentOrderCode;       // the code of the document's own orientation
+    INT bindingCode;             // binding edge 1..4 of the current page, 0 none
+    INT sheetBindingCode;        // bindingCode kept for the cells of one N-up sheet
+    LONG gutterWidth;            // the binding gutter, device pixels
+    POINTL hpglOrigin;           // added to every HP-GL/2 position
+    POINTL shiftOffset;          // image shift turned for the sheet (PCL cursor writers)
+    LONG shiftMargins[4];        // how far the shifted cell crosses shiftExtent
+    SIZEL shiftExtent;
+    float xform[4];              // M11, M12, M21, M22 of the last IsSimpleXform
 };
 
 // The text commands last sent, outside the OutputState block: emptied at every
@@ -86,7 +135,7 @@ struct TextCaches {
     LONG scalableFont[2];        // height and pitch last sent
     LONG textParsing;            // -1: none sent yet
     LONG textPath;
-    LONG labelDirection[2];
+    LONG labelDirection[2];      // run, rise of the last DI; 0, 0 the default direction
 };
 
 constexpr UINT kClearHeaderBytes = 2048;

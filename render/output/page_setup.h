@@ -4,6 +4,7 @@
 
 struct PDEV;
 
-// Writes nothing until the page set-up lands: the sheet opens with the printer's own
-// defaults. TRUE.
+// In the part the drawing needs until the full set-up lands: the printable frame, the
+// PCL picture frame at the frame's corner and the HP-GL/2 frame of one user unit per
+// device pixel. TRUE.
 BOOL WritePageSetup(PDEV* pdev);

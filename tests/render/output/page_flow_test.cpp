@@ -35,6 +35,16 @@ const std::string kTrailer = std::string("\x1b" "E") + kUel + "@PJL RDYMSG DISPL
                              "@PJL EOJ NAME = \"End \"\n" + kUel;
 // PCL direction 0, HP-GL/2 rotation 0, back in PCL.
 const std::string kRotationReset = "\x1b&a0P" "\x1b%0B" "RO0" "\x1b%0A";
+// The same once RO0 is in force: the rotation writer leaves it out, and the switch to
+// HP-GL/2 and back cancel out.
+const std::string kDirectionReset = "\x1b&a0P";
+// A sheet's set-up: the picture frame (its size as sent, in decipoints), the frame's corner
+// and the HP-GL/2 frame; the scale is in force after the first sheet.
+std::string SheetSetup(const char* frameSize, bool first)
+{
+    return std::string("\x1b*c") + frameSize + "\x1b*p0x0Y\x1b*c0T\x1b%0BIP0,0,1016,1016;" +
+           (first ? "SC0,600,0,600;" : "") + "\x1b%0A";
+}
 
 class PageFlowTest : public LivePdevTest {
 public:
@@ -149,21 +159,27 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
 {
     const std::string e = kEject;
     const std::string r = kRotationReset;
+    const std::string d = kDirectionReset;
     const std::string t = kTrailer;
+    // The frames: A4's printable area, a 2-up cell, a 1500 length of continuous paper upright and turned.
+    const std::string a1 = SheetSetup("57132.0x81792.0Y", true), a = SheetSetup("57132.0x81792.0Y", false);
+    const std::string n1 = SheetSetup("39768.0x56928.0Y", true), n = SheetSetup("39768.0x56928.0Y", false);
+    const std::string c1 = SheetSetup("57132.0x40104.0Y", true), c = SheetSetup("57132.0x40104.0Y", false);
+    const std::string l1 = SheetSetup("28164.0x40104.0Y", true), l = SheetSetup("28164.0x40104.0Y", false);
     const SheetCase cases[] = {
-        {"three plain pages", [](PageFlowTest*) {}, {1, 2, 3}, {e, e, e, t}},
+        {"three plain pages", [](PageFlowTest*) {}, {1, 2, 3}, {a1 + e, a + e, a + e, t}},
         {"2-up, three pages: the first SendPage sends nothing, EndDoc ejects the second sheet",
          [](PageFlowTest* test) {
              test->Set(SettingId::NupColumns, 1);
              test->Set(SettingId::NupRows, 2);
          },
-         {0, 1, 1}, {e, e + t}},
+         {0, 1, 1}, {n1 + e, n + e + t}},
         {"continuous 1500 portrait, five pages: cut after every second, EndDoc cuts the fifth",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_PORTRAIT, 1500); }, {0, 1, 1, 2, 2},
-         {e, e, r + e + t}},
+         {c1 + e, c + e, c + r + e + t}},
         {"continuous landscape, three pages: the reset at every page end",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_LANDSCAPE, 1500); }, {0, 1, 1},
-         {r + r + e, r + r + e + t}},
+         {l1 + r + d + e, l + d + d + e + t}},
     };
     for (const SheetCase& row : cases) {
         SCOPED_TRACE(row.name);
