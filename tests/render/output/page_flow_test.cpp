@@ -280,8 +280,13 @@ TEST_F(PageFlowTest, PassThroughBeforeTheFirstPageFollowsTheJobHeader)
     };
     const std::string plain = print({}, "", 1);
     ASSERT_GT(plain.size(), kEject.size() + kTrailer.size());
-    const size_t header = plain.size() - kEject.size() - kTrailer.size();
-    EXPECT_STREAM(plain.substr(0, header) + "ABCDExyz" + plain.substr(header), print({"ABC", "DE"}, "xyz", 1));
+    // Held bytes follow the job header, ahead of the sheet's set-up (its picture frame first);
+    // bytes sent on the page follow the set-up.
+    const size_t header = plain.find("\x1b*c");
+    const size_t page = plain.size() - kEject.size() - kTrailer.size();
+    ASSERT_LT(header, page);
+    EXPECT_STREAM(plain.substr(0, header) + "ABCDE" + plain.substr(header, page - header) + "xyz" + plain.substr(page),
+                  print({"ABC", "DE"}, "xyz", 1));
     EXPECT_EQ(0u, plain.rfind(kUel, 0));
     EXPECT_STREAM("", print({"ABC"}, "", 0));
 }
