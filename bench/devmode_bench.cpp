@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "bench/bench_printer.h"
+#include "common/database/definition_views.h"
+#include "common/database/setting_ids.h"
 #include "common/devmode/devmode_holder.h"
 #include "common/services/printer_queries.h"
 #include "host/testing.h"
@@ -14,7 +16,8 @@ namespace {
 struct BenchPrinter {
     HANDLE printer = nullptr;
     PRINTER_INFO_2W* info = nullptr;
-    std::vector<BYTE> callerDevmode;
+    std::vector<BYTE> callerDevmode;    // public fields changed
+    std::vector<BYTE> privateDevmode;   // and a private setting, so every private value is merged
 };
 
 // Installs the package once into the process's sandbox (shared with the other benchmarks).
@@ -32,6 +35,10 @@ const BenchPrinter& Printer()
         auto* devmode = reinterpret_cast<DEVMODEW*>(b.callerDevmode.data());
         devmode->dmCopies = 3;
         devmode->dmPaperSize = DMPAPER_A5;
+        b.privateDevmode = b.callerDevmode;
+        DefinitionView view(b.printer, b.info);
+        DevmodeAccessor(&view, reinterpret_cast<DEVMODEW*>(b.privateDevmode.data()))
+            .SetInt(static_cast<INT>(SettingId::NupBorder), 1);
         return b;
     }();
     return bench;
@@ -39,14 +46,25 @@ const BenchPrinter& Printer()
 
 }  // namespace
 
-static void BM_DevmodeHolderInitWithCallerDevmode(benchmark::State& state)
+static void RunInit(benchmark::State& state, const std::vector<BYTE>& callerDevmode)
 {
     const BenchPrinter& bench = Printer();
-    auto* caller = reinterpret_cast<const DEVMODEW*>(bench.callerDevmode.data());
+    auto* caller = reinterpret_cast<const DEVMODEW*>(callerDevmode.data());
     for (auto _ : state) {
         DevmodeHolder holder;
         holder.Init(bench.printer, bench.info, caller, DevmodeSource::PrinterDevmode);
         benchmark::DoNotOptimize(holder.devmode);
     }
 }
+
+static void BM_DevmodeHolderInitWithCallerDevmode(benchmark::State& state)
+{
+    RunInit(state, Printer().callerDevmode);
+}
 BENCHMARK(BM_DevmodeHolderInitWithCallerDevmode)->Unit(benchmark::kMicrosecond);
+
+static void BM_DevmodeHolderInitWithCallerPrivateSettings(benchmark::State& state)
+{
+    RunInit(state, Printer().privateDevmode);
+}
+BENCHMARK(BM_DevmodeHolderInitWithCallerPrivateSettings)->Unit(benchmark::kMicrosecond);

@@ -84,6 +84,9 @@ FunctionData* DefinitionView::Find(INT id)
         return nullptr;
     if (lastHit_ != nullptr && lastHit_->id == id)
         return lastHit_;
+    // Walks in id order ask for the next record; being sorted, it is then the first of its id.
+    if (lastHit_ != nullptr && lastHit_ + 1 < array_ + count_ && lastHit_->id < id && lastHit_[1].id == id)
+        return ++lastHit_;
     FunctionData* found = SearchById(array_, count_, id);
     if (found != nullptr)
         lastHit_ = found;

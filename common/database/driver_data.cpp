@@ -114,10 +114,20 @@ DRIVER_INFO_2W* QueryDriverInfo2(HANDLE printer, HRESULT* result)
     return info;
 }
 
+// Driver names are keys: equal only unit for unit, never by linguistic weights.
+bool SameName(const WCHAR* a, const WCHAR* b)
+{
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 DriverData* FindNode(const WCHAR* driverName)
 {
     for (DriverData* node = g_driverDataList; node != nullptr; node = node->next)
-        if (!node->retired && (lstrcmpW(node->name, driverName) == 0 || lstrcmpW(node->lookupName, driverName) == 0))
+        if (!node->retired && (SameName(node->name, driverName) || SameName(node->lookupName, driverName)))
             return node;
     return nullptr;
 }
@@ -311,6 +321,8 @@ void FreeDriverData(DriverData* node)
     }
     ArenaDestroy(node->arena);
     FreePaperTable(node->paperTable);
+    if (node->defaultDevmode != nullptr)
+        MemFree(node->defaultDevmode);
     if (node->conditions != nullptr) {
         DeleteConditionEvaluator(node->conditions);
         node->conditions = nullptr;

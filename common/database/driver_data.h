@@ -67,6 +67,9 @@ struct DriverData {
     UINT handlersBound;
     BYTE* halftonePatterns;       // rendering library only
     PaperTable* paperTable;
+    // The default DEVMODE of these definitions, device name and driver hash left 0
+    // (the printer's own go in per copy); built once under the driver lock, MemAlloc.
+    DEVMODEW* defaultDevmode;
     // The driver name the node was looked up by, when the data file names
     // another driver: so a mismatched package is parsed once, not per call.
     WCHAR lookupName[260];

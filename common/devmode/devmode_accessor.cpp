@@ -3,7 +3,6 @@
 // damaged block yields "absent", never a read or write outside dmDriverExtra.
 #include "common/devmode/private_devmode.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "common/database/definition_views.h"
@@ -20,6 +19,8 @@ WORD ReadWord(const BYTE* at)
 void WriteWord(BYTE* at, WORD value) { std::memcpy(at, &value, sizeof(value)); }
 
 void Deliver(void* out, const void* value, UINT bytes) { std::memcpy(out, value, bytes); }
+
+constexpr ULONGLONG kZero = 0;
 
 // The first four bytes of a caller's datum (fewer when it is shorter), zero-extended.
 DWORD FirstBytes(const void* data, UINT size)
@@ -84,17 +85,35 @@ const PrivateDevmodeEntry* DevmodeAccessor::Entries() const
     return IsValid() ? reinterpret_cast<const PrivateDevmodeEntry*>(block_ + kPrivateDevmodeEntriesOffset) : nullptr;
 }
 
+// A binary search probing as glibc's bsearch does, so a caller's unsorted block
+// gives the same entry as before; the id is compared by its low 16 bits.
 const PrivateDevmodeEntry* DevmodeAccessor::FindEntry(INT id) const
 {
-    if (!IsValid())
-        return nullptr;
+    return IsValid() ? SearchEntry(id) : nullptr;
+}
+
+const PrivateDevmodeEntry* DevmodeAccessor::SearchEntry(INT id) const
+{
     WORD count = ReadWord(block_ + offsetof(PrivateDevmodeHeader, entryCount));
-    auto* found = static_cast<const PrivateDevmodeEntry*>(std::bsearch(
-        &id, block_ + kPrivateDevmodeEntriesOffset, count, sizeof(PrivateDevmodeEntry), ComparePrivateEntryId));
-    // 0xFFFF only marks the end; no setting has that id.
-    if (found == nullptr || ReadWord(reinterpret_cast<const BYTE*>(found)) == kPrivateDevmodeEnd)
-        return nullptr;
-    return found;
+    const BYTE* entries = block_ + kPrivateDevmodeEntriesOffset;
+    auto key = static_cast<WORD>(id);
+    size_t low = 0;
+    size_t high = count;
+    while (low < high) {
+        size_t middle = (low + high) / 2;
+        WORD entryId = ReadWord(entries + middle * sizeof(PrivateDevmodeEntry));
+        if (key < entryId) {
+            high = middle;
+        } else if (key > entryId) {
+            low = middle + 1;
+        } else {
+            // 0xFFFF only marks the end; no setting has that id.
+            if (entryId == kPrivateDevmodeEnd)
+                return nullptr;
+            return reinterpret_cast<const PrivateDevmodeEntry*>(entries + middle * sizeof(PrivateDevmodeEntry));
+        }
+    }
+    return nullptr;
 }
 
 BOOL DevmodeAccessor::HasKey(INT id) const { return FindEntry(id) != nullptr; }
@@ -121,7 +140,11 @@ INT DevmodeAccessor::Get(INT id, void* out, UINT outSize, SettingType* type, UIN
 {
     if (size != nullptr)
         *size = 0;
-    if (out != nullptr && outSize != 0)
+    if (out != nullptr && outSize == 4)
+        Deliver(out, &kZero, 4);   // the common sizes without a memset call
+    else if (out != nullptr && outSize == 8)
+        Deliver(out, &kZero, 8);
+    else if (out != nullptr && outSize != 0)
         std::memset(out, 0, outSize);
     if (devmode_ == nullptr)
         return 0;
@@ -185,7 +208,7 @@ INT DevmodeAccessor::Get(INT id, void* out, UINT outSize, SettingType* type, UIN
     // Only document settings live in the block; another class sharing the low word is not theirs.
     if (definition->dataClass == 0 && (type == nullptr || TypeClassOf(static_cast<UINT>(*type)) == typeClass) &&
         outSize >= (typeClass == SettingTypeClass::Scalar ? 4u : 8u) && out != nullptr) {
-        if (const PrivateDevmodeEntry* entry = FindEntry(id)) {
+        if (const PrivateDevmodeEntry* entry = SearchEntry(id)) {
             if (type != nullptr)
                 *type = definitionType;
             WORD stored = ReadWord(reinterpret_cast<const BYTE*>(entry) + 2);

@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
 #include "common/database/hook_registry.h"
 #include "common/paper/paper_info.h"
+#include "common/services/driver_lock.h"
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 
@@ -121,6 +123,19 @@ bool PassesStringCondition(const FunctionData& definition, const WCHAR* text, UI
     return true;
 }
 
+// The printer's PRINTER_INFO_8W (its global DEVMODE) in new memory, or NULL.
+BYTE* QueryPrinterInfo8(HANDLE printer)
+{
+    DWORD size = 0;
+    GetPrinterW(printer, 8, nullptr, 0, &size);
+    auto* level8 = size >= sizeof(PRINTER_INFO_8W) ? static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, size)) : nullptr;
+    if (level8 != nullptr && !GetPrinterW(printer, 8, level8, size, &size)) {
+        MemFree(level8);
+        level8 = nullptr;
+    }
+    return level8;
+}
+
 // Fills the form list of the printer (EnumFormsW level 1); NULL when there is none.
 FORM_INFO_1W* EnumPrinterForms(HANDLE printer, DWORD* count)
 {
@@ -147,15 +162,13 @@ BOOL GetSourceDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeSourc
 {
     bool usable = false;
     if (source == DevmodeSource::GlobalDevmode) {
-        DWORD size = 0;
-        GetPrinterW(printer, 8, nullptr, 0, &size);
-        auto* level8 = size >= sizeof(PRINTER_INFO_8W) ? static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, size)) : nullptr;
+        BYTE* level8 = QueryPrinterInfo8(printer);
         BOOL result = FALSE;
-        if (level8 != nullptr && GetPrinterW(printer, 8, level8, size, &size))
+        if (level8 != nullptr) {
             result = CopyValidDevmode(reinterpret_cast<PRINTER_INFO_8W*>(level8)->pDevMode, buffer, bufferSize, needed,
                                       &usable);
-        if (level8 != nullptr)
             MemFree(level8);
+        }
         if (usable)
             return result;
     } else if (source == DevmodeSource::PrinterDevmode && printerInfo != nullptr) {
@@ -192,19 +205,89 @@ void StoreDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 
 namespace {
 
-// A source's DEVMODE in new zero-filled memory, or NULL.
-DEVMODEW* FetchDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeSource source)
+// A DEVMODE's bytes in new zero-filled memory, or NULL.
+DEVMODEW* NewCopy(const DEVMODEW* source)
 {
-    DWORD size = 0;
-    GetSourceDevmode(printer, printerInfo, source, nullptr, 0, &size);
-    if (size == 0)
+    DWORD size = CopyDevmode(nullptr, 0, source);
+    auto* copy = size != 0 ? static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, size)) : nullptr;
+    if (copy != nullptr)
+        CopyDevmode(copy, size, source);
+    return copy;
+}
+
+void WriteDriverHash(DEVMODEW* devmode, DWORD hash)
+{
+    std::memcpy(reinterpret_cast<BYTE*>(devmode) + devmode->dmSize + offsetof(PrivateDevmodeHeader, driverHash), &hash,
+                sizeof(hash));
+}
+
+// The node's default DEVMODE with no printer's name and hash in it, built on first
+// use under the driver lock; NULL without a node or when it cannot be built. It is
+// built only from definitions that were read and kept, on the printer's current node
+// (the one the builder's own view finds).
+const DEVMODEW* NodeDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DriverData* node)
+{
+    if (node == nullptr)
         return nullptr;
-    auto* devmode = static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, size));
-    if (devmode != nullptr && !GetSourceDevmode(printer, printerInfo, source, devmode, size, &size)) {
+    EnterDriverLock();
+    if (node->defaultDevmode == nullptr && node->arena != nullptr && !node->retired) {
+        DWORD size = 0;
+        BuildDefaultDevmode(printer, printerInfo, nullptr, 0, &size);
+        auto* built = size != 0 ? static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, size)) : nullptr;
+        if (built != nullptr && BuildDefaultDevmode(printer, printerInfo, built, size, &size)) {
+            std::memset(built->dmDeviceName, 0, sizeof(built->dmDeviceName));
+            WriteDriverHash(built, 0);
+            node->defaultDevmode = built;
+        } else if (built != nullptr) {
+            MemFree(built);
+        }
+    }
+    const DEVMODEW* cached = node->defaultDevmode;
+    LeaveDriverLock();
+    return cached;
+}
+
+// The printer's default DEVMODE in new zero-filled memory, or NULL: a copy of the
+// node's with the printer's name and driver hash, byte for byte what the builder writes.
+DEVMODEW* NewDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DriverData* node)
+{
+    if (const DEVMODEW* cached = NodeDefaultDevmode(printer, printerInfo, node)) {
+        DEVMODEW* devmode = NewCopy(cached);
+        if (devmode == nullptr)
+            return nullptr;
+        if (printerInfo != nullptr && printerInfo->pPrinterName != nullptr)
+            lstrcpynW(devmode->dmDeviceName, printerInfo->pPrinterName, CCHDEVICENAME);
+        WriteDriverHash(devmode, DriverNameHash(printerInfo != nullptr ? printerInfo->pDriverName : nullptr));
+        return devmode;
+    }
+    DWORD size = 0;
+    BuildDefaultDevmode(printer, printerInfo, nullptr, 0, &size);
+    auto* devmode = size != 0 ? static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, size)) : nullptr;
+    if (devmode != nullptr && !BuildDefaultDevmode(printer, printerInfo, devmode, size, &size)) {
         MemFree(devmode);
         devmode = nullptr;
     }
     return devmode;
+}
+
+// A source's DEVMODE in new zero-filled memory when its private block passes the
+// full check, else the defaults; NULL when memory ran out.
+DEVMODEW* FetchDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeSource source, DriverData* node)
+{
+    if (source == DevmodeSource::GlobalDevmode) {
+        if (BYTE* level8 = QueryPrinterInfo8(printer)) {
+            const DEVMODEW* global = reinterpret_cast<PRINTER_INFO_8W*>(level8)->pDevMode;
+            bool usable = HasValidPrivateBlock(global);
+            DEVMODEW* copy = usable ? NewCopy(global) : nullptr;
+            MemFree(level8);
+            if (usable)
+                return copy;
+        }
+    } else if (source == DevmodeSource::PrinterDevmode && printerInfo != nullptr &&
+               HasValidPrivateBlock(printerInfo->pDevMode)) {
+        return NewCopy(printerInfo->pDevMode);
+    }
+    return NewDefaultDevmode(printer, printerInfo, node);
 }
 
 }  // namespace
@@ -216,13 +299,14 @@ BOOL DevmodeHolder::Init(HANDLE printer, PRINTER_INFO_2W* printerInfo, const DEV
     Free();
     this->printer = printer;
     view = new DefinitionView(printer, printerInfo);
-    this->devmode = FetchDevmode(printer, printerInfo, DevmodeSource::Defaults);
+    this->devmode = FetchDevmode(printer, printerInfo, DevmodeSource::Defaults, view->Node());
     if (this->devmode == nullptr)
         return TRUE;
     accessor = new DevmodeAccessor(view, this->devmode);
 
+    initializing_ = true;
     if (source != DevmodeSource::Defaults) {
-        if (DEVMODEW* base = FetchDevmode(printer, printerInfo, source)) {
+        if (DEVMODEW* base = FetchDevmode(printer, printerInfo, source, view->Node())) {
             DevmodeAccessor incoming(view, base);
             Merge(printer, printerInfo, &incoming);
             MemFree(base);
@@ -233,6 +317,8 @@ BOOL DevmodeHolder::Init(HANDLE printer, PRINTER_INFO_2W* printerInfo, const DEV
         DevmodeAccessor incoming(view, const_cast<DEVMODEW*>(devmode));
         Merge(printer, printerInfo, &incoming);
     }
+    initializing_ = false;
+    DropPapers();
     return TRUE;
 }
 
@@ -256,6 +342,7 @@ void DevmodeHolder::Clone(const DevmodeHolder& other)
 
 void DevmodeHolder::Free()
 {
+    DropPapers();
     if (devmode != nullptr)
         MemFree(devmode);
     devmode = nullptr;
@@ -292,15 +379,18 @@ void DevmodeHolder::Merge(HANDLE printer, PRINTER_INFO_2W* printerInfo, DevmodeA
     if (ownHash != otherHash)
         return;
 
-    for (WORD i = 0;; ++i) {
-        const PrivateDevmodeHeader* header = accessor->Header();
-        if (header == nullptr || i >= header->entryCount)
-            break;
-        WORD id = ReadWord(reinterpret_cast<const BYTE*>(accessor->Entries() + i));
+    // A block equal to ours byte for byte would only write back the bytes that are there.
+    bool sameBlock = other->dmDriverExtra == devmode->dmDriverExtra &&
+                     std::memcmp(PrivateBlock(other), PrivateBlock(devmode), devmode->dmDriverExtra) == 0;
+    // Merged values change neither the header nor an entry's id, so both are read once;
+    // an id the incoming block lacks merges nothing.
+    const PrivateDevmodeHeader* header = accessor->Header();
+    const PrivateDevmodeEntry* entries = accessor->Entries();
+    for (WORD i = 0; !sameBlock && header != nullptr && i < header->entryCount; ++i) {
+        WORD id = ReadWord(reinterpret_cast<const BYTE*>(entries + i));
         if (id == kPrivateDevmodeEnd)
             break;
-        if (incoming->HasKey(id))
-            MergeValue(id, incoming);
+        MergeValue(id, incoming);
     }
 
     if (DevmodeFixupHook fixup = GetHook<HookSlot::DevmodeFixup>(0))
@@ -355,10 +445,15 @@ void DevmodeHolder::MergePublicFields(HANDLE printer, PRINTER_INFO_2W* printerIn
     }
 
     if (accessor->GetInt(SettingId::FieldPaperSize) != 0) {
-        PaperInfo papers(printer, printerInfo);
+        PaperInfo& papers = Papers(printer, printerInfo);
         MergeValue(SettingId::PaperSize, incoming);
         Paper record;
-        if (!papers.GetForDevmode(&record, accessor->GetInt(SettingId::PaperSize), this))
+        INT paper = accessor->GetInt(SettingId::PaperSize);
+        papers.LoadCustomPapersFor(paper, printer, printerInfo);
+        BOOL found = papers.GetForDevmode(&record, paper, this);
+        if (!initializing_)
+            DropPapers();
+        if (!found)
             return;
         INT id = static_cast<SHORT>(record.dmPaperId);
         accessor->SetInt(SettingId::PaperSize, id);
@@ -374,6 +469,19 @@ void DevmodeHolder::MergePublicFields(HANDLE printer, PRINTER_INFO_2W* printerIn
             MergeValue(SettingId::PaperLength, incoming);
         }
     }
+}
+
+PaperInfo& DevmodeHolder::Papers(HANDLE printer, PRINTER_INFO_2W* printerInfo)
+{
+    if (papers_ == nullptr)
+        papers_ = new PaperInfo(printer, printerInfo, FALSE);
+    return *papers_;
+}
+
+void DevmodeHolder::DropPapers()
+{
+    delete papers_;
+    papers_ = nullptr;
 }
 
 void DevmodeHolder::MergeValue(INT id, DevmodeAccessor* incoming)

@@ -8,6 +8,7 @@
 #include "common/devmode/private_devmode.h"
 
 class DefinitionView;
+class PaperInfo;
 
 // The base DEVMODE merged under the caller's.
 enum class DevmodeSource : UINT {
@@ -69,4 +70,14 @@ public:
     DEVMODEW* devmode = nullptr;           // owned (MemAlloc, zero-filled)
     DefinitionView* view = nullptr;        // owned (new)
     HANDLE printer = nullptr;              // not owned
+
+private:
+    // The printer's papers for the paper fields of a merge: made on first need, kept
+    // while Init runs (its merges share one), dropped after a merge outside Init. The
+    // custom papers are read only for a lookup they can decide.
+    PaperInfo& Papers(HANDLE printer, PRINTER_INFO_2W* printerInfo);
+    void DropPapers();
+
+    PaperInfo* papers_ = nullptr;   // owned (new)
+    bool initializing_ = false;
 };

@@ -173,19 +173,6 @@ const DevmodeFieldBit* FindDevmodeFieldBit(INT id)
     return nullptr;
 }
 
-SettingTypeClass TypeClassOf(UINT type)
-{
-    switch (static_cast<SettingType>(type)) {
-    case SettingType::Bool:
-    case SettingType::UShort:
-    case SettingType::Short:
-    case SettingType::Int: return SettingTypeClass::Scalar;
-    case SettingType::String: return SettingTypeClass::String;
-    case SettingType::Binary: return SettingTypeClass::Binary;
-    default: return SettingTypeClass::None;
-    }
-}
-
 DWORD DriverNameHash(const WCHAR* driverName)
 {
     DWORD hash = 0;
@@ -344,13 +331,4 @@ DWORD CopyDevmode(DEVMODEW* destination, DWORD destinationSize, const DEVMODEW* 
     if (destination != nullptr && destinationSize >= size)
         std::memmove(destination, devmode, size);
     return size;
-}
-
-int ComparePrivateEntryId(const void* id, const void* entry)
-{
-    INT key;
-    std::memcpy(&key, id, sizeof(key));
-    WORD low = static_cast<WORD>(key);
-    WORD entryId = ReadWord(static_cast<const BYTE*>(entry));
-    return low < entryId ? -1 : (low > entryId ? 1 : 0);
 }

@@ -80,7 +80,18 @@ const DevmodeFieldBit* FindDevmodeFieldBit(INT id);
 
 // How a caller's type is matched against a definition's.
 enum class SettingTypeClass { None, Scalar, String, Binary };
-SettingTypeClass TypeClassOf(UINT type);
+inline SettingTypeClass TypeClassOf(UINT type)
+{
+    switch (static_cast<SettingType>(type)) {
+    case SettingType::Bool:
+    case SettingType::UShort:
+    case SettingType::Short:
+    case SettingType::Int: return SettingTypeClass::Scalar;
+    case SettingType::String: return SettingTypeClass::String;
+    case SettingType::Binary: return SettingTypeClass::Binary;
+    default: return SettingTypeClass::None;
+    }
+}
 
 // Multiply-add over the UTF-16 units; NULL or "" gives 0.
 DWORD DriverNameHash(const WCHAR* driverName);
@@ -94,8 +105,6 @@ BOOL BuildDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DEVMODEW*
 BOOL IsValidPrivateDevmode(const BYTE* block, DWORD driverExtra);
 // dmSize + dmDriverExtra of the DEVMODE (0 for NULL); copied when the destination holds them.
 DWORD CopyDevmode(DEVMODEW* destination, DWORD destinationSize, const DEVMODEW* devmode);
-// bsearch order of a searched id (INT*, its low 16 bits) against an entry's id.
-int ComparePrivateEntryId(const void* id, const void* entry);
 
 // Typed reads and writes of settings by id in one DEVMODE: public field, dmFields
 // bit or private entry. Owns nothing; a NULL view or DEVMODE makes an empty
@@ -138,6 +147,8 @@ public:
 
 private:
     const PrivateDevmodeEntry* FindEntry(INT id) const;
+    // FindEntry in a block that passed the quick check.
+    const PrivateDevmodeEntry* SearchEntry(INT id) const;
     // The item an entry points to, when its length word and data lie within the block
     // and its length suits the type; NULL otherwise.
     BYTE* CheckedItem(const PrivateDevmodeEntry& entry, SettingType type) const;

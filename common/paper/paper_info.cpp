@@ -67,7 +67,7 @@ void ApplyPaperSize(Paper* paper, INT width, INT length, UINT dpi)
     }
 }
 
-PaperInfo::PaperInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo)
+PaperInfo::PaperInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo, BOOL customPapers)
 {
     if (printerInfo == nullptr)
         return;
@@ -89,7 +89,8 @@ PaperInfo::PaperInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo)
         standard_ = table->records;
     }
     complete_ = printerInfos.Complete() && view.Complete() && table != nullptr;
-    LoadCustomPapers(printer, printerInfo);
+    if (customPapers)
+        LoadCustomPapers(printer, printerInfo);
 }
 
 PaperInfo::~PaperInfo()
@@ -176,8 +177,19 @@ BOOL PaperInfo::GetPageSize(PaperPageSize* out, INT id, INT orientation, Setting
     return TRUE;
 }
 
+void PaperInfo::LoadCustomPapersFor(INT id, HANDLE printer, PRINTER_INFO_2W* printerInfo)
+{
+    if (customRead_ || standardCount_ == 0)
+        return;
+    bool custom = id >= kFirstCustomPaper ||
+                  (Find(id) == nullptr && INT{defaultPaper_} >= kFirstCustomPaper);
+    if (custom)
+        LoadCustomPapers(printer, printerInfo);
+}
+
 void PaperInfo::LoadCustomPapers(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 {
+    customRead_ = TRUE;
     const WCHAR* path = DriverFileTable(printer, printerInfo).FindFile(static_cast<UINT>(FileKind::UserData));
     if (path == nullptr) {
         ReplaceCustomPapers(nullptr, 0);

@@ -34,7 +34,9 @@ void ApplyPaperSize(Paper* paper, INT width, INT length, UINT dpi);
 
 class PaperInfo {
 public:
-    PaperInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo);
+    // Without `customPapers` the store is not read now: LoadCustomPapersFor reads it
+    // when a lookup needs it.
+    PaperInfo(HANDLE printer, PRINTER_INFO_2W* printerInfo, BOOL customPapers = TRUE);
     ~PaperInfo();
     PaperInfo(const PaperInfo&) = delete;
     PaperInfo& operator=(const PaperInfo&) = delete;
@@ -54,6 +56,9 @@ public:
     BOOL GetPageSize(PaperPageSize* out, INT id, INT orientation, SettingBlock* block) const;
     // Replaces the custom records from the printer's user-data store (category 2).
     void LoadCustomPapers(HANDLE printer, PRINTER_INFO_2W* printerInfo);
+    // Reads the custom records once, when they can decide Copy(id): the id is a custom
+    // one, or it is missing and the default paper is.
+    void LoadCustomPapersFor(INT id, HANDLE printer, PRINTER_INFO_2W* printerInfo);
 
     UINT Dpi() const { return dpi_; }
     UINT StandardCount() const { return standardCount_; }
@@ -74,4 +79,5 @@ private:
     UINT customCount_ = 0;
     Paper* custom_ = nullptr;     // owned, MemAlloc
     WORD defaultPaper_ = kFallbackPaper;
+    BOOL customRead_ = FALSE;
 };

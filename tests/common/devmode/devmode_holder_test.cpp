@@ -514,6 +514,59 @@ TEST_F(DevmodeHolderTest, CloneIsIndependent)
     EXPECT_EQ(nullptr, stillEmpty.devmode);
 }
 
+// The defaults are built once per driver and copied: each printer of the driver still
+// gets the builder's bytes, with its own name and the hash of the driver name it gives.
+TEST_F(DevmodeHolderTest, DefaultsMatchTheBuilderForEveryPrinterOfTheDriver)
+{
+    InstallPackage();
+    host::PrinterSetup setup;
+    setup.name = u"Second Office Colour";
+    setup.driverName = kDriverName;
+    host::AddPrinter(setup);
+    HANDLE second = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Second Office Colour"), &second, nullptr));
+    PRINTER_INFO_2W* secondInfo = QueryPrinterInfo2(second);
+    ASSERT_NE(nullptr, secondInfo);
+    PRINTER_INFO_2W unnamed = *info_;
+    unnamed.pPrinterName = nullptr;
+    PRINTER_INFO_2W noDriverName = *info_;
+    noDriverName.pDriverName = nullptr;
+    struct Case {
+        const char* name;
+        HANDLE printer;
+        PRINTER_INFO_2W* info;
+    };
+    const Case cases[] = {
+        {"first printer", printer_, info_},
+        {"second printer", second, secondInfo},
+        {"no printer name", printer_, &unnamed},
+        {"driver found by the printer, not named", printer_, &noDriverName},
+        {"first printer again", printer_, info_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DWORD needed = 0;
+        BuildDefaultDevmode(c.printer, c.info, nullptr, 0, &needed);
+        std::vector<BYTE> built(needed, 0);
+        ASSERT_TRUE(BuildDefaultDevmode(c.printer, c.info, AsDevmode(built), needed, &needed));
+        DevmodeHolder holder;
+        ASSERT_TRUE(holder.Init(c.printer, c.info, nullptr, DevmodeSource::Defaults));
+        ASSERT_NE(nullptr, holder.devmode);
+        ASSERT_EQ(needed, CopyDevmode(nullptr, 0, holder.devmode));
+        EXPECT_EQ(built, std::vector<BYTE>(reinterpret_cast<BYTE*>(holder.devmode),
+                                           reinterpret_cast<BYTE*>(holder.devmode) + needed));
+    }
+    DevmodeHolder secondHolder;
+    ASSERT_TRUE(secondHolder.Init(second, secondInfo, nullptr, DevmodeSource::Defaults));
+    EXPECT_EQ(std::u16string(u"Second Office Colour"), secondHolder.accessor->GetString(SettingId::DeviceName));
+    EXPECT_EQ(DriverNameHash(kDriverName), secondHolder.accessor->Header()->driverHash);
+    DevmodeHolder hashless;
+    ASSERT_TRUE(hashless.Init(printer_, &noDriverName, nullptr, DevmodeSource::Defaults));
+    EXPECT_EQ(0u, hashless.accessor->Header()->driverHash);
+    MemFree(secondInfo);
+    ClosePrinter(second);
+}
+
 namespace {
 constexpr INT Id(SettingId id) { return static_cast<INT>(id); }
 }  // namespace

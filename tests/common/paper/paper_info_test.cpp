@@ -61,22 +61,26 @@ protected:
         DriverTest::TearDown();
     }
 
-    // A model of its own: definitions, optional printer information (PaperDpi) and a paper file (empty: none).
-    void Model(int defaultPaper, const std::vector<PlantedInfo>& infos, const std::string& papers)
+    // A model of its own: definitions (and `more` of them), optional printer information
+    // (PaperDpi) and a paper file (empty: none).
+    void Model(int defaultPaper, const std::vector<PlantedInfo>& infos, const std::string& papers,
+               const std::vector<PlantedSetting>& more = {})
     {
-        WriteDriverFile(u"T.XML",
-                        "<?xml version=\"1.0\"?><FileList><DriverName>ZBN36 Colour Laser</DriverName>"
-                        "<ModuleName>T</ModuleName><Destination>TData</Destination><Files count=\"3\">"
-                        "<File kind=\"4\" location=\"1\">TFD.XML</File><File kind=\"3\" location=\"1\">TPS.XML</File>"
-                        "<File kind=\"13\" location=\"6\">TUD.XML</File></Files></FileList>");
-        WriteDriverFile(u"TFD.XML", DefinitionFileText({
+        std::vector<PlantedSetting> settings = {
             {static_cast<INT>(SettingId::PaperSize), u"short", Number16(defaultPaper)},
             {static_cast<INT>(SettingId::PaperLength), u"short", u"2970"},
             {static_cast<INT>(SettingId::PaperWidth), u"short", u"2100"},
             {.id = kCustomName, .type = u"string", .value = u"", .dataSize = 32, .dataClass = 2},
             {.id = kCustomWidth, .type = u"int", .value = u"2100", .dataClass = 2},
             {.id = kCustomLength, .type = u"int", .value = u"2970", .dataClass = 2},
-        }, infos));
+        };
+        settings.insert(settings.end(), more.begin(), more.end());
+        WriteDriverFile(u"T.XML",
+                        "<?xml version=\"1.0\"?><FileList><DriverName>ZBN36 Colour Laser</DriverName>"
+                        "<ModuleName>T</ModuleName><Destination>TData</Destination><Files count=\"3\">"
+                        "<File kind=\"4\" location=\"1\">TFD.XML</File><File kind=\"3\" location=\"1\">TPS.XML</File>"
+                        "<File kind=\"13\" location=\"6\">TUD.XML</File></Files></FileList>");
+        WriteDriverFile(u"TFD.XML", DefinitionFileText(settings, infos));
         if (!papers.empty())
             WriteDriverFile(u"TPS.XML", "<?xml version=\"1.0\"?>\n<PaperSizeDefintion>" + papers + "</PaperSizeDefintion>");
         AddDriverAndPrinter(u"T.XML");
@@ -251,6 +255,38 @@ TEST_F(PaperFiles, UserSizeOfADevmodeComesFromItsWidthAndLength)
     EXPECT_EQ(0, std::memcmp(papers.Find(9), &a4, sizeof(a4)));
     ASSERT_TRUE(papers.GetForDevmode(&user, 256, nullptr));
     EXPECT_EQ(0, std::memcmp(papers.Find(256), &user, sizeof(user)));
+}
+
+// The working DEVMODE reads the custom papers only when they decide the paper: a caller's
+// custom id, or a paper the table lacks while the default paper is a custom one.
+TEST_F(PaperFiles, CustomPapersDecideTheWorkingDevmodesPaper)
+{
+    Model(356, {{PrinterInfoId::PaperDpi, 300}},
+          PaperXml(9, "A4", 2100, 2970, 2480, 3508) + PaperXml(256, "User", 2100, 2970, 2480, 3508),
+          {{static_cast<INT>(SettingId::FieldPaperSize), u"bool", u"true"}});
+    WriteCustomPapers({{356, u"Index card", 1016, 1524}, {357, u"Postcard", 1000, 1480}});
+    struct Case {
+        SHORT paper;
+        SHORT expectPaper;
+        SHORT expectWidth;
+        SHORT expectLength;
+    };
+    const Case cases[] = {{357, 357, 1000, 1480}, {3, 356, 1016, 1524}, {9, 9, 2100, 2970}, {358, 356, 1016, 1524}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper);
+        DWORD needed = 0;
+        BuildDefaultDevmode(printer_, info_, nullptr, 0, &needed);
+        std::vector<BYTE> caller(needed, 0);
+        auto* devmode = reinterpret_cast<DEVMODEW*>(caller.data());
+        ASSERT_TRUE(BuildDefaultDevmode(printer_, info_, devmode, needed, &needed));
+        ASSERT_NE(0u, devmode->dmFields & DM_PAPERSIZE);
+        devmode->dmPaperSize = c.paper;
+        DevmodeHolder holder;
+        ASSERT_TRUE(holder.Init(printer_, info_, devmode, DevmodeSource::Defaults));
+        EXPECT_EQ(c.expectPaper, holder.devmode->dmPaperSize);
+        EXPECT_EQ(c.expectWidth, holder.devmode->dmPaperWidth);
+        EXPECT_EQ(c.expectLength, holder.devmode->dmPaperLength);
+    }
 }
 
 TEST_F(PaperFiles, ReaderRulesAndTheUserSizeWithoutRecord256)
