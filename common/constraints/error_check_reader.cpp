@@ -3,6 +3,7 @@
 // stored) moves every later expression up by one; invalid known kinds store zeros.
 #include "common/constraints/error_check_reader.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 
@@ -37,16 +38,13 @@ constexpr int kExpressionNumbers = 9;
 template <typename Take>
 void ForEachNumber(const WCHAR* text, Take take)
 {
-    WCHAR piece[kXmlTextChars];
     while (text != nullptr && *text != 0) {
         int length = 0;
         while (text[length] != 0 && text[length] != u',')
             ++length;
-        if (length > 0) {
-            CopyCountedText(piece, kXmlTextChars, text, length);
-            if (!take(_wtoi(piece)))
-                return;
-        }
+        // A piece is read as an element text would keep it: 255 characters at most.
+        if (length > 0 && !take(CountedNumber(text, std::min(length, kXmlTextChars - 1))))
+            return;
         text += length;
         if (*text == u',')
             ++text;
@@ -141,12 +139,12 @@ void ErrorCheckReader::ResetAttributes()
     type_ = 0;
 }
 
-void ErrorCheckReader::StoreAttribute(DWORD code, const WCHAR* value)
+void ErrorCheckReader::StoreAttribute(DWORD code, const WCHAR* value, int chars)
 {
     if (code == kId)
-        id_ = _wtoi(value);
+        id_ = CountedNumber(value, chars);
     else if (code == kType)
-        type_ = _wtoi(value);
+        type_ = CountedNumber(value, chars);
 }
 
 HRESULT ErrorCheckReader::OnElementStart(DWORD code)

@@ -26,7 +26,7 @@ protected:
     const XmlName* ElementTable(int* count) const override;
     const XmlName* AttributeTable(int* count) const override;
     void ResetAttributes() override;
-    void StoreAttribute(DWORD code, const WCHAR* value) override;
+    void StoreAttribute(DWORD code, const WCHAR* value, int chars) override;
     HRESULT OnElementStart(DWORD code) override;
     HRESULT OnElementEnd(DWORD code) override;
 

@@ -26,7 +26,6 @@ constexpr XmlName kGenericElements[] = {
     {u"PJFVersion", kPjfVersion}, {u"GUIInfo", kGuiInfo}, {u"PrintingPreference", kPreference},
     {u"PrinterProperty", kProperty}, {u"Tab", kTab},
 };
-constexpr XmlName kGenericAttributes[] = {{u"id", 10}, {u"numOfData", 11}};
 
 constexpr UINT kMaxPages = 10;
 // Counts size allocations: beyond what any file holds means none.
@@ -79,12 +78,12 @@ const XmlName* ConstantDataReader::AttributeTable(int* count) const
     return kConstantAttributes;
 }
 
-void ConstantDataReader::StoreAttribute(DWORD code, const WCHAR* value)
+void ConstantDataReader::StoreAttribute(DWORD code, const WCHAR* value, int chars)
 {
     if (code == kConstantId)
-        pendingId_ = _wtoi(value);
+        pendingId_ = CountedNumber(value, chars);
     else if (code == kConstantCount)
-        pendingCount_ = _wtoi(value);
+        pendingCount_ = CountedNumber(value, chars);
 }
 
 HRESULT ConstantDataReader::OnElementStart(DWORD code)
@@ -172,12 +171,6 @@ const XmlName* GenericInfoReader::ElementTable(int* count) const
 {
     *count = static_cast<int>(std::size(kGenericElements));
     return kGenericElements;
-}
-
-const XmlName* GenericInfoReader::AttributeTable(int* count) const
-{
-    *count = static_cast<int>(std::size(kGenericAttributes));
-    return kGenericAttributes;
 }
 
 HRESULT GenericInfoReader::OnElementStart(DWORD code)

@@ -16,7 +16,7 @@ public:
 protected:
     const XmlName* ElementTable(int* count) const override;
     const XmlName* AttributeTable(int* count) const override;
-    void StoreAttribute(DWORD code, const WCHAR* value) override;
+    void StoreAttribute(DWORD code, const WCHAR* value, int chars) override;
     HRESULT OnElementStart(DWORD code) override;
     HRESULT OnElementEnd(DWORD code) override;
 
@@ -40,8 +40,8 @@ public:
     HRESULT STDMETHODCALLTYPE startDocument() override;
 
 protected:
+    // Its attributes store nothing, so it names none.
     const XmlName* ElementTable(int* count) const override;
-    const XmlName* AttributeTable(int* count) const override;
     HRESULT OnElementStart(DWORD code) override;
     HRESULT OnElementEnd(DWORD code) override;
 

@@ -153,12 +153,12 @@ const XmlName* FileListReader::AttributeTable(int* count) const
     return kAttributes;
 }
 
-void FileListReader::StoreAttribute(DWORD code, const WCHAR* value)
+void FileListReader::StoreAttribute(DWORD code, const WCHAR* value, int chars)
 {
     if (code == kKind)
-        currentKind_ = static_cast<UINT>(_wtoi(value));
+        currentKind_ = static_cast<UINT>(CountedNumber(value, chars));
     else if (code == kLocation)
-        currentLocation_ = static_cast<UINT>(_wtoi(value));
+        currentLocation_ = static_cast<UINT>(CountedNumber(value, chars));
 }
 
 HRESULT FileListReader::OnElementStart(DWORD code)

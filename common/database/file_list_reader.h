@@ -17,7 +17,7 @@ public:
 protected:
     const XmlName* ElementTable(int* count) const override;
     const XmlName* AttributeTable(int* count) const override;
-    void StoreAttribute(DWORD code, const WCHAR* value) override;
+    void StoreAttribute(DWORD code, const WCHAR* value, int chars) override;
     HRESULT OnElementStart(DWORD code) override;
     HRESULT OnElementEnd(DWORD code) override;
 

@@ -124,12 +124,13 @@ UINT FixedRecordSize(UINT structId)
     }
 }
 
-SettingType SettingTypeOfKeyword(const WCHAR* keyword)
+SettingType SettingTypeOfKeyword(const WCHAR* keyword, int chars)
 {
-    switch (keyword[0]) {
-    case u'b': return keyword[1] == u'o' ? SettingType::Bool : SettingType::Binary;
+    WCHAR second = chars > 1 ? keyword[1] : 0;
+    switch (chars > 0 ? keyword[0] : 0) {
+    case u'b': return second == u'o' ? SettingType::Bool : SettingType::Binary;
     case u'i': return SettingType::Int;
-    case u's': return keyword[1] == u't' ? SettingType::String : SettingType::Short;
+    case u's': return second == u't' ? SettingType::String : SettingType::Short;
     case u'u': return SettingType::UShort;
     default: return SettingType::Short;
     }
@@ -234,16 +235,16 @@ void FunctionDefinitionReader::ResetAttributes()
     structId_ = 0;
 }
 
-void FunctionDefinitionReader::StoreAttribute(DWORD code, const WCHAR* value)
+void FunctionDefinitionReader::StoreAttribute(DWORD code, const WCHAR* value, int chars)
 {
     switch (code) {
-    case kId: id_ = Number(value); break;
-    case kNameId: nameId_ = Number(value); break;
-    case kCount: count_ = Number(value); break;
-    case kStructId: structId_ = Number(value); break;
+    case kId: id_ = CountedNumber(value, chars); break;
+    case kNameId: nameId_ = CountedNumber(value, chars); break;
+    case kCount: count_ = CountedNumber(value, chars); break;
+    case kStructId: structId_ = CountedNumber(value, chars); break;
     case kType:
-        type_ = StartingCode() == kValue ? static_cast<UINT>(SettingTypeOfKeyword(value))
-                                         : static_cast<UINT>(Number(value));
+        type_ = StartingCode() == kValue ? static_cast<UINT>(SettingTypeOfKeyword(value, chars))
+                                         : static_cast<UINT>(CountedNumber(value, chars));
         break;
     default: break;
     }

@@ -24,7 +24,7 @@ protected:
     const XmlName* ElementTable(int* count) const override;
     const XmlName* AttributeTable(int* count) const override;
     void ResetAttributes() override;
-    void StoreAttribute(DWORD code, const WCHAR* value) override;
+    void StoreAttribute(DWORD code, const WCHAR* value, int chars) override;
     HRESULT OnElementStart(DWORD code) override;
     HRESULT OnElementEnd(DWORD code) override;
 
@@ -73,4 +73,4 @@ private:
 };
 
 // The value type of a "type" keyword, by its first two letters.
-SettingType SettingTypeOfKeyword(const WCHAR* keyword);
+SettingType SettingTypeOfKeyword(const WCHAR* keyword, int chars);

@@ -3,10 +3,31 @@
 #include "common/database/xml_handler_base.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
 constexpr int kAbsurdLength = 0x7FFFFFFF;
+}
+
+int CountedNumber(const WCHAR* text, int count)
+{
+    int at = 0;
+    while (at < count && (text[at] == u' ' || (text[at] >= 0x09 && text[at] <= 0x0D)))
+        ++at;
+    bool negative = at < count && text[at] == u'-';
+    if (at < count && (text[at] == u'-' || text[at] == u'+'))
+        ++at;
+    // Past 2^40 the value is out of range whatever follows.
+    constexpr long long kOverflow = 1LL << 40;
+    long long magnitude = 0;
+    for (; at < count && text[at] >= u'0' && text[at] <= u'9'; ++at)
+        if (magnitude <= kOverflow)
+            magnitude = magnitude * 10 + (text[at] - u'0');
+    long long value = negative ? -magnitude : magnitude;
+    if (magnitude > kOverflow || value > INT_MAX || value < INT_MIN)
+        return negative ? INT_MIN : INT_MAX;
+    return static_cast<int>(value);
 }
 
 void CopyCountedText(WCHAR* buffer, int capacity, const WCHAR* text, int count)
@@ -119,7 +140,7 @@ void XmlHandlerBase::ResetAttributes()
 {
 }
 
-void XmlHandlerBase::StoreAttribute(DWORD, const WCHAR*)
+void XmlHandlerBase::StoreAttribute(DWORD, const WCHAR*, int)
 {
 }
 
@@ -137,14 +158,9 @@ DWORD XmlHandlerBase::LookupName(const XmlName* table, int count, const WCHAR* n
 {
     if (name == nullptr || nameChars < 0)
         return 0;
-    for (int i = 0; i < count; ++i) {
-        const WCHAR* entry = table[i].name;
-        int length = 0;
-        while (entry[length] != 0)
-            ++length;
-        if (length == nameChars && std::equal(entry, entry + length, name))
+    for (int i = 0; i < count; ++i)
+        if (table[i].length == nameChars && std::equal(table[i].name, table[i].name + nameChars, name))
             return table[i].code;
-    }
     return 0;
 }
 
@@ -165,22 +181,17 @@ HRESULT XmlHandlerBase::ReadStartElement(const WCHAR* localName, int localNameCh
     if (attributes != nullptr && attributeCount > 0 && SUCCEEDED(attributes->getLength(&length))) {
         for (int i = 0; i < length; ++i) {
             const WCHAR* name = nullptr;
-            const WCHAR* value = nullptr;
             int nameChars = 0;
-            int valueChars = 0;
-            if (FAILED(attributes->getLocalName(i, &name, &nameChars)) ||
-                FAILED(attributes->getValue(i, &value, &valueChars)))
+            if (FAILED(attributes->getLocalName(i, &name, &nameChars)))
                 continue;
-            WCHAR nameBuffer[kXmlAttributeChars];
-            WCHAR valueBuffer[kXmlAttributeChars];
-            CopyCountedText(nameBuffer, kXmlAttributeChars, name, nameChars);
-            CopyCountedText(valueBuffer, kXmlAttributeChars, value, valueChars);
-            int nameLength = 0;
-            while (nameBuffer[nameLength] != 0)
-                ++nameLength;
-            DWORD attributeCode = LookupName(known, attributeCount, nameBuffer, nameLength);
-            if (attributeCode != 0)
-                StoreAttribute(attributeCode, valueBuffer);
+            DWORD attributeCode = LookupName(known, attributeCount, name, nameChars);
+            const WCHAR* value = nullptr;
+            int valueChars = 0;
+            if (attributeCode == 0 || FAILED(attributes->getValue(i, &value, &valueChars)))
+                continue;
+            // Values keep their first 63 characters; a missing or absurd one reads as "".
+            bool usable = value != nullptr && valueChars >= 0 && valueChars < kAbsurdLength;
+            StoreAttribute(attributeCode, usable ? value : u"", usable ? std::min(valueChars, kXmlAttributeChars - 1) : 0);
         }
     }
     HRESULT hr = OnElementStart(code);

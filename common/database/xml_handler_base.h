@@ -6,9 +6,15 @@
 #include <msxml6.h>
 #include <windows.h>
 
-// One {name, code} pair of a reader's element or attribute table.
+// One row of a reader's element or attribute table: the name, its length (counted
+// from the literal at compile time) and its code.
 struct XmlName {
+    template <int N>
+    constexpr XmlName(const WCHAR (&text)[N], DWORD value) : name(text), length(N - 1), code(value)
+    {
+    }
     const WCHAR* name;
+    int length;
     DWORD code;
 };
 
@@ -64,7 +70,8 @@ protected:
     virtual const XmlName* ElementTable(int* count) const;
     virtual const XmlName* AttributeTable(int* count) const;
     virtual void ResetAttributes();
-    virtual void StoreAttribute(DWORD code, const WCHAR* value);
+    // A known attribute's value: `chars` counted characters (at most 63), not NUL-terminated.
+    virtual void StoreAttribute(DWORD code, const WCHAR* value, int chars);
     virtual HRESULT OnElementStart(DWORD code);
     virtual HRESULT OnElementEnd(DWORD code);
 
@@ -99,3 +106,5 @@ public:
 // Copies a counted SAX string into a buffer of `capacity` characters (at most
 // capacity - 1, then a NUL); a negative or absurd length gives "".
 void CopyCountedText(WCHAR* buffer, int capacity, const WCHAR* text, int count);
+// _wtoi of a counted text: blanks, a sign, decimal digits, clamped to the int range.
+int CountedNumber(const WCHAR* text, int count);

@@ -17,7 +17,7 @@ namespace {
 enum PaperElement : DWORD {
     kUnknown = 0, kRoot = 1, kPaper = 2, kPaperId = 3, kName = 4, kTypeFlag = 5, kSourceFlag = 6, kSizeDot = 7,
     kPortraitDot = 8, kLandscapeDot = 9, kPage = 10, kMargin = 11, kSelectCommand = 12, kNum = 13, kStr = 14,
-    kSizeMillimeter = 15, kX = 16, kY = 17, kIdAttribute = 19,
+    kSizeMillimeter = 15, kX = 16, kY = 17,
 };
 
 constexpr XmlName kElements[] = {
@@ -27,7 +27,6 @@ constexpr XmlName kElements[] = {
     {u"Margin", kMargin}, {u"SelectCommand", kSelectCommand}, {u"Num", kNum}, {u"Str", kStr},
     {u"PaperSizeMillimeter", kSizeMillimeter}, {u"X", kX}, {u"Y", kY},
 };
-constexpr XmlName kAttributes[] = {{u"id", kIdAttribute}};
 
 }  // namespace
 
@@ -45,12 +44,6 @@ const XmlName* PaperSizeReader::ElementTable(int* count) const
 {
     *count = static_cast<int>(std::size(kElements));
     return kElements;
-}
-
-const XmlName* PaperSizeReader::AttributeTable(int* count) const
-{
-    *count = static_cast<int>(std::size(kAttributes));
-    return kAttributes;
 }
 
 DWORD PaperSizeReader::GrandparentCode() const
@@ -78,11 +71,6 @@ HRESULT STDMETHODCALLTYPE PaperSizeReader::startElement(const WCHAR*, int, const
 }
 
 
-
-void PaperSizeReader::StoreAttribute(DWORD code, const WCHAR* value)
-{
-    Dispatch(code, value);   // "id" (code 19) stores nothing
-}
 
 HRESULT PaperSizeReader::OnElementStart(DWORD code)
 {
@@ -143,7 +131,7 @@ BOOL PaperSizeReader::Dispatch(DWORD code, const WCHAR* text)
             area->selectCommand = static_cast<WORD>(_wtoi(text));
         break;
     default:
-        break;   // "Str", "id" and unknown elements store nothing
+        break;   // "Str" and unknown elements store nothing
     }
     return FALSE;
 }

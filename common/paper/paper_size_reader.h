@@ -21,9 +21,8 @@ public:
     static constexpr UINT kGrowRecords = 16;
 
 protected:
+    // Its one attribute ("id" of a Paper) stores nothing, so it names none.
     const XmlName* ElementTable(int* count) const override;
-    const XmlName* AttributeTable(int* count) const override;
-    void StoreAttribute(DWORD code, const WCHAR* value) override;
     HRESULT OnElementStart(DWORD code) override;
     HRESULT OnElementEnd(DWORD code) override;
 

@@ -3,6 +3,9 @@
 // writes as U+FFFD.
 #include "host/kernel32/codepages.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace host::internal {
 namespace {
 
@@ -32,50 +35,79 @@ size_t SequenceLength(unsigned char lead)
     return 0;
 }
 
-void AppendCodePoint(char32_t cp, std::u16string& out)
-{
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-        return;
-    }
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-}
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+// Short texts (names, values) are decoded on the stack and appended in one copy.
+constexpr size_t kStackUnits = 128;
 
-}  // namespace
-
-bool DecodeUtf8(std::string_view bytes, bool strict, std::u16string& out)
+// Decodes [p, end) to `write`, which has room for one unit per byte; the units written.
+// *valid false: `strict` and an invalid sequence stopped it (the units before it are written).
+size_t DecodeUnits(const unsigned char* p, const unsigned char* end, bool strict, char16_t* write, bool* valid)
 {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
+    *valid = true;
+    char16_t* const first = write;
+    while (p < end) {
+        for (uint64_t chunk; end - p >= 8; p += 8, write += 8) {
+            std::memcpy(&chunk, p, sizeof(chunk));
+            if ((chunk & kHighBits) != 0)
+                break;
+            for (int k = 0; k < 8; ++k)
+                write[k] = p[k];
         }
+        while (p < end && *p < 0x80)
+            *write++ = *p++;
+        if (p == end)
+            break;
+        unsigned char lead = *p;
         size_t length = SequenceLength(lead);
         char32_t cp = lead & (0x7F >> length);
         size_t taken = 1;
-        while (length != 0 && taken < length && i + taken < bytes.size()) {
-            unsigned char next = static_cast<unsigned char>(bytes[i + taken]);
+        while (length != 0 && taken < length && p + taken < end) {
+            unsigned char next = p[taken];
             if (taken == 1 ? !SecondByteValid(lead, next) : !IsTrail(next))
                 break;
             cp = (cp << 6) | (next & 0x3F);
             ++taken;
         }
         if (length == 0 || taken < length) {
-            if (strict)
-                return false;
-            out.push_back(kReplacement);
-            i += taken;
+            if (strict) {
+                *valid = false;
+                break;
+            }
+            *write++ = kReplacement;
+            p += taken;
             continue;
         }
-        AppendCodePoint(cp, out);
-        i += length;
+        if (cp < 0x10000) {
+            *write++ = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            *write++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *write++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        }
+        p += length;
     }
-    return true;
+    return static_cast<size_t>(write - first);
+}
+
+}  // namespace
+
+// Every byte gives at most one UTF-16 unit (a four-byte sequence gives two), so the
+// room is made once, on the stack for a short text, and only what was written is kept.
+bool DecodeUtf8(std::string_view bytes, bool strict, std::u16string& out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = p + bytes.size();
+    bool valid = true;
+    if (bytes.size() <= kStackUnits) {
+        char16_t units[kStackUnits];
+        out.append(units, DecodeUnits(p, end, strict, units, &valid));
+        return valid;
+    }
+    size_t start = out.size();
+    out.resize(start + bytes.size());
+    size_t written = DecodeUnits(p, end, strict, out.data() + start, &valid);
+    out.resize(start + written);
+    return valid;
 }
 
 bool EncodeUtf8(std::u16string_view text, bool strict, const char*, std::string& out, bool&)

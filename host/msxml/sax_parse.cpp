@@ -112,17 +112,19 @@ std::string_view View(const xmlChar* text)
 void SetText(std::u16string& out, const xmlChar* text)
 {
     out.clear();
-    AppendUtf16OfUtf8(View(text), out);
+    if (text != nullptr && *text != 0)
+        AppendUtf16OfUtf8(View(text), out);
 }
 
-void SetQualifiedName(std::u16string& out, const xmlChar* prefix, const xmlChar* localName)
+// The qualified name from the local name already converted: "prefix:local", or the local name.
+void SetQualifiedName(std::u16string& out, const xmlChar* prefix, const std::u16string& localName)
 {
     out.clear();
     if (prefix != nullptr) {
         AppendUtf16OfUtf8(View(prefix), out);
         out += u':';
     }
-    AppendUtf16OfUtf8(View(localName), out);
+    out += localName;
 }
 
 int Length(const std::u16string& text)
@@ -158,7 +160,7 @@ bool ConvertAttributes(Session& session, xmlDocPtr document, int count, const xm
         const xmlChar** fields = attributes + 5 * i;  // local name, prefix, URI, value, value end
         SaxAttributes::Attribute& item = items[static_cast<size_t>(i)];
         SetText(item.localName, fields[0]);
-        SetQualifiedName(item.qName, fields[1], fields[0]);
+        SetQualifiedName(item.qName, fields[1], item.localName);
         SetText(item.uri, fields[2]);
         std::string_view value(reinterpret_cast<const char*>(fields[3]), static_cast<size_t>(fields[4] - fields[3]));
         item.value.clear();
@@ -201,7 +203,7 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         }
         SetText(session.uri, URI);
         SetText(session.localName, localname);
-        SetQualifiedName(session.qName, prefix, localname);
+        SetQualifiedName(session.qName, prefix, session.localName);
         return session.handler->startElement(session.uri.c_str(), Length(session.uri), session.localName.c_str(),
                                              Length(session.localName), session.qName.c_str(), Length(session.qName),
                                              &session.attributes);
@@ -214,7 +216,7 @@ void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     Deliver(ctx, [&](Session& session) {
         SetText(session.uri, URI);
         SetText(session.localName, localname);
-        SetQualifiedName(session.qName, prefix, localname);
+        SetQualifiedName(session.qName, prefix, session.localName);
         HRESULT hr = session.handler->endElement(session.uri.c_str(), Length(session.uri), session.localName.c_str(),
                                                  Length(session.localName), session.qName.c_str(),
                                                  Length(session.qName));

@@ -4,6 +4,8 @@
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
+
 #include "host/kernel32/codepages.h"
 #include "host/msxml/sax_reader.h"
 
@@ -46,11 +48,17 @@ char32_t CharacterReference(std::string_view reference)
 bool Decode(xmlDocPtr document, std::string_view value, int depth, std::string& out)
 {
     for (size_t i = 0; i < value.size();) {
-        char c = value[i];
-        size_t end = c == '&' ? value.find(';', i) : std::string_view::npos;
+        size_t end = value[i] == '&' ? value.find(';', i) : std::string_view::npos;
         if (end == std::string_view::npos) {
-            out += depth > 0 && (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
-            ++i;
+            // The text up to the next reference, in one piece.
+            size_t next = value.find('&', i + 1);
+            size_t run = (next == std::string_view::npos ? value.size() : next) - i;
+            size_t at = out.size();
+            out.append(value.substr(i, run));
+            if (depth > 0)
+                std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(),
+                                [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+            i += run;
             continue;
         }
         std::string name(value.substr(i + 1, end - i - 1));

@@ -2,8 +2,11 @@
 // layouts it fills and the rules for damaged or unusual input.
 #include <gtest/gtest.h>
 
+#include <strsafe.h>
+
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -418,4 +421,90 @@ TEST(XmlHandlerBase, SharedRules)
     Start(probe, u"FunctionInfo", {{u"count", u"1" + std::u16string(69, u'0')}});
     End(probe, u"FunctionInfo");
     FreeDriverData(node);
+}
+
+namespace {
+
+// Attributes handed out as counted slices of longer texts, as a SAX reader may.
+class SliceAttributes : public FakeAttributes {
+public:
+    using Slice = std::pair<std::u16string_view, std::u16string_view>;
+    explicit SliceAttributes(std::vector<Slice> slices) : FakeAttributes({}), slices_(std::move(slices)) {}
+
+    HRESULT STDMETHODCALLTYPE getLength(int* length) override
+    {
+        *length = static_cast<int>(slices_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE getLocalName(int index, const WCHAR** name, int* chars) override
+    {
+        return Get(slices_[index].first, name, chars);
+    }
+    HRESULT STDMETHODCALLTYPE getValue(int index, const WCHAR** value, int* chars) override
+    {
+        return Get(slices_[index].second, value, chars);
+    }
+
+private:
+    static HRESULT Get(std::u16string_view slice, const WCHAR** text, int* chars)
+    {
+        *text = slice.data();
+        *chars = static_cast<int>(slice.size());
+        return S_OK;
+    }
+    std::vector<Slice> slices_;
+};
+
+}  // namespace
+
+// Element and attribute names match only whole and by their counted length; values are
+// read within their count, never up to a NUL beyond it.
+TEST_F(ReaderTest, NamesAndValuesAreCounted)
+{
+    const std::u16string_view names = u"FunctionInfoX idcount nameidd";
+    const std::u16string_view digits = u"2999";
+    FunctionDefinitionReader reader(node_);
+    ASSERT_EQ(S_OK, reader.startDocument());
+    Start(reader, u"FunctionDefinition");
+    SliceAttributes counts({{names.substr(16, 5), digits.substr(0, 1)}});   // count="2"
+    const std::u16string_view section = names.substr(0, 12);
+    ASSERT_EQ(S_OK, reader.startElement(u"", 0, section.data(), static_cast<int>(section.size()), section.data(),
+                                        static_cast<int>(section.size()), &counts));
+    SliceAttributes first({{names.substr(14, 1), digits.substr(0, 2)},      // "i": not "id"
+                           {names.substr(14, 3), digits.substr(0, 3)},      // "idc": not "id"
+                           {names.substr(14, 2), digits.substr(1, 2)},      // id="99"
+                           {names.substr(22, 7), digits.substr(0, 1)}});    // "nameidd": not "nameid"
+    const std::u16string_view data = u"FunctionData";
+    ASSERT_EQ(S_OK, reader.startElement(u"", 0, data.data(), static_cast<int>(data.size()), data.data(),
+                                        static_cast<int>(data.size()), &first));
+    End(reader, u"FunctionData");
+    Start(reader, u"FunctionDataX", {{u"id", u"5"}});   // not an element of the file
+    End(reader, u"FunctionDataX");
+    Start(reader, u"FunctionData", {{u"id", u"7"}, {u"nameid", u"12"}});
+    End(reader, u"FunctionData");
+    End(reader, u"FunctionInfo");
+    End(reader, u"FunctionDefinition");
+    ASSERT_EQ(S_OK, reader.endDocument());
+    ASSERT_EQ(2, node_->functionCount);
+    EXPECT_EQ(7, node_->functions[0].id);
+    EXPECT_EQ(12u, node_->functions[0].nameId);
+    EXPECT_EQ(99, node_->functions[1].id);
+    EXPECT_EQ(0u, node_->functions[1].nameId);
+}
+
+// Attribute numbers are _wtoi's reading of the value's counted characters.
+TEST(XmlHandlerBase, CountedNumbersReadAsWtoi)
+{
+    const std::u16string_view texts[] = {
+        u"42", u"  -17", u"+5", u"\t\n\v\f\r 9", u"-", u"", u"12ab", u"2147483647", u"2147483648", u"-2147483648",
+        u"-2147483649", u"99999999999999999999", u"-99999999999999999999", u"0x10", u"010", u" +-3", u"1 2",
+        u"\u0663", u"1099511627776", u"1099511627777", u"-0",
+    };
+    for (std::u16string_view text : texts) {
+        for (size_t count = 0; count <= text.size(); ++count) {
+            std::u16string prefix(text.substr(0, count));
+            SCOPED_TRACE(std::string(prefix.begin(), prefix.end()));
+            EXPECT_EQ(_wtoi(prefix.c_str()), CountedNumber(text.data(), static_cast<int>(count)));
+        }
+    }
 }

@@ -96,6 +96,43 @@ TEST(MultiByteToWideChar, Tables)
     }
 }
 
+// ASCII is decoded in runs of eight bytes: every sequence, good or bad, reads the same at
+// every place around such a run and at either end of the text.
+TEST(MultiByteToWideChar, Utf8SequencesAtEveryPlaceInAnAsciiRun)
+{
+    struct Piece {
+        const char* name;
+        std::string_view bytes;
+        std::u16string_view wide;   // in lenient mode
+    };
+    const Piece pieces[] = {
+        {"two bytes", "\xC3\xA9"sv, u"\u00E9"},
+        {"three bytes", "\xE2\x82\xAC"sv, u"\u20AC"},
+        {"four bytes", "\xF0\x9F\x98\x80"sv, u"\xD83D\xDE00"},
+        {"lone trail byte", "\x80"sv, u"\uFFFD"},
+        {"never a lead", "\xFF"sv, u"\uFFFD"},
+        {"overlong", "\xC0\xAF"sv, u"\uFFFD\uFFFD"},
+        {"cut by ASCII", "\xE2\x82"sv, u"\uFFFD"},
+    };
+    const std::string ascii = std::string(300, 'x') + "0123456789abcdefghij";
+    for (const Piece& piece : pieces) {
+        // Short texts and long ones (past 128 bytes) take different paths.
+        for (size_t before : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 150, 301, 316}) {
+            for (size_t after : {size_t{0}, size_t{1}, size_t{9}}) {
+                SCOPED_TRACE(testing::Message() << piece.name << " after " << before << ", before " << after);
+                std::string bytes = ascii.substr(ascii.size() - before) + std::string(piece.bytes) + ascii.substr(0, after);
+                std::u16string wide(ascii.end() - static_cast<std::ptrdiff_t>(before), ascii.end());
+                wide += piece.wide;
+                wide.append(ascii.begin(), ascii.begin() + static_cast<std::ptrdiff_t>(after));
+                EXPECT_EQ(wide, ToWide(CP_UTF8, 0, bytes).wide);
+                bool valid = piece.wide.find(u'\uFFFD') == std::u16string_view::npos;
+                EXPECT_EQ(valid ? 0u : DWORD{ERROR_NO_UNICODE_TRANSLATION},
+                          ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, bytes).error);
+            }
+        }
+    }
+}
+
 struct EncodeCase {
     const char* name;
     UINT codePage;
