@@ -26,7 +26,10 @@ constexpr ULONGLONG kZero = 0;
 DWORD FirstBytes(const void* data, UINT size)
 {
     DWORD value = 0;
-    std::memcpy(&value, data, size < 4 ? size : 4);
+    if (size >= 4)
+        std::memcpy(&value, data, 4);   // the usual case, without a call
+    else
+        std::memcpy(&value, data, size);
     return value;
 }
 

@@ -2,6 +2,7 @@
 // an outside private block and the copy. Item offsets count 16-bit units.
 #include "common/devmode/private_devmode.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/database/definition_views.h"
@@ -157,20 +158,26 @@ const DevmodeFieldBit g_devmodeFieldBitTable[] = {
 };
 static_assert(sizeof(g_devmodeFieldBitTable) / sizeof(g_devmodeFieldBitTable[0]) == 27);
 
+// The field table holds the public field ids in order, so an id gives its row.
 const DevmodeField* FindDevmodeField(INT id)
 {
-    for (const DevmodeField* row = g_devmodeFieldTable; row->id != kFieldTableEnd; ++row)
-        if (row->id == id)
-            return row;
-    return nullptr;
+    return IsPublicFieldId(id) ? &g_devmodeFieldTable[id - kFirstPublicFieldId] : nullptr;
 }
 
 const DevmodeFieldBit* FindDevmodeFieldBit(INT id)
 {
-    for (const DevmodeFieldBit* row = g_devmodeFieldBitTable; row->id != kFieldTableEnd; ++row)
-        if (row->id == id)
-            return row;
-    return nullptr;
+    // Row of each bit id in the stored order, made once; -1 for the ids without a bit.
+    static const auto rows = [] {
+        std::array<int, kLastFieldBitId - kFirstFieldBitId + 1> index{};
+        index.fill(-1);
+        for (int row = 0; g_devmodeFieldBitTable[row].id != kFieldTableEnd; ++row)
+            if (index[g_devmodeFieldBitTable[row].id - kFirstFieldBitId] < 0)
+                index[g_devmodeFieldBitTable[row].id - kFirstFieldBitId] = row;
+        return index;
+    }();
+    if (!IsFieldBitId(id) || rows[id - kFirstFieldBitId] < 0)
+        return nullptr;
+    return &g_devmodeFieldBitTable[rows[id - kFirstFieldBitId]];
 }
 
 DWORD DriverNameHash(const WCHAR* driverName)

@@ -117,6 +117,15 @@ TEST(DevmodeRecords, LayoutIsPersistent)
         EXPECT_EQ(nullptr, FindDevmodeFieldBit(id)) << id;
     EXPECT_EQ(static_cast<DWORD>(DM_FORMNAME), FindDevmodeFieldBit(Id(SettingId::FieldFormName))->mask);
     EXPECT_EQ(Id(SettingId::FieldFormName), g_devmodeFieldBitTable[1].id);   // stored order: the left half first
+    // Every row is found by its id, and nothing else is.
+    for (const DevmodeField* row = g_devmodeFieldTable; row->id != kFieldTableEnd; ++row)
+        EXPECT_EQ(row, FindDevmodeField(row->id)) << row->id;
+    for (const DevmodeFieldBit* row = g_devmodeFieldBitTable; row->id != kFieldTableEnd; ++row)
+        EXPECT_EQ(row, FindDevmodeFieldBit(row->id)) << row->id;
+    for (INT id : {-1, 0, kFirstFieldBitId, INT{kFieldTableEnd}})
+        EXPECT_EQ(nullptr, FindDevmodeField(id)) << id;
+    for (INT id : {-1, 0, kLastFieldBitId + 1, INT{kFieldTableEnd}})
+        EXPECT_EQ(nullptr, FindDevmodeFieldBit(id)) << id;
     EXPECT_EQ(0u, DriverNameHash(u""));
     EXPECT_EQ(0u, DriverNameHash(nullptr));
     EXPECT_EQ(static_cast<DWORD>(u'A') * kDriverNameHashMultiplier + u'B', DriverNameHash(u"AB"));
