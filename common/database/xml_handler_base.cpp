@@ -190,8 +190,11 @@ HRESULT XmlHandlerBase::ReadStartElement(const WCHAR* localName, int localNameCh
             if (attributeCode == 0 || FAILED(attributes->getValue(i, &value, &valueChars)))
                 continue;
             // Values keep their first 63 characters; a missing or absurd one reads as "".
-            bool usable = value != nullptr && valueChars >= 0 && valueChars < kAbsurdLength;
-            StoreAttribute(attributeCode, usable ? value : u"", usable ? std::min(valueChars, kXmlAttributeChars - 1) : 0);
+            if (value == nullptr || valueChars < 0 || valueChars >= kAbsurdLength) {
+                value = u"";
+                valueChars = 0;
+            }
+            StoreAttribute(attributeCode, value, std::min(valueChars, kXmlAttributeChars - 1));
         }
     }
     HRESULT hr = OnElementStart(code);

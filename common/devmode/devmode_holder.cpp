@@ -221,6 +221,19 @@ void WriteDriverHash(DEVMODEW* devmode, DWORD hash)
                 sizeof(hash));
 }
 
+// The builder's default DEVMODE in new zero-filled memory, or NULL.
+DEVMODEW* BuildNewDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo)
+{
+    DWORD size = 0;
+    BuildDefaultDevmode(printer, printerInfo, nullptr, 0, &size);
+    auto* devmode = size != 0 ? static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, size)) : nullptr;
+    if (devmode != nullptr && !BuildDefaultDevmode(printer, printerInfo, devmode, size, &size)) {
+        MemFree(devmode);
+        devmode = nullptr;
+    }
+    return devmode;
+}
+
 // The node's default DEVMODE with no printer's name and hash in it, built on first
 // use under the driver lock; NULL without a node or when it cannot be built. It is
 // built only from definitions that were read and kept, on the printer's current node
@@ -231,18 +244,13 @@ const DEVMODEW* NodeDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo,
         return nullptr;
     EnterDriverLock();
     if (node->defaultDevmode == nullptr && node->arena != nullptr && !node->retired) {
-        DWORD size = 0;
-        BuildDefaultDevmode(printer, printerInfo, nullptr, 0, &size);
-        auto* built = size != 0 ? static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, size)) : nullptr;
-        if (built != nullptr && BuildDefaultDevmode(printer, printerInfo, built, size, &size)) {
+        if (DEVMODEW* built = BuildNewDefaultDevmode(printer, printerInfo)) {
             std::memset(built->dmDeviceName, 0, sizeof(built->dmDeviceName));
             WriteDriverHash(built, 0);
             node->defaultDevmode = built;
-        } else if (built != nullptr) {
-            MemFree(built);
         }
     }
-    const DEVMODEW* cached = node->defaultDevmode;
+    const DEVMODEW* cached = node->retired ? nullptr : node->defaultDevmode;
     LeaveDriverLock();
     return cached;
 }
@@ -260,14 +268,7 @@ DEVMODEW* NewDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, Driver
         WriteDriverHash(devmode, DriverNameHash(printerInfo != nullptr ? printerInfo->pDriverName : nullptr));
         return devmode;
     }
-    DWORD size = 0;
-    BuildDefaultDevmode(printer, printerInfo, nullptr, 0, &size);
-    auto* devmode = size != 0 ? static_cast<DEVMODEW*>(MemAlloc(GMEM_ZEROINIT, size)) : nullptr;
-    if (devmode != nullptr && !BuildDefaultDevmode(printer, printerInfo, devmode, size, &size)) {
-        MemFree(devmode);
-        devmode = nullptr;
-    }
-    return devmode;
+    return BuildNewDefaultDevmode(printer, printerInfo);
 }
 
 // A source's DEVMODE in new zero-filled memory when its private block passes the

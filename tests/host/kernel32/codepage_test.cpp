@@ -120,7 +120,8 @@ TEST(MultiByteToWideChar, Utf8SequencesAtEveryPlaceInAnAsciiRun)
         for (size_t before : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 150, 301, 316}) {
             for (size_t after : {size_t{0}, size_t{1}, size_t{9}}) {
                 SCOPED_TRACE(testing::Message() << piece.name << " after " << before << ", before " << after);
-                std::string bytes = ascii.substr(ascii.size() - before) + std::string(piece.bytes) + ascii.substr(0, after);
+                std::string bytes =
+                    ascii.substr(ascii.size() - before) + std::string(piece.bytes) + ascii.substr(0, after);
                 std::u16string wide(ascii.end() - static_cast<std::ptrdiff_t>(before), ascii.end());
                 wide += piece.wide;
                 wide.append(ascii.begin(), ascii.begin() + static_cast<std::ptrdiff_t>(after));
