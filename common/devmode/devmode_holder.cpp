@@ -234,41 +234,37 @@ DEVMODEW* BuildNewDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo)
     return devmode;
 }
 
-// The node's default DEVMODE with no printer's name and hash in it, built on first
-// use under the driver lock; NULL without a node or when it cannot be built. It is
-// built only from definitions that were read and kept, on the printer's current node
-// (the one the builder's own view finds).
-const DEVMODEW* NodeDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DriverData* node)
-{
-    if (node == nullptr)
-        return nullptr;
-    EnterDriverLock();
-    if (node->defaultDevmode == nullptr && node->arena != nullptr && !node->retired) {
-        if (DEVMODEW* built = BuildNewDefaultDevmode(printer, printerInfo)) {
-            std::memset(built->dmDeviceName, 0, sizeof(built->dmDeviceName));
-            WriteDriverHash(built, 0);
-            node->defaultDevmode = built;
-        }
-    }
-    const DEVMODEW* cached = node->retired ? nullptr : node->defaultDevmode;
-    LeaveDriverLock();
-    return cached;
-}
-
-// The printer's default DEVMODE in new zero-filled memory, or NULL: a copy of the
-// node's with the printer's name and driver hash, byte for byte what the builder writes.
+// The printer's default DEVMODE in new zero-filled memory, or NULL. The first build
+// on a node leaves a copy in it without the printer's name and driver hash; later ones
+// copy that and write the printer's own, byte for byte what the builder writes. A copy
+// is kept only from definitions that were read whole, and only on the printer's current
+// node (the one the builder's own view finds).
 DEVMODEW* NewDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, DriverData* node)
 {
-    if (const DEVMODEW* cached = NodeDefaultDevmode(printer, printerInfo, node)) {
-        DEVMODEW* devmode = NewCopy(cached);
-        if (devmode == nullptr)
-            return nullptr;
-        if (printerInfo != nullptr && printerInfo->pPrinterName != nullptr)
-            lstrcpynW(devmode->dmDeviceName, printerInfo->pPrinterName, CCHDEVICENAME);
-        WriteDriverHash(devmode, DriverNameHash(printerInfo != nullptr ? printerInfo->pDriverName : nullptr));
+    if (node == nullptr)
+        return BuildNewDefaultDevmode(printer, printerInfo);
+    EnterDriverLock();
+    if (node->retired || node->defaultDevmode == nullptr) {
+        DEVMODEW* devmode = BuildNewDefaultDevmode(printer, printerInfo);
+        if (devmode != nullptr && !node->retired && node->arena != nullptr && node->defaultDevmode == nullptr) {
+            if (DEVMODEW* kept = NewCopy(devmode)) {
+                std::memset(kept->dmDeviceName, 0, sizeof(kept->dmDeviceName));
+                WriteDriverHash(kept, 0);
+                node->defaultDevmode = kept;
+            }
+        }
+        LeaveDriverLock();
         return devmode;
     }
-    return BuildNewDefaultDevmode(printer, printerInfo);
+    const DEVMODEW* kept = node->defaultDevmode;
+    LeaveDriverLock();
+    DEVMODEW* devmode = NewCopy(kept);
+    if (devmode == nullptr)
+        return nullptr;
+    if (printerInfo != nullptr && printerInfo->pPrinterName != nullptr)
+        lstrcpynW(devmode->dmDeviceName, printerInfo->pPrinterName, CCHDEVICENAME);
+    WriteDriverHash(devmode, DriverNameHash(printerInfo != nullptr ? printerInfo->pDriverName : nullptr));
+    return devmode;
 }
 
 // A source's DEVMODE in new zero-filled memory when its private block passes the

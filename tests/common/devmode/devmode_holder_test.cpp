@@ -571,6 +571,41 @@ namespace {
 constexpr INT Id(SettingId id) { return static_cast<INT>(id); }
 }  // namespace
 
+// The defaults a driver keeps are built only from a database that was read whole: after
+// a failed allocation at any point of the first use, the next use gives the builder's bytes.
+TEST_F(DevmodeHolderTest, DefaultsKeptOnlyFromAWholeRead)
+{
+    InstallPackage();
+    std::vector<BYTE> defaults = DefaultDevmode();
+    int failed = 0;
+    for (int nth = 1; nth < 4000; ++nth) {
+        SCOPED_TRACE(nth);
+        FreeAllDriverData();
+        host::InjectFailure("GlobalAlloc", nth);
+        bool built = false;
+        {
+            DevmodeHolder first;
+            first.Init(printer_, info_, nullptr, DevmodeSource::Defaults);
+            built = first.devmode != nullptr &&
+                    std::vector<BYTE>(reinterpret_cast<BYTE*>(first.devmode),
+                                      reinterpret_cast<BYTE*>(first.devmode) + defaults.size()) == defaults;
+        }
+        HGLOBAL probe = GlobalAlloc(GMEM_FIXED, 1);   // NULL: the failure was still to come
+        host::ClearFaults();
+        if (probe != nullptr)
+            GlobalFree(probe);
+        failed += built ? 0 : 1;
+        DevmodeHolder again;
+        ASSERT_TRUE(again.Init(printer_, info_, nullptr, DevmodeSource::Defaults));
+        ASSERT_NE(nullptr, again.devmode);
+        EXPECT_EQ(defaults, std::vector<BYTE>(reinterpret_cast<BYTE*>(again.devmode),
+                                              reinterpret_cast<BYTE*>(again.devmode) + defaults.size()));
+        if (probe == nullptr)
+            break;
+    }
+    EXPECT_GT(failed, 0);
+}
+
 // Merge rules by value, over planted definitions on a printer of that driver.
 class MergeRules : public HostTest {
 protected:
