@@ -24,6 +24,45 @@ BOOL DoPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MI
 ULONG DoRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
                      ULONG iHatch);
 
+// --- the path bodies the drawing bodies pick by OutputPath and ColorMode. The blit
+// bodies take the page-trimmed clip (SetUpBlitClip) before the caller's.
+
+// HP-GL/2 paths and fills on the vector path (hpgl2 paths, fills and paint); FALSE for
+// what the printer is not given, with nothing written for it.
+BOOL VectorStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                      LINEATTRS* plineattrs, MIX mix);
+BOOL VectorFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                    FLONG flOptions);
+BOOL VectorStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                             LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                             FLONG flOptions);
+// A blit of the brush over the clip's bounds (the whole surface without them).
+BOOL VectorPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+
+// Least forms until the vector blit rules land: FALSE, nothing drawn.
+BOOL VectorBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pcoBlit, CLIPOBJ* pco,
+                  XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
+                  POINTL* pptlBrush, ROP4 rop4);
+BOOL VectorCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pcoBlit, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                    RECTL* prclDest, POINTL* pptlSrc);
+BOOL VectorStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pcoBlit, CLIPOBJ* pco,
+                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                      POINTL* pptlMask, ULONG iMode);
+BOOL VectorStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pcoBlit, CLIPOBJ* pco,
+                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                         POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
+
+// Least forms until the band drawing lands: the engine draws (EngBitBlt, EngCopyBits
+// through the page-trimmed clip, EngStrokePath, EngPaint) and its result is returned.
+BOOL RasterBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pcoBlit, CLIPOBJ* pco,
+                  XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
+                  POINTL* pptlBrush, ROP4 rop4);
+BOOL RasterCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pcoBlit, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                    RECTL* prclDest, POINTL* pptlSrc);
+BOOL RasterStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                      LINEATTRS* plineattrs, MIX mix);
+BOOL RasterPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+
 BOOL DoTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
 ULONG DoGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);

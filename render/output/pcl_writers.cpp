@@ -16,3 +16,18 @@ BOOL SetupColorPalettes(PDEV* /*pdev*/)
 {
     return TRUE;
 }
+
+BOOL SelectPclPalette(PDEV* /*pdev*/, INT /*paletteId*/)
+{
+    return TRUE;
+}
+
+BOOL SelectSolidBrushPattern(PDEV* /*pdev*/, DWORD /*color*/, BOOL /*select*/)
+{
+    return TRUE;
+}
+
+BOOL DownloadBrushPattern(PDEV* /*pdev*/, const DeviceBrush* /*brush*/, BOOL /*useMask*/, BOOL /*twoColor*/)
+{
+    return TRUE;
+}
