@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/testing.h"
+#include "render/output/device_brush.h"
 
 inline FIX Fx(LONG pixels)
 {
@@ -118,6 +119,35 @@ inline LINEATTRS GeometricLine(FLOATL width)
     line.elWidth.e = width;
     line.eMiterLimit = 10.0f;
     return line;
+}
+
+// The record DrvRealizeBrush leaves for a 1-bit pattern of width x height (all pixels 0),
+// with a mask when asked; `surface` stands in for GDI's pattern and mask bitmaps.
+inline std::vector<BYTE> PatternBrushRecord(LONG width, LONG height, bool mask, SURFOBJ* surface)
+{
+    const DWORD stride = ((static_cast<DWORD>(width) + 31) >> 5) * 4;
+    const DWORD bits = stride * static_cast<DWORD>(height);
+    std::vector<BYTE> record(sizeof(DeviceBrush) + bits + (mask ? bits : 0));
+    auto* brush = reinterpret_cast<DeviceBrush*>(record.data());
+    brush->pattern = surface;
+    brush->mask = mask ? surface : nullptr;
+    brush->iHatch = 6;
+    brush->patternNumber = 256;
+    brush->rowStride = stride;
+    brush->width = width;
+    brush->height = height;
+    brush->format = BMF_1BPP;
+    brush->bitmapFlags = BMF_TOPDOWN;
+    brush->maskStride = mask ? stride : 0;
+    brush->paletteOffset = static_cast<DWORD>(sizeof(DeviceBrush) + bits);
+    brush->ditherOffset = brush->paletteOffset;
+    brush->maskOffset = brush->paletteOffset;
+    return record;
+}
+// A realised pattern brush as GDI passes it.
+inline BRUSHOBJ PatternBrush(std::vector<BYTE>& record)
+{
+    return BRUSHOBJ{0xFFFFFFFF, record.data(), 0};
 }
 
 // A MIX of the same ROP2 in both halves.
