@@ -27,8 +27,8 @@ ULONG DoRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SUR
 // --- the path bodies the drawing bodies pick by OutputPath and ColorMode. The blit
 // bodies take the page-trimmed clip (SetUpBlitClip) before the caller's.
 
-// HP-GL/2 paths and fills on the vector path (hpgl2 paths, fills and paint); FALSE for
-// what the printer is not given, with nothing written for it.
+// Strokes and fills on the vector path as HP-GL/2 (vector_paths.cpp); FALSE for what the
+// printer is not given, with nothing written for it.
 BOOL VectorStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                       LINEATTRS* plineattrs, MIX mix);
 BOOL VectorFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
