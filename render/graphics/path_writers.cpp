@@ -22,7 +22,7 @@ DWORD Bit(PathState bit)
 
 LONG RoundUp(FIX v)
 {
-    return (v + 15) >> 4;
+    return static_cast<LONG>((static_cast<LONGLONG>(v) + 15) >> 4);
 }
 
 LONG Truncate(FIX v)
@@ -54,7 +54,7 @@ struct PathWalk {
     void PolygonStart()
     {
         if (!wrotePolygonStart && HasPathState(pdev, PathState::Polygon)) {
-            Hpgl2Printf(pdev, "PM0");
+            EnterPolygonMode(pdev);
             wrotePolygonStart = true;
         }
     }
@@ -63,7 +63,7 @@ struct PathWalk {
     {
         if (wrotePolygonStart) {
             ClearPathState(pdev, PathState::Polygon);
-            Hpgl2Printf(pdev, "PM2");
+            ClosePolygonMode(pdev);
         }
         return FALSE;
     }
@@ -126,7 +126,8 @@ bool IsRectangleBatch(const PATHDATA& batch)
     if (batch.count != 4 || (batch.flags & needed) != needed || (batch.flags & PD_BEZIERS) != 0)
         return false;
     const POINTFIX* p = batch.pptfx;
-    if (p[1].x - p[0].x != p[2].x - p[3].x || p[1].y - p[0].y != p[2].y - p[3].y)
+    auto step = [](FIX to, FIX from) { return static_cast<LONGLONG>(to) - from; };
+    if (step(p[1].x, p[0].x) != step(p[2].x, p[3].x) || step(p[1].y, p[0].y) != step(p[2].y, p[3].y))
         return false;
     return (p[3].x == p[0].x && p[1].y == p[0].y) || (p[3].y == p[0].y && p[1].x == p[0].x);
 }

@@ -60,10 +60,10 @@ BOOL WriteOutline(PDEV* pdev, PATHOBJ* ppo, const RECTL* target)
     return TRUE;
 }
 
-LONG ScaledSize(const PDEV* pdev, LONG size)
+LONG ScaledSize(const PDEV* pdev, LONGLONG size)
 {
     if (GetPdevSetting(pdev, SettingId::ScaleByDriver) == 0)
-        return size;
+        return static_cast<LONG>(size);
     const LONGLONG s = static_cast<SHORT>(pdev->scalePermille);
     const LONG scaled = static_cast<LONG>(s * size / 1000);
     if (scaled != 0)
@@ -128,8 +128,8 @@ BOOL FillPatternRectangle(SURFOBJ* pso, RECTL* rect, BOOL transparent)
         return FALSE;
     MovePenTo(pdev, rect->left, rect->top);
     SetRotation(pdev, pdev->flow.totalRotation);
-    const LONG width = ScaledSize(pdev, rect->right - rect->left);
-    const LONG height = ScaledSize(pdev, rect->top - rect->bottom);
+    const LONG width = ScaledSize(pdev, static_cast<LONGLONG>(rect->right) - rect->left);
+    const LONG height = ScaledSize(pdev, static_cast<LONGLONG>(rect->top) - rect->bottom);
     if (transparent)
         SetTransparencyMode(pdev, TRUE);
     FillRectangleRelative(pdev, width, height);
