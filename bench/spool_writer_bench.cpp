@@ -1,7 +1,10 @@
-// Bytes per second through WriteSpool for the small writes the command writers make
-// (1 to N bytes), on a live PDEV of the package's printer with a spooler job open on its
-// handle.
+// WriteSpool against the copy it stands for: pieces of 1, 16 and 64 bytes written into
+// the PDEV's 4096-byte spool block (a live PDEV of the package's printer with a spooler
+// job open on its handle) side by side with memcpy of the same pieces into a 4096-byte
+// block. Each pair runs in turn, so the ratio is read from one run.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 #include "bench/bench_printer.h"
 #include "host/testing.h"
@@ -12,7 +15,8 @@
 namespace {
 
 constexpr const char16_t* kBenchSpoolPrinter = u"Bench Spool Printer";
-constexpr size_t kJobBytesBeforeRestart = size_t{8} << 20;   // the spooler keeps every byte in memory
+constexpr size_t kJobBytesBeforeRestart = size_t{256} << 10;   // the spooler keeps every byte in memory
+constexpr DWORD kLongestPiece = 64;
 
 struct SpoolBench {
     HDC hdc = nullptr;
@@ -45,6 +49,71 @@ SpoolBench* Bench()
     return bench;
 }
 
+void FillPiece(BYTE (&data)[kLongestPiece])
+{
+    for (DWORD i = 0; i < kLongestPiece; ++i)
+        data[i] = static_cast<BYTE>('A' + i % 26);
+}
+
+// The spooler's job is ended and a new one opened now and then, outside the timing.
+void RestartJobWhenLarge(benchmark::State& state, PDEV* pdev, size_t* sinceRestart)
+{
+    if (*sinceRestart < kJobBytesBeforeRestart)
+        return;
+    state.PauseTiming();
+    EndDocPrinter(pdev->printer);
+    host::ClearPrintJobs();
+    OpenJob(pdev);
+    *sinceRestart = 0;
+    state.ResumeTiming();
+}
+
+// Pieces of state.range(0) bytes each.
+void BM_WriteSpool(benchmark::State& state)
+{
+    SpoolBench* bench = Bench();
+    if (bench == nullptr) {
+        state.SkipWithError("no live PDEV");
+        return;
+    }
+    PDEV* pdev = bench->pdev;
+    const DWORD length = static_cast<DWORD>(state.range(0));
+    BYTE data[kLongestPiece];
+    FillPiece(data);
+    size_t sinceRestart = 0;
+    for (auto _ : state) {
+        DWORD accepted = 0;
+        if (!WriteSpool(pdev, data, length, &accepted)) {
+            state.SkipWithError("WriteSpool failed");
+            break;
+        }
+        sinceRestart += length;
+        RestartJobWhenLarge(state, pdev, &sinceRestart);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
+}
+
+// The same pieces copied into a 4096-byte block, started again when the next piece
+// would not fit.
+void BM_MemcpyIntoBlock(benchmark::State& state)
+{
+    const DWORD length = static_cast<DWORD>(state.range(0));
+    BYTE data[kLongestPiece];
+    FillPiece(data);
+    static BYTE block[kSpoolBlockBytes];
+    DWORD fill = 0;
+    for (auto _ : state) {
+        if (kSpoolBlockBytes - fill < length)
+            fill = 0;
+        std::memcpy(block + fill, data, length);
+        fill += length;
+        benchmark::DoNotOptimize(fill);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
+}
+
+// Lengths 1 to N in turn, as the command writers make them.
 void BM_WriteSpoolSmallWrites(benchmark::State& state)
 {
     SpoolBench* bench = Bench();
@@ -54,9 +123,8 @@ void BM_WriteSpoolSmallWrites(benchmark::State& state)
     }
     PDEV* pdev = bench->pdev;
     const DWORD longest = static_cast<DWORD>(state.range(0));
-    BYTE data[64];
-    for (DWORD i = 0; i < sizeof(data); ++i)
-        data[i] = static_cast<BYTE>('A' + i % 26);
+    BYTE data[kLongestPiece];
+    FillPiece(data);
     DWORD length = 1;
     size_t sinceRestart = 0;
     int64_t total = 0;
@@ -69,17 +137,17 @@ void BM_WriteSpoolSmallWrites(benchmark::State& state)
         total += length;
         sinceRestart += length;
         length = length % longest + 1;
-        if (sinceRestart >= kJobBytesBeforeRestart) {
-            state.PauseTiming();
-            EndDocPrinter(pdev->printer);
-            host::ClearPrintJobs();
-            OpenJob(pdev);
-            sinceRestart = 0;
-            state.ResumeTiming();
-        }
+        RestartJobWhenLarge(state, pdev, &sinceRestart);
     }
     state.SetBytesProcessed(total);
 }
+
+BENCHMARK(BM_MemcpyIntoBlock)->Arg(1);
+BENCHMARK(BM_WriteSpool)->Arg(1);
+BENCHMARK(BM_MemcpyIntoBlock)->Arg(16);
+BENCHMARK(BM_WriteSpool)->Arg(16);
+BENCHMARK(BM_MemcpyIntoBlock)->Arg(64);
+BENCHMARK(BM_WriteSpool)->Arg(64);
 BENCHMARK(BM_WriteSpoolSmallWrites)->Arg(1)->Arg(16)->Arg(64);
 
 }  // namespace

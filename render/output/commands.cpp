@@ -26,14 +26,6 @@ void WriteText(PDEV* pdev, const char* text)
     WriteSpool(pdev, reinterpret_cast<const BYTE*>(text), TextLength(text), &accepted);
 }
 
-// The spool writer's choice of path: bytes land in the spool buffer unless the
-// encrypted stream of a vector secure job takes them.
-bool WritesReachSpoolBuffer(const PDEV* pdev)
-{
-    return pdev->secureJob.passThrough != 0 || GetPdevSetting(pdev, SettingId::SecureMode) == 0 ||
-           GetOutputPath(pdev) != OutputPath::Vector;
-}
-
 bool SamePrefix(const char* a, const char* b)
 {
     for (; *a != 0 || *b != 0; ++a, ++b) {
@@ -124,7 +116,8 @@ BOOL SetHpgl2Mode(PDEV* pdev, BOOL hpgl2)
         WritePclEscape(pdev, "\x1b%", hpgl2 ? 'b' : 'a', "0", TRUE);
         if (hpgl2)
             state.lastEscapePrefix[0] = 0;
-        const bool marked = spool.fill == fillBefore + kSwitchBytes && WritesReachSpoolBuffer(pdev);
+        // Only a switch that landed in the spool buffer can be taken back there.
+        const bool marked = spool.fill == fillBefore + kSwitchBytes && !SecureStreamTakesWrites(pdev);
         state.switchMark = marked ? spool.fill : 0;
         state.switchLanguage = target;
     }

@@ -140,11 +140,12 @@ struct TextCaches {
 
 constexpr UINT kClearHeaderBytes = 2048;
 
-// Secure-job state of the spool writer.
+// Secure-job state of the spool writer. It moves with the job at a PDEV reset.
 struct SecureJobState {
     HMODULE module;              // the loaded crypto plug-in; NULL when none
     CryptoContext context;
     CryptoProcs procs;           // all NULL while no plug-in is bound
+    DWORD streamOn;              // the job's data are encrypted: decided at the document start
     DWORD startPending;          // the first write of the job is still to come
     DWORD passThrough;           // writes bypass the encryption
     BYTE* clearHeader;           // owned, kClearHeaderBytes; NULL when not allocated or sent

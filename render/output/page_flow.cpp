@@ -112,7 +112,8 @@ void ResetTextCaches(PDEV* pdev)
 void StartDocumentState(PDEV* pdev)
 {
     PageFlow& flow = pdev->flow;
-    pdev->secureJob.startPending = Setting(pdev, SettingId::SecureMode) != 0 ? 1 : 0;
+    DecideSecureStream(pdev);
+    pdev->secureJob.startPending = pdev->secureJob.streamOn;
     flow.logicalPageCount = 0;
     flow.sheetCount = 0;
     flow.cellsOnSheet = 0;

@@ -3,6 +3,7 @@
 // nothing is sent yet.
 #include "render/device/pdev.h"
 #include "render/output/output_bodies.h"
+#include "render/output/spool_writer.h"
 
 BOOL OutputBand(SURFOBJ* pso)
 {
@@ -25,6 +26,9 @@ BOOL CanWrite(SURFOBJ* pso)
 
 BOOL RasterStartDoc(SURFOBJ* pso, LPWSTR /*docName*/)
 {
+    PDEV* pdev = PdevFromSurface(pso);
+    if (pdev != nullptr && !HasJobFlag(pdev, JobFlag::Restarted))
+        DecideSecureStream(pdev);   // off: raster data are never encrypted
     return CanWrite(pso);
 }
 

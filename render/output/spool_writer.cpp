@@ -67,12 +67,6 @@ BOOL WriteClear(PDEV* pdev, const BYTE* data, DWORD length)
     }
 }
 
-bool SecureStreamActive(const PDEV* pdev)
-{
-    return pdev->secureJob.passThrough == 0 && GetPdevSetting(pdev, SettingId::SecureMode) != 0 &&
-           GetOutputPath(pdev) == OutputPath::Vector;
-}
-
 // Nested writes of the secure stream go out in clear.
 class PassThroughScope {
 public:
@@ -334,9 +328,9 @@ void StorePassword(PDEV* pdev, InitForm form, const char* password, DWORD length
     WipeSecret(sealed, sizeof(sealed));
 }
 
-}  // namespace
-
-BOOL WriteSpool(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted)
+// WriteSpool's every case: the checks, a block handed over, the secure stream. Out of
+// line, so that the common path saves no registers.
+[[gnu::noinline]] BOOL WriteSpoolFully(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted)
 {
     if (pdev == nullptr)
         return FALSE;
@@ -350,10 +344,42 @@ BOOL WriteSpool(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted)
     pdev->output.switchMark = 0;
     if (HasJobFlag(pdev, JobFlag::WriteFailed))
         return FALSE;
-    const BOOL result = SecureStreamActive(pdev) ? WriteSecure(pdev, data, length) : WriteClear(pdev, data, length);
+    const BOOL result = SecureStreamTakesWrites(pdev) ? WriteSecure(pdev, data, length) : WriteClear(pdev, data, length);
     if (result)
         *accepted = length;
     return result;
+}
+
+}  // namespace
+
+void DecideSecureStream(PDEV* pdev)
+{
+    const bool on = GetOutputPath(pdev) == OutputPath::Vector && GetPdevSetting(pdev, SettingId::SecureMode) != 0;
+    pdev->secureJob.streamOn = on ? 1 : 0;
+}
+
+bool SecureStreamTakesWrites(const PDEV* pdev)
+{
+    return pdev->secureJob.streamOn != 0 && pdev->secureJob.passThrough == 0;
+}
+
+BOOL WriteSpool(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted)
+{
+    // The common case: clear bytes that fit in the open block with room to spare (its
+    // capacity is 0 while there is none). Everything else takes the full path.
+    if (pdev != nullptr && data != nullptr && accepted != nullptr && length != 0 &&
+        !HasJobFlag(pdev, JobFlag::WriteFailed) && !SecureStreamTakesWrites(pdev)) {
+        OutputBuffer& spool = pdev->spool;
+        if (spool.base != nullptr && spool.fill < spool.capacity && length < spool.capacity - spool.fill) {
+            std::memcpy(spool.cursor, data, length);
+            spool.cursor += length;
+            spool.fill += length;
+            pdev->output.switchMark = 0;
+            *accepted = length;
+            return TRUE;
+        }
+    }
+    return WriteSpoolFully(pdev, data, length, accepted);
 }
 
 BOOL WritePassThrough(PDEV* pdev, const BYTE* data, DWORD length)
@@ -464,10 +490,10 @@ BOOL BeginEncryptedJob(PDEV* pdev)
 {
     if (pdev == nullptr)
         return FALSE;
-    const INT mode = GetPdevSetting(pdev, SettingId::SecureMode);
-    if (mode == 0)
-        return TRUE;
     SecureJobState& secure = pdev->secureJob;
+    if (secure.streamOn == 0)
+        return TRUE;
+    const INT mode = GetPdevSetting(pdev, SettingId::SecureMode);
     ReleaseCryptoPlugin(pdev);
     // Without its plug-in the job's data can only be dropped: the job fails.
     auto refuse = [pdev] {
@@ -520,7 +546,7 @@ BOOL EndEncryptedJob(PDEV* pdev)
 {
     if (pdev == nullptr)
         return FALSE;
-    if (GetPdevSetting(pdev, SettingId::SecureMode) == 0)
+    if (pdev->secureJob.streamOn == 0)
         return TRUE;
     BOOL result = FlushSecureBuffer(pdev);
     SecureJobState& secure = pdev->secureJob;

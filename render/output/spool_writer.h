@@ -12,6 +12,13 @@ constexpr DWORD kSpoolBlockBytes = 4096;
 constexpr DWORD kStagingExtraBytes = 15360;
 constexpr DWORD kFormattedLineBytes = 256;
 
+// Whether this document's data go through the encryption (a vector secure job), decided
+// once at its start and kept in the secure-job state; a restarted document keeps the
+// decision its moved state carries.
+void DecideSecureStream(PDEV* pdev);
+// The encrypted stream takes the writes now: on for the document and not passed through.
+bool SecureStreamTakesWrites(const PDEV* pdev);
+
 // FALSE for NULL data or accepted, or when a block could not be written
 // (JobFlag::WriteFailed set; the bytes of this call are not kept).
 BOOL WriteSpool(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted);
@@ -33,6 +40,7 @@ BOOL WriteFormatted(PDEV* pdev, const char* format, int value);
 BOOL WriteKeepingTime(PDEV* pdev, WORD hours, WORD minutes);
 
 BOOL FlushSecureBuffer(PDEV* pdev);
+// Both TRUE with nothing done when the document's secure stream is off.
 BOOL BeginEncryptedJob(PDEV* pdev);
 BOOL EndEncryptedJob(PDEV* pdev);
 // Unbinds the plug-in: every procedure pointer and the module handle are cleared.

@@ -92,6 +92,11 @@ protected:
     void OpenDocument()
     {
         ASSERT_NE(nullptr, OpenDc());
+        StartDocument();
+    }
+    // The same on the DC already open, for settings the document start reads.
+    void StartDocument()
+    {
         DOCINFOW doc{};
         doc.cbSize = sizeof(doc);
         doc.lpszDocName = u"spool test";

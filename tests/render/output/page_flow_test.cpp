@@ -466,6 +466,7 @@ TEST_F(VectorFlowTest, NewDocumentStartsFromItsSettings)
         EXPECT_EQ(row.pixelsY, pdev_->imageShiftY);
         EXPECT_EQ(row.pclText, flow.pclTextAllowed);
         EXPECT_EQ(static_cast<DWORD>(row.secure != 0), pdev_->secureJob.startPending);
+        EXPECT_EQ(static_cast<DWORD>(row.secure != 0), pdev_->secureJob.streamOn);
         for (DWORD counter : {flow.sheetCount, flow.cellsOnSheet, flow.logicalPageCount, flow.facesSent,
                               flow.continuousCount})
             EXPECT_EQ(0u, counter);

@@ -142,10 +142,11 @@ protected:
     // A vector document whose next write starts the secure stream, as the job header leaves it.
     void StartSecureJob(INT mode, const std::u16string& path)
     {
-        OpenDocument();
+        ASSERT_NE(nullptr, OpenDc());
+        SetPdev(SettingId::SecureMode, mode);   // read by the document start
+        StartDocument();
         if (HasFatalFailure())
             return;
-        SetPdev(SettingId::SecureMode, mode);
         SetPdev(SettingId::SecureParam1, 7);
         SetPdev(SettingId::SecureParam2, 9);
         SetPdev(SettingId::KeepingTime, 5);
@@ -154,7 +155,6 @@ protected:
         summary_ = SummaryBytes();
         std::memcpy(pdev_->secureJob.clearHeader, kClearHeader.data(), kClearHeader.size());
         pdev_->secureJob.clearHeaderLength = static_cast<DWORD>(kClearHeader.size());
-        pdev_->secureJob.startPending = 1;
         if (!path.empty())
             SendPath(path);
         host::ClearModuleLoadRequests();
@@ -436,6 +436,73 @@ TEST_F(SecureStreamTest, EveryDocumentOfADcOpensWithItsClearHeader)
         // After the job header, ahead of the sheet's set-up (its picture frame first).
         EXPECT_EQ(passThrough, plain.find("\x1b&l0SABC\x1b*c") != std::string::npos) << VisibleBytes(plain);
         EXPECT_EQ(std::string::npos, stream.find("ABC"));
+    }
+}
+
+// The document start decides whether the job's data are encrypted: a setting changed
+// afterwards moves no byte between the clear and the encrypted stream, and the raster
+// path is never encrypted.
+TEST_F(SecureStreamTest, TheDocumentStartDecidesTheStream)
+{
+    const struct {
+        const char* name;
+        INT modeAtStart;
+        INT rasterAtStart;
+        INT modeAfter;
+        bool encrypted;
+    } rows[] = {
+        {"secure vector job", 1, 0, 1, true},
+        {"secure mode cleared after the start", 1, 0, 0, true},
+        {"secure mode set after the start", 0, 0, 1, false},
+        {"secure raster job", 1, 1, 1, false},
+    };
+    int file = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Close();
+        const std::string dll = "START" + std::to_string(++file) + ".DLL";
+        InstallPlugin(kFullPlugin, std::u16string(dll.begin(), dll.end()));
+        ASSERT_NE(nullptr, OpenDc());
+        SetPdev({{SettingId::SecureMode, row.modeAtStart}, {SettingId::RasterMode, row.rasterAtStart}});
+        StartDocument();
+        ASSERT_FALSE(HasFatalFailure());
+        SendPath(pluginPath_);
+        SetPdev(SettingId::SecureMode, row.modeAfter);
+        const std::string plain = Plain(100);
+        ASSERT_TRUE(Write(plain));
+        EXPECT_TRUE(EndEncryptedJob(pdev_));
+        const std::string stream = Stream();
+        if (row.encrypted) {
+            EXPECT_EQ(plain, DecryptFrames(stream));
+            EXPECT_EQ(std::string::npos, stream.find("CONFIDENTIAL"));
+        } else {
+            EXPECT_STREAM(plain, stream);
+            EXPECT_EQ("", Calls());
+        }
+    }
+}
+
+// After ResetDC inside a document the new PDEV's restart of that document holds the decision.
+TEST_F(SecureStreamTest, AResetPdevKeepsTheDocumentsStream)
+{
+    for (const INT mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        DevmodeHolder devmode;
+        ASSERT_TRUE(devmode.Init(printer_, info_, nullptr));
+        ASSERT_NE(0, devmode.SetInt(static_cast<INT>(SettingId::SecureMode), mode));
+        HDC hdc = CreateDCW(nullptr, kPrinterName, nullptr, devmode.devmode);
+        ASSERT_NE(nullptr, hdc);
+        DOCINFOW doc{};
+        doc.cbSize = sizeof(doc);
+        doc.lpszDocName = u"reset";
+        ASSERT_GT(StartDocW(hdc, &doc), 0);
+        EXPECT_EQ(static_cast<DWORD>(mode), PdevOfDc(hdc)->secureJob.streamOn);
+        ASSERT_EQ(hdc, ResetDCW(hdc, devmode.devmode));
+        EXPECT_EQ(static_cast<DWORD>(mode), PdevOfDc(hdc)->secureJob.streamOn);
+        EXPECT_EQ(static_cast<DWORD>(mode), PdevOfDc(hdc)->secureJob.startPending);
+        AbortDoc(hdc);
+        EXPECT_TRUE(DeleteDC(hdc));
+        devmode.Free();
     }
 }
 
