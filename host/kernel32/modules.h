@@ -50,8 +50,6 @@ bool ElfObjectAt(HMODULE module, std::string* path);
 HMODULE ElfBaseOf(const void* address);
 // The load base of a dlopen handle's object.
 HMODULE HandleOfLibrary(void* library);
-// The section `name` of an ELF64 file's bytes; false when the headers are not sound or it is absent.
-bool FindElfSection(const std::vector<BYTE>& file, const char* name, size_t* offset, size_t* length);
 // The .res image in an ELF file's ".rsrc" section; NULL when it has none (or none that parses).
 std::shared_ptr<ResourceImage> ElfResourceImage(const std::string& linuxPath);
 
