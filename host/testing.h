@@ -123,12 +123,15 @@ struct DriverPackage {
     std::u16string driverName;
     std::string sourceDir;       // Linux folders; *.XML *.INI *.DAT *.XMD of sourceDir, *.res of buildDir
     std::string buildDir;
-    std::string renderLibrary;   // Linux files copied as ZBN36WRM.DLL / ZBN36WUI.DLL; empty: none
+    std::string renderLibrary;   // Linux files installed as ZBN36WRM.DLL / ZBN36WUI.DLL; empty: none
     std::string uiLibrary;
     std::u16string dataFile;     // a file name in the version folder
 };
-// Copies the package into the driver directory's version folder as the spooler does
+// Installs the package into the driver directory's version folder as the spooler does
 // (each foo.res as foo.DLL), adds the driver, and returns "C:\...\spool\drivers\x64\3\".
+// The files are hard links to the package's (copies where the file system refuses a link):
+// write them only through the host, which gives a file its own copy before writing it, or
+// replace them (remove, then write).
 std::u16string InstallDriverPackage(const DriverPackage& package);
 }  // namespace host
 

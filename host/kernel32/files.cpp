@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/base/fault_site.h"
@@ -122,66 +124,6 @@ FILETIME FileTimeOf(const struct timespec& time)
     return FILETIME{static_cast<DWORD>(intervals), static_cast<DWORD>(intervals >> 32)};
 }
 
-// Opens `path` as CreateFileW does; the caller holds the table lock so that the
-// share check and the open are one step. ERROR_SUCCESS or the Win32 error.
-DWORD OpenLocked(const FileTable& table, const MappedPath& path, DWORD access, DWORD share, DWORD disposition,
-                 DWORD attributes, std::shared_ptr<OpenFile>* opened, bool* existed)
-{
-    struct stat info;
-    *existed = stat(path.linuxPath.c_str(), &info) == 0;
-    if (!*existed && errno != ENOENT)
-        return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorOfErrno(errno);
-    bool truncate = *existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
-    int flags = O_CLOEXEC;
-    if (*existed) {
-        if (disposition == CREATE_NEW)
-            return ERROR_FILE_EXISTS;
-        if (S_ISDIR(info.st_mode))
-            return ERROR_ACCESS_DENIED;  // a folder is not opened as a file
-        auto conflicts = [&](const std::shared_ptr<OpenFile>& other) {
-            return SameFile(*other, info) && SharingConflict(access, share, *other);
-        };
-        if (table.handles.FindIf(conflicts) != nullptr)
-            return ERROR_SHARING_VIOLATION;
-        // The read-only attribute refuses writing even to a privileged caller.
-        if (((access & GENERIC_WRITE) != 0 || truncate) && (info.st_mode & S_IWUSR) == 0)
-            return ERROR_ACCESS_DENIED;
-    } else {
-        if (!path.parentExists)
-            return ERROR_PATH_NOT_FOUND;
-        if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)
-            return ERROR_FILE_NOT_FOUND;
-        flags |= O_CREAT | O_EXCL;
-    }
-    bool reads = (access & GENERIC_READ) != 0;
-    bool writes = (access & GENERIC_WRITE) != 0 || truncate;
-    flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
-    if (truncate)
-        flags |= O_TRUNC;
-    mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-    int fd = open(path.linuxPath.c_str(), flags, mode);
-    if (fd < 0)
-        return Win32ErrorOfErrno(errno);
-    auto file = std::make_shared<OpenFile>();
-    file->fd = fd;
-    file->access = access;
-    file->share = share;
-    if (fstat(fd, &info) == 0) {
-        file->device = info.st_dev;
-        file->inode = info.st_ino;
-    }
-    *opened = std::move(file);
-    return ERROR_SUCCESS;
-}
-
-std::shared_ptr<OpenFile> FileOf(HANDLE handle)
-{
-    FileTable& table = Files();
-    std::lock_guard<std::mutex> guard(table.lock);
-    const std::shared_ptr<OpenFile>* file = table.handles.Find(handle);
-    return file != nullptr ? *file : nullptr;
-}
-
 bool ReadAll(int fd, BYTE* buffer, size_t count, size_t* done)
 {
     *done = 0;
@@ -210,6 +152,114 @@ bool WriteAll(int fd, const BYTE* buffer, size_t count, size_t* done)
         *done += static_cast<size_t>(put);
     }
     return true;
+}
+
+// A file with more than one name (the package installer shares files by hard links) gets
+// one of its own before it is written, so that the write does not reach the other names:
+// a copy (empty when it is to be truncated) beside it is renamed over it. Handles already
+// open on it keep the shared file.
+DWORD UnshareBeforeWriting(const std::string& linuxPath, const struct stat& info, bool truncate)
+{
+    if (info.st_nlink <= 1 || !S_ISREG(info.st_mode))
+        return ERROR_SUCCESS;
+    std::string temporary = linuxPath + ".XXXXXX";
+    const int to = mkostemp(temporary.data(), O_CLOEXEC);
+    if (to < 0)
+        return Win32ErrorOfErrno(errno);
+    int failure = fchmod(to, info.st_mode & 07777) == 0 ? 0 : errno;
+    if (failure == 0 && !truncate) {
+        const int from = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+        std::vector<BYTE> chunk(kCopyChunk);
+        for (failure = from < 0 ? errno : 0; failure == 0;) {
+            size_t got = 0;
+            size_t put = 0;
+            if (!ReadAll(from, chunk.data(), chunk.size(), &got))
+                failure = errno;
+            else if (got == 0)
+                break;
+            else if (!WriteAll(to, chunk.data(), got, &put))
+                failure = errno != 0 ? errno : EIO;
+        }
+        if (from >= 0)
+            close(from);
+    }
+    if (close(to) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && rename(temporary.c_str(), linuxPath.c_str()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        unlink(temporary.c_str());
+        return Win32ErrorOfErrno(failure);
+    }
+    host::internal::ForgetListing(linuxPath);
+    return ERROR_SUCCESS;
+}
+
+// Opens `path` as CreateFileW does; the caller holds the table lock so that the
+// share check and the open are one step. ERROR_SUCCESS or the Win32 error.
+DWORD OpenLocked(const FileTable& table, const MappedPath& path, DWORD access, DWORD share, DWORD disposition,
+                 DWORD attributes, std::shared_ptr<OpenFile>* opened, bool* existed)
+{
+    struct stat info;
+    *existed = stat(path.linuxPath.c_str(), &info) == 0;
+    if (!*existed && errno != ENOENT)
+        return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorOfErrno(errno);
+    bool truncate = *existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+    int flags = O_CLOEXEC;
+    if (*existed) {
+        if (disposition == CREATE_NEW)
+            return ERROR_FILE_EXISTS;
+        if (S_ISDIR(info.st_mode))
+            return ERROR_ACCESS_DENIED;  // a folder is not opened as a file
+        auto conflicts = [&](const std::shared_ptr<OpenFile>& other) {
+            return SameFile(*other, info) && SharingConflict(access, share, *other);
+        };
+        if (table.handles.FindIf(conflicts) != nullptr)
+            return ERROR_SHARING_VIOLATION;
+        // The read-only attribute refuses writing even to a privileged caller.
+        if (((access & GENERIC_WRITE) != 0 || truncate) && (info.st_mode & S_IWUSR) == 0)
+            return ERROR_ACCESS_DENIED;
+        if ((access & GENERIC_WRITE) != 0 || truncate) {
+            DWORD error = UnshareBeforeWriting(path.linuxPath, info, truncate);
+            if (error != ERROR_SUCCESS)
+                return error;
+        }
+    } else {
+        if (!path.parentExists)
+            return ERROR_PATH_NOT_FOUND;
+        if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)
+            return ERROR_FILE_NOT_FOUND;
+        flags |= O_CREAT | O_EXCL;
+    }
+    bool reads = (access & GENERIC_READ) != 0;
+    bool writes = (access & GENERIC_WRITE) != 0 || truncate;
+    flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    if (truncate)
+        flags |= O_TRUNC;
+    mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    int fd = open(path.linuxPath.c_str(), flags, mode);
+    if (fd < 0)
+        return Win32ErrorOfErrno(errno);
+    if (!*existed)
+        host::internal::ForgetListing(path.linuxPath);
+    auto file = std::make_shared<OpenFile>();
+    file->fd = fd;
+    file->access = access;
+    file->share = share;
+    if (fstat(fd, &info) == 0) {
+        file->device = info.st_dev;
+        file->inode = info.st_ino;
+    }
+    *opened = std::move(file);
+    return ERROR_SUCCESS;
+}
+
+std::shared_ptr<OpenFile> FileOf(HANDLE handle)
+{
+    FileTable& table = Files();
+    std::lock_guard<std::mutex> guard(table.lock);
+    const std::shared_ptr<OpenFile>* file = table.handles.Find(handle);
+    return file != nullptr ? *file : nullptr;
 }
 
 }  // namespace
@@ -454,6 +504,7 @@ WINHOSTAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
         SetLastError(Win32ErrorOfErrno(errno));
         return FALSE;
     }
+    host::internal::ForgetListing(path.linuxPath);
     return TRUE;
 }
 
@@ -590,5 +641,7 @@ WINHOSTAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFile
         SetLastError(Win32ErrorOfErrno(errno));
         return FALSE;
     }
+    host::internal::ForgetListing(source.linuxPath);
+    host::internal::ForgetListing(target.linuxPath);
     return TRUE;
 }

@@ -49,6 +49,7 @@ WINHOSTAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTE
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : host::internal::Win32ErrorOfErrno(errno));
         return FALSE;
     }
+    host::internal::ForgetListing(path.linuxPath);
     return TRUE;
 }
 

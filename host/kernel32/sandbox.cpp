@@ -3,15 +3,19 @@
 #include "host/kernel32/sandbox.h"
 
 #include <dirent.h>
-#include <ftw.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "host/kernel32/codepages.h"
@@ -40,16 +44,51 @@ RootState& Root()
     return *state;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+// Removes everything below the open folder `folder` (closed here); links are removed, not followed.
+void RemoveBelow(int folder)
 {
-    remove(path);
-    return 0;
+    DIR* dir = fdopendir(folder);
+    if (dir == nullptr) {
+        close(folder);
+        return;
+    }
+    struct Entry {
+        std::string name;
+        bool isFolder;
+    };
+    std::vector<Entry> entries;   // read whole before anything is removed
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        struct stat info;
+        if (entry->d_type == DT_UNKNOWN && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            isFolder = S_ISDIR(info.st_mode);
+        entries.push_back({name, isFolder});
+    }
+    for (const Entry& entry : entries) {
+        if (entry.isFolder) {
+            const int child = openat(folder, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                RemoveBelow(child);
+        }
+        unlinkat(folder, entry.name.c_str(), entry.isFolder ? AT_REMOVEDIR : 0);
+    }
+    closedir(dir);
 }
 
 void RemoveTree(const std::string& path)
 {
-    if (!path.empty())
-        nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (path.empty())
+        return;
+    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        unlink(path.c_str());
+        return;
+    }
+    RemoveBelow(folder);
+    rmdir(path.c_str());
 }
 
 void RemoveOwnedRootAtExit()
@@ -139,8 +178,22 @@ bool AddComponent(std::u16string_view part, std::vector<std::u16string>& parts, 
     return true;
 }
 
-// The entry of `directory` named `name` ignoring case; an exact match wins.
-bool FindEntry(const std::string& directory, std::u16string_view name, std::string* found)
+bool IsDirectory(const std::string& path)
+{
+    struct stat info;
+    return stat(path.empty() ? "/" : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::u16string Folded(std::u16string_view name)
+{
+    std::u16string folded(name);
+    for (char16_t& c : folded)
+        c = UpperCase(c);
+    return folded;
+}
+
+// The entry of `directory` named `name` ignoring case, read from the folder itself; an exact match wins.
+bool FindEntryUncached(const std::string& directory, std::u16string_view name, std::string* found)
 {
     std::string exact = Utf16ToUtf8(name);
     struct stat info;
@@ -164,10 +217,168 @@ bool FindEntry(const std::string& directory, std::u16string_view name, std::stri
     return matched;
 }
 
-bool IsDirectory(const std::string& path)
+// --- the listing cache: the names of the sandbox's folders, read once. The host drops a
+// folder's listing at each of its own changes there (ForgetListing); a name missing from a
+// listing is believed only while the folder's modification time says nothing changed since.
+
+struct Listing {
+    struct Entry {
+        std::string name;     // as on disk
+        unsigned char type;   // d_type
+    };
+    std::vector<Entry> entries;                           // in the folder's order
+    std::unordered_map<std::string, size_t> exact;        // name -> entry
+    std::unordered_map<std::u16string, size_t> folded;    // upper-cased name -> first entry
+    struct timespec modified {};                          // the folder's mtime when read
+    bool settled = false;   // modified before the clock's current tick, so a later change shows
+
+    const Entry* Find(const std::string& exactName, std::u16string_view name) const
+    {
+        auto at = exact.find(exactName);
+        if (at != exact.end())
+            return &entries[at->second];
+        auto folding = folded.find(Folded(name));
+        return folding != folded.end() ? &entries[folding->second] : nullptr;
+    }
+};
+
+struct ListingCache {
+    std::mutex lock;
+    std::map<std::string, std::shared_ptr<const Listing>> listings;   // by Linux folder path; guarded
+    unsigned long generation = 0;                                     // counts every forgetting
+};
+
+ListingCache& Listings()
+{
+    static ListingCache* cache = new ListingCache;   // outlives static destructors that may still name paths
+    return *cache;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Earlier(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+std::shared_ptr<const Listing> ReadListing(const std::string& directory)
+{
+    // File times come from the coarse clock: a change after this moment gets a later time.
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    DIR* dir = opendir(directory.empty() ? "/" : directory.c_str());
+    if (dir == nullptr)
+        return nullptr;
+    auto listing = std::make_shared<Listing>();
+    struct stat info;
+    if (fstat(dirfd(dir), &info) == 0) {
+        listing->modified = info.st_mtim;
+        listing->settled = Earlier(info.st_mtim, now);
+    }
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const size_t index = listing->entries.size();
+        listing->entries.push_back({name, entry->d_type});
+        listing->exact.emplace(name, index);
+        std::u16string wide;
+        if (Utf8ToUtf16Strict(name, &wide))
+            listing->folded.emplace(Folded(wide), index);   // keeps the first of several spellings
+    }
+    closedir(dir);
+    return listing;
+}
+
+// The folder's listing, read now when none is kept; NULL when it cannot be read.
+std::shared_ptr<const Listing> ListingOf(const std::string& directory)
+{
+    ListingCache& cache = Listings();
+    unsigned long generation = 0;
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        auto at = cache.listings.find(directory);
+        if (at != cache.listings.end())
+            return at->second;
+        generation = cache.generation;
+    }
+    std::shared_ptr<const Listing> listing = ReadListing(directory);
+    std::lock_guard<std::mutex> guard(cache.lock);
+    // A change made while the folder was being read leaves this listing unkept.
+    if (listing != nullptr && cache.generation == generation)
+        cache.listings[directory] = listing;
+    return listing;
+}
+
+// True while nothing changed in the folder since its listing was read.
+bool StillCurrent(const std::string& directory, const Listing& listing)
 {
     struct stat info;
-    return stat(path.empty() ? "/" : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return listing.settled && stat(directory.empty() ? "/" : directory.c_str(), &info) == 0 &&
+           SameTime(info.st_mtim, listing.modified);
+}
+
+void DropListing(const std::string& directory, const std::shared_ptr<const Listing>& stale)
+{
+    ListingCache& cache = Listings();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    auto at = cache.listings.find(directory);
+    if (at != cache.listings.end() && at->second == stale)
+        cache.listings.erase(at);
+}
+
+void ClearListings()
+{
+    ListingCache& cache = Listings();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    ++cache.generation;
+    cache.listings.clear();
+}
+
+bool Within(const std::string& path, const std::string& folder)
+{
+    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
+}
+
+bool TypeIsDirectory(const std::string& path, unsigned char type)
+{
+    if (type == DT_DIR)
+        return true;
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return false;
+    return IsDirectory(path);   // a link is followed, as stat does
+}
+
+// The entry of `directory` named `name` ignoring case (an exact match wins) and whether it
+// is a folder. Folders of the sandbox are looked up in their kept listings, others read each time.
+bool FindEntry(const std::string& root, const std::string& directory, std::u16string_view name, std::string* found,
+               bool* isDirectory)
+{
+    if (!Within(directory, root)) {
+        if (!FindEntryUncached(directory, name, found))
+            return false;
+        *isDirectory = IsDirectory(directory + "/" + *found);
+        return true;
+    }
+    const std::string exact = Utf16ToUtf8(name);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::shared_ptr<const Listing> listing = ListingOf(directory);
+        if (listing == nullptr)
+            return false;
+        if (const Listing::Entry* entry = listing->Find(exact, name)) {
+            *found = entry->name;
+            *isDirectory = TypeIsDirectory(directory + "/" + entry->name, entry->type);
+            return true;
+        }
+        if (StillCurrent(directory, *listing))
+            return false;
+        DropListing(directory, listing);   // changed behind the host's back: read it again
+    }
+    return false;
 }
 
 bool MapBelow(const std::string& root, LPCWSTR path, MappedPath* mapped, DWORD* error)
@@ -181,20 +392,22 @@ bool MapBelow(const std::string& root, LPCWSTR path, MappedPath* mapped, DWORD* 
         // Drive X: is the folder "X" of the root, matched ignoring case like any name.
         std::string drive;
         linuxPath = root;
-        if (FindEntry(root, std::u16string_view(full).substr(0, 1), &drive))
+        if (FindEntry(root, root, std::u16string_view(full).substr(0, 1), &drive, &folderExists)) {
             linuxPath += "/" + drive;
-        else
+        } else {
             linuxPath += "/" + Utf16ToUtf8(std::u16string_view(full).substr(0, 1));
-        folderExists = IsDirectory(linuxPath);
+            folderExists = false;
+        }
     }
     std::vector<std::u16string_view> parts = SplitComponents(std::u16string_view(full).substr(3));
     mapped->parentExists = folderExists;
     for (std::u16string_view part : parts) {
         mapped->parentExists = folderExists;
         std::string name;
-        if (folderExists && FindEntry(linuxPath, part, &name)) {
+        bool isDirectory = false;
+        if (folderExists && FindEntry(root, linuxPath, part, &name, &isDirectory)) {
             linuxPath += "/" + name;
-            folderExists = IsDirectory(linuxPath);
+            folderExists = isDirectory;
         } else {
             linuxPath += "/" + Utf16ToUtf8(part);
             folderExists = false;
@@ -217,6 +430,7 @@ void CreateLayout(const std::string& root)
 // Makes `root` the sandbox; the caller holds the root lock.
 void SetRootLocked(RootState& state, const std::string& root, bool owned)
 {
+    ClearListings();
     CreateLinuxDirectories(root);
     char resolved[PATH_MAX];
     std::string absolute = realpath(root.c_str(), resolved) != nullptr ? std::string(resolved) : root;
@@ -395,14 +609,41 @@ DWORD Win32ErrorOfErrno(int error)
 
 bool CreateLinuxDirectories(const std::string& linuxPath)
 {
-    size_t slash = 0;
-    do {
-        slash = linuxPath.find('/', slash + 1);
-        std::string prefix = linuxPath.substr(0, slash);
-        if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+    if (IsDirectory(linuxPath))
+        return true;
+    // Up to the nearest folder that exists, then down again making each one.
+    std::vector<size_t> missing{linuxPath.size()};
+    for (size_t end = linuxPath.size(); end > 1;) {
+        const size_t slash = linuxPath.rfind('/', end - 1);
+        if (slash == std::string::npos || slash == 0 || IsDirectory(linuxPath.substr(0, slash)))
+            break;
+        missing.push_back(slash);
+        end = slash;
+    }
+    for (auto end = missing.rbegin(); end != missing.rend(); ++end) {
+        const std::string prefix = linuxPath.substr(0, *end);
+        if (mkdir(prefix.c_str(), 0777) == 0)
+            ForgetListing(prefix);
+        else if (errno != EEXIST)
             return false;
-    } while (slash != std::string::npos);
+    }
     return IsDirectory(linuxPath);
+}
+
+void ForgetListing(const std::string& linuxPath)
+{
+    ListingCache& cache = Listings();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    ++cache.generation;
+    const size_t slash = linuxPath.rfind('/');
+    if (slash != std::string::npos)
+        cache.listings.erase(slash == 0 ? std::string("/") : linuxPath.substr(0, slash));
+    // A folder removed or renamed takes the listings below it along.
+    cache.listings.erase(linuxPath);
+    const std::string below = linuxPath + "/";
+    auto at = cache.listings.lower_bound(below);
+    while (at != cache.listings.end() && at->first.compare(0, below.size(), below) == 0)
+        at = cache.listings.erase(at);
 }
 
 }  // namespace host::internal

@@ -45,4 +45,9 @@ DWORD Win32ErrorOfErrno(int error);
 // mkdir -p; false with errno set.
 bool CreateLinuxDirectories(const std::string& linuxPath);
 
+// The host made, removed or renamed `linuxPath`: the path mapper's listing of the folder
+// holding it is read again when next needed, and so is every listing below it. Every
+// change the host makes in the sandbox's folders reports itself here.
+void ForgetListing(const std::string& linuxPath);
+
 }  // namespace host::internal

@@ -141,8 +141,10 @@ HRESULT ReplaceFile(const std::string& target, const std::string& bytes)
     if (close(fd) != 0 || std::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(temporary.c_str());
+        ForgetListing(target);
         return HresultOfErrno(error);
     }
+    ForgetListing(target);
     return S_OK;
 }
 

@@ -2,15 +2,18 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "host/testing.h"
 
-// Replaces the file at the Linux path with the bytes.
+// Replaces the file at the Linux path with the bytes: a new file, since an installed one
+// is a link to the package's own.
 inline void WriteFileBytes(const std::string& linuxPath, const void* data, size_t size)
 {
-    std::ofstream(linuxPath, std::ios::binary | std::ios::trunc)
+    std::remove(linuxPath.c_str());
+    std::ofstream(linuxPath, std::ios::binary)
         .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 

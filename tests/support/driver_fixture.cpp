@@ -33,7 +33,11 @@ void DriverTest::TearDown()
 std::u16string DriverTest::WriteDriverFile(const std::u16string& name, const std::string& content)
 {
     std::u16string path = driverFolder_ + name;
-    std::ofstream(host::LinuxPathOf(path), std::ios::binary) << content;
+    // Replaced, not written over: an installed file is a link to the package's own.
+    const std::string target = host::LinuxPathOf(path);
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
+    std::ofstream(target, std::ios::binary) << content;
     return path;
 }
 

@@ -20,7 +20,10 @@ void HostTest::PlaceFile(const std::string& linuxSource, const std::u16string& w
 {
     std::filesystem::path target = host::LinuxPathOf(windowsPath);
     std::filesystem::create_directories(target.parent_path());
-    std::filesystem::copy_file(linuxSource, target, std::filesystem::copy_options::overwrite_existing);
+    // Replaced, not written over: an installed file is a link to the package's own.
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
+    std::filesystem::copy_file(linuxSource, target);
 }
 
 std::u16string InstallPackagePrinter(const char16_t* driverName, const char16_t* printerName, bool withUiLibrary)

@@ -1,5 +1,6 @@
 // The sandbox's path mapping: drive letters, separators, "." and "..", names
 // matched ignoring case on existing entries, Z: as the Linux root, refused forms.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -105,6 +106,54 @@ TEST_F(SandboxTest, CreatedNamesKeepTheCaseGiven)
     CloseHandle(file);
     EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/C/Windows/Temp/NewFolder/Out.Txt"));
     EXPECT_EQ(host::LinuxPathOf(u"c:\\WINDOWS\\temp\\NEWFOLDER\\out.txt"), root_ + "/C/Windows/Temp/NewFolder/Out.Txt");
+}
+
+// The folders' listings are kept between lookups: every change the host makes is seen by
+// the next lookup, whatever case it is asked in.
+TEST_F(SandboxTest, TheHostsOwnChangesAreSeenAtOnce)
+{
+    auto create = [](const char16_t* path) {
+        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+        CloseHandle(file);
+    };
+    const std::string data = root_ + "/C/Data";
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\DATA\\NEW.TXT"), data + "/NEW.TXT");   // the folder's listing is read
+    create(u"C:\\Data\\New.txt");
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\DATA\\NEW.TXT"), data + "/New.txt");
+    ASSERT_TRUE(MoveFileExW(u"C:\\Data\\New.txt", u"C:\\Data\\Moved.txt", 0));
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\DATA\\NEW.TXT"), data + "/NEW.TXT");
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\DATA\\MOVED.TXT"), data + "/Moved.txt");
+    ASSERT_TRUE(DeleteFileW(u"C:\\data\\moved.txt"));
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\DATA\\MOVED.TXT"), data + "/MOVED.TXT");
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Data\\moved.txt"), INVALID_FILE_ATTRIBUTES);
+
+    // A folder moved away takes its listing along: a new folder of that name is empty.
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Data\\Box", nullptr));
+    create(u"C:\\Data\\Box\\Inside.txt");
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\DATA\\BOX\\INSIDE.TXT"), data + "/Box/Inside.txt");
+    ASSERT_TRUE(MoveFileExW(u"C:\\Data\\Box", u"C:\\Data\\Crate", 0));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\data\\box", nullptr));
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\DATA\\BOX\\INSIDE.TXT"), data + "/box/INSIDE.TXT");
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Data\\Box\\Inside.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\DATA\\CRATE\\INSIDE.TXT"), data + "/Crate/Inside.txt");
+}
+
+// Changes made behind the host's back are found too, once the folder's time shows them:
+// a kept listing of a folder untouched since is believed only for the names it holds.
+TEST_F(SandboxTest, ChangesBehindTheHostsBackAreSeen)
+{
+    const std::string only = root_ + "/C/Data/Only";
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, only.c_str(), past, 0));   // settled long ago
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\Data\\Only\\LATER.TXT"), only + "/LATER.TXT");
+    CreateEmpty(only + "/Later.txt");
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\Data\\Only\\LATER.TXT"), only + "/Later.txt");
+    std::filesystem::rename(only + "/Later.txt", only + "/Renamed.txt");
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\Data\\Only\\RENAMED.TXT"), only + "/Renamed.txt");
+    // Made in the folder's own clock tick: still looked for when asked.
+    CreateEmpty(only + "/Fresh.txt");
+    EXPECT_EQ(host::LinuxPathOf(u"C:\\Data\\Only\\FRESH.TXT"), only + "/Fresh.txt");
 }
 
 TEST_F(SandboxTest, SetSandboxRootMakesTheWindowsLayout)

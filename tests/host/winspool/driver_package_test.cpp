@@ -1,13 +1,19 @@
 // host::InstallDriverPackage: which package files reach the driver directory's version
-// folder and under which names, and the driver that GetPrinterDriverW then reports.
+// folder and under which names, linked or copied, and the driver that GetPrinterDriverW
+// then reports; writes to an installed file never reach the package.
 #include "tests/support/host_fixture.h"
 
 #include <windows.h>
 #include <winspool.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,6 +147,94 @@ TEST_F(DriverPackageTest, AReinstallReplacesFilesAndDriver)
     EXPECT_EQ(u"zbn36 series", std::u16string(info->pName));
     EXPECT_EQ(std::u16string(kVersionFolder) + u"zbn36ui.ini", info->pDataFile);
     ClosePrinter(h);
+}
+
+// The installed files are the package's own by hard links, where the file system allows.
+TEST_F(DriverPackageTest, FilesAreLinkedToThePackage)
+{
+    host::InstallDriverPackage(Package());
+    const fs::path folder = host::LinuxPathOf(kVersionFolder);
+    for (const auto& [installed, original] : {std::pair{folder / "ZBN36.XML", source_ / "ZBN36.XML"},
+                                              std::pair{folder / "ZBN36WST.DLL", build_ / "ZBN36WST.res"},
+                                              std::pair{folder / "ZBN36WRM.DLL", build_ / "render.so"}}) {
+        SCOPED_TRACE(installed.string());
+        EXPECT_TRUE(fs::equivalent(installed, original));
+    }
+}
+
+// Where links are refused (here: another file system) each file is copied.
+TEST_F(DriverPackageTest, FilesAreCopiedAcrossFileSystems)
+{
+    struct stat here;
+    struct stat shared;
+    if (stat(root_.c_str(), &here) != 0 || stat("/dev/shm", &shared) != 0 || here.st_dev == shared.st_dev ||
+        access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second file system to install onto";
+    // The package moves out of the sandbox, which is then replaced by one on the other file system.
+    const fs::path package = root_ + "-package";
+    fs::create_directories(package);
+    fs::rename(root_ + "/package-source", package / "source");
+    fs::rename(root_ + "/package-build", package / "build");
+    source_ = package / "source";
+    build_ = package / "build";
+    char pattern[] = "/dev/shm/zbn36-root-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    host::SetSandboxRoot(pattern);
+    root_ = pattern;   // removed by the fixture
+    host::InstallDriverPackage(Package());
+    const fs::path folder = host::LinuxPathOf(kVersionFolder);
+    EXPECT_FALSE(fs::equivalent(folder / "ZBN36.XML", source_ / "ZBN36.XML"));
+    EXPECT_EQ("<model/>", Read(folder / "ZBN36.XML"));
+    EXPECT_EQ("render library", Read(folder / "ZBN36WRM.DLL"));
+    fs::remove_all(package);
+}
+
+// Whatever the host writes to an installed file stays in the sandbox: the file gets a copy
+// of its own first, and the package keeps its bytes.
+TEST_F(DriverPackageTest, WritingAnInstalledFileLeavesThePackageAlone)
+{
+    const std::u16string xml = std::u16string(kVersionFolder) + u"zbn36.xml";
+    const std::u16string ini = std::u16string(kVersionFolder) + u"ZBN36UI.INI";
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        fs::path original;
+        std::string installed;   // what the installed file then holds
+    } rows[] = {
+        {"created again", [&] {
+             HANDLE file = CreateFileW(xml.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+             DWORD written = 0;
+             WriteFile(file, "<new/>", 6, &written, nullptr);
+             CloseHandle(file);
+         }, source_ / "ZBN36.XML", "<new/>"},
+        {"written in place", [&] {
+             HANDLE file = CreateFileW(xml.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             SetFilePointer(file, 1, nullptr, FILE_BEGIN);
+             DWORD written = 0;
+             WriteFile(file, "MODEL", 5, &written, nullptr);
+             CloseHandle(file);
+         }, source_ / "ZBN36.XML", "<MODEL/>"},
+        {"truncated", [&] {
+             CloseHandle(CreateFileW(xml.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr));
+         }, source_ / "ZBN36.XML", ""},
+        {"copied over", [&] {
+             EXPECT_TRUE(CopyFileW((std::u16string(kVersionFolder) + u"Forms.Dat").c_str(), xml.c_str(), FALSE));
+         }, source_ / "ZBN36.XML", "forms"},
+        {"a profile string written", [&] {
+             EXPECT_TRUE(WritePrivateProfileStringW(u"ui", u"key", u"value", ini.c_str()));
+         }, source_ / "zbn36ui.ini", "[ui]\r\nkey=value\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string before = Read(row.original);
+        host::InstallDriverPackage(Package());
+        const fs::path installed = host::LinuxPathOf(row.original == source_ / "ZBN36.XML" ? xml : ini);
+        ASSERT_TRUE(fs::equivalent(installed, row.original));
+        row.write();
+        EXPECT_EQ(before, Read(row.original));
+        EXPECT_FALSE(fs::equivalent(installed, row.original));
+        EXPECT_EQ(row.installed, Read(installed));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -351,7 +352,8 @@ TEST_F(PageFlowTest, SecureJobFlushesOnlyAtItsEnd)
     const size_t at = text.find(";CryptoDll=");
     ASSERT_NE(std::string::npos, at);
     text.erase(at, 1);
-    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+    std::filesystem::remove(ini);   // replaced, not written over: it is a link to the package's own
+    std::ofstream(ini, std::ios::binary) << text;
     const std::u16string plugin = driverFolder_ + u"ZBN36CRY.DLL";
     PlaceFile(std::string(ZBN36_PLUGIN_DIR) + "/crypto_standin.so", plugin);
     Set(SettingId::SecureMode, 1);
