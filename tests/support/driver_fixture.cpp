@@ -41,6 +41,16 @@ std::u16string DriverTest::WriteDriverFile(const std::u16string& name, const std
     return path;
 }
 
+std::filesystem::path DriverTest::OwnDriverFile(const std::u16string& name)
+{
+    const std::filesystem::path file = host::LinuxPathOf(driverFolder_ + name);
+    const std::filesystem::path copy = file.string() + ".own";
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(copy, std::filesystem::last_write_time(file));
+    std::filesystem::rename(copy, file);
+    return file;
+}
+
 void DriverTest::AddDriverAndPrinter(const std::u16string& dataFile)
 {
     host::DriverSetup driver;

@@ -4,6 +4,7 @@
 #include <winddi.h>
 #include <winspool.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/host_fixture.h"
@@ -18,6 +19,9 @@ protected:
 
     // Writes a file into the driver directory's version folder; its Windows path.
     std::u16string WriteDriverFile(const std::u16string& name, const std::string& content);
+    // An installed file made a file of its own (same bytes and times) instead of a link to the
+    // package's, so that the test may change it in place; its Linux path.
+    std::filesystem::path OwnDriverFile(const std::u16string& name);
     // Adds the driver (with this data file) and a printer using it, and opens the printer.
     void AddDriverAndPrinter(const std::u16string& dataFile);
     // Installs the real package as the spooler does, then adds and opens the printer.

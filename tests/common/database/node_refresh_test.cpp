@@ -79,7 +79,7 @@ TEST_F(NodeRefresh, FilesAreReadAgainOnlyAfterTheyChanged)
         {u"ZBN36EC.XML", 5, false},
     };
     for (const Change& change : changes) {
-        const std::filesystem::path file = LinuxFile(change.file);
+        const std::filesystem::path file = OwnDriverFile(change.file);
         SCOPED_TRACE(file.filename().string() + (change.grow ? " grown" : " touched"));
         const auto written = std::filesystem::last_write_time(file);
         if (change.grow)
@@ -111,7 +111,7 @@ TEST_F(NodeRefresh, OnlyFilesTheNodeReadAreCompared)
     DefinitionView definitions(printer_, info_);
     DriverData* node = definitions.Node();
     ASSERT_NE(nullptr, node);
-    const std::filesystem::path rules = LinuxFile(u"ZBN36EC.XML");
+    const std::filesystem::path rules = OwnDriverFile(u"ZBN36EC.XML");
     std::filesystem::last_write_time(rules, std::filesystem::last_write_time(rules) + std::chrono::seconds(9));
     EXPECT_EQ(node, RefreshDriverData(printer_, info_));
 
