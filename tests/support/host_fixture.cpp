@@ -7,6 +7,7 @@ void HostTest::SetUp()
 {
     host::ResetHost();
     root_ = host::MakeFreshSandbox();
+    packageMarks_ = PackageMarks();
 }
 
 void HostTest::TearDown()
@@ -14,6 +15,29 @@ void HostTest::TearDown()
     host::ResetHost();
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+    EXPECT_TRUE(packageMarks_ == PackageMarks())
+        << "a package file changed: an installed file was written in place (replace it, or write it through the host)";
+}
+
+std::vector<HostTest::FileMark> HostTest::PackageMarks()
+{
+    std::vector<FileMark> marks;
+    auto mark = [&marks](const std::filesystem::path& file) {
+        std::error_code missing;
+        const std::uintmax_t size = std::filesystem::file_size(file, missing);
+        const auto written = std::filesystem::last_write_time(file, missing);
+        if (!missing)
+            marks.push_back({file.string(), size, written});
+    };
+    for (const char* folder : {ZBN36_PACKAGE_SOURCE_DIR, ZBN36_PACKAGE_BUILD_DIR}) {
+        std::error_code unreadable;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable))
+            if (entry.is_regular_file())
+                mark(entry.path());
+    }
+    mark(ZBN36_RENDER_LIBRARY);
+    mark(ZBN36_UI_LIBRARY);
+    return marks;
 }
 
 void HostTest::PlaceFile(const std::string& linuxSource, const std::u16string& windowsPath)

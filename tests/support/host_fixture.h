@@ -1,8 +1,12 @@
-// A test case with a fresh sandbox and every host switch reset.
+// A test case with a fresh sandbox and every host switch reset. The installed package's
+// files are links to the package's own, so a test that writes one in place writes the
+// package: each test checks that the package's files kept their sizes and times.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/testing.h"
 
@@ -15,6 +19,16 @@ protected:
     void PlaceFile(const std::string& linuxSource, const std::u16string& windowsPath);
 
     std::string root_;
+
+private:
+    struct FileMark {
+        std::string path;
+        std::uintmax_t size;
+        std::filesystem::file_time_type written;
+        bool operator==(const FileMark&) const = default;
+    };
+    static std::vector<FileMark> PackageMarks();
+    std::vector<FileMark> packageMarks_;
 };
 
 // The built package installed as the spooler does (the rendering library, the UI library
