@@ -1,7 +1,8 @@
 // WriteSpool against the copy it stands for: pieces of 1, 16 and 64 bytes written into
 // the PDEV's 4096-byte spool block (a live PDEV of the package's printer with a spooler
 // job open on its handle) side by side with memcpy of the same pieces into a 4096-byte
-// block. Each pair runs in turn, so the ratio is read from one run.
+// block. Each size's runs come in turn, so the ratios are read from one run: WriteSpool
+// with each full block handed to the spooler, and with the block emptied in place.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -93,6 +94,33 @@ void BM_WriteSpool(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
 }
 
+// The same, with the block emptied by the bench when the next piece would not fit, as
+// the memcpy below does: WriteSpool's own work without the spooler's copy of each block.
+void BM_WriteSpoolBlockOnly(benchmark::State& state)
+{
+    SpoolBench* bench = Bench();
+    if (bench == nullptr) {
+        state.SkipWithError("no live PDEV");
+        return;
+    }
+    PDEV* pdev = bench->pdev;
+    const DWORD length = static_cast<DWORD>(state.range(0));
+    BYTE data[kLongestPiece];
+    FillPiece(data);
+    for (auto _ : state) {
+        if (kSpoolBlockBytes - pdev->spool.fill <= length) {
+            pdev->spool.fill = 0;
+            pdev->spool.cursor = pdev->spool.base;
+        }
+        DWORD accepted = 0;
+        if (!WriteSpool(pdev, data, length, &accepted)) {
+            state.SkipWithError("WriteSpool failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
+}
+
 // The same pieces copied into a 4096-byte block, started again when the next piece
 // would not fit.
 void BM_MemcpyIntoBlock(benchmark::State& state)
@@ -144,10 +172,13 @@ void BM_WriteSpoolSmallWrites(benchmark::State& state)
 
 BENCHMARK(BM_MemcpyIntoBlock)->Arg(1);
 BENCHMARK(BM_WriteSpool)->Arg(1);
+BENCHMARK(BM_WriteSpoolBlockOnly)->Arg(1);
 BENCHMARK(BM_MemcpyIntoBlock)->Arg(16);
 BENCHMARK(BM_WriteSpool)->Arg(16);
+BENCHMARK(BM_WriteSpoolBlockOnly)->Arg(16);
 BENCHMARK(BM_MemcpyIntoBlock)->Arg(64);
 BENCHMARK(BM_WriteSpool)->Arg(64);
+BENCHMARK(BM_WriteSpoolBlockOnly)->Arg(64);
 BENCHMARK(BM_WriteSpoolSmallWrites)->Arg(1)->Arg(16)->Arg(64);
 
 }  // namespace

@@ -370,12 +370,13 @@ BOOL WriteSpool(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted)
     if (pdev != nullptr && data != nullptr && accepted != nullptr && length != 0 &&
         !HasJobFlag(pdev, JobFlag::WriteFailed) && !SecureStreamTakesWrites(pdev)) {
         OutputBuffer& spool = pdev->spool;
-        if (spool.base != nullptr && spool.fill < spool.capacity && length < spool.capacity - spool.fill) {
-            std::memcpy(spool.cursor, data, length);
+        if (ULONGLONG{spool.fill} + length < spool.capacity) {
+            BYTE* at = spool.cursor;
             spool.cursor += length;
             spool.fill += length;
             pdev->output.switchMark = 0;
             *accepted = length;
+            std::memcpy(at, data, length);   // last, so that nothing is kept across the call
             return TRUE;
         }
     }
