@@ -151,9 +151,9 @@ struct BadCase {
     const char* message;
 };
 const BadCase kBadCases[] = {
-    {"print 3", 1, "unknown command \"print\" (document, pages, setting or escape)"},
-    {"\"pages\" 3", 1, "unknown command \"pages\" (document, pages, setting or escape)"},
-    {"Pages 3", 1, "unknown command \"Pages\" (document, pages, setting or escape)"},
+    {"print 3", 1, "unknown command \"print\" (document, pages, setting, escape, page or a drawing command)"},
+    {"\"pages\" 3", 1, "unknown command \"pages\" (document, pages, setting, escape, page or a drawing command)"},
+    {"Pages 3", 1, "unknown command \"Pages\" (document, pages, setting, escape, page or a drawing command)"},
     {"document", 1, "document needs one quoted, non-empty name"},
     {"document Report", 1, "document needs one quoted, non-empty name"},
     {"document \"\"", 1, "document needs one quoted, non-empty name"},
@@ -210,6 +210,55 @@ TEST(JobFileParser, BadLinesNameTheLineAndTheFault)
         EXPECT_EQ(row.line, error.line);
         EXPECT_EQ(row.message, error.text);
     }
+}
+
+// Bytes a terminal would act on are shown as \xNN in messages (C0, DEL and C1 in UTF-8);
+// a NUL inside a text would cut it where the driver reads it, so it is refused.
+TEST(JobFileParser, ControlBytesAndNulsInBadLines)
+{
+    struct Row {
+        std::string text;
+        int line;
+        const char* message;
+    };
+    const Row rows[] = {
+        {std::string("document \"a\0b\"", 14), 1, "quoted text holds a NUL byte"},
+        {std::string("setting WatermarkText = \"a\\\0\"", 29), 1, "quoted text holds a NUL byte"},
+        {std::string("escape DocumentName text \"\0\"", 29), 1, "quoted text holds a NUL byte"},
+        {"document \"a\\", 1, "unterminated quoted text"},
+        {"pr\x1b]0;title\x07int 3", 1,
+         "unknown command \"pr\\x1B]0;title\\x07int\" (document, pages, setting, escape, page or a drawing command)"},
+        {"setting Copies = 3\x7f", 1, "bad value \"3\\x7F\" of Copies (a 32-bit number or a quoted text)"},
+        {"escape \xc2\x9b" "31m", 1, "unknown escape \"\\xC2\\x9B31m\""},
+        {"pages 1\npages\x1b 2", 2, "unknown command \"pages\\x1B\" (document, pages, setting, escape, page or a drawing command)"},
+        {std::string("pages 1\0", 8), 1, "pages needs one number from 0 to 9999"},
+        {"escape StoreDataA hex \x01\x02", 1, "bad hex bytes \"\\x01\\x02\" (pairs of hex digits)"},
+        {"setting Copies = 1 \"\xc3\xa9\"", 1, "unexpected \"\xc3\xa9\" after the value"},   // text as it is
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        JobFile job;
+        JobMessage error;
+        EXPECT_FALSE(ParseJobFile(row.text, &job, &error));
+        EXPECT_EQ(row.line, error.line);
+        EXPECT_EQ(row.message, error.text);
+    }
+}
+
+// A UTF-8 byte-order mark, as editors write one, is taken at the start of the file only.
+TEST(JobFileParser, ByteOrderMarkAtTheStart)
+{
+    JobFile job;
+    JobMessage error;
+    ASSERT_TRUE(ParseJobFile("\xEF\xBB\xBFpages 2\n", &job, &error)) << error.text;
+    EXPECT_EQ(2, job.pages);
+    ASSERT_TRUE(ParseJobFile("\xEF\xBB\xBF# comment\r\npage\r\n", &job, &error)) << error.text;
+    EXPECT_EQ(1u, job.drawnPages.size());
+    ASSERT_TRUE(ParseJobFile("\xEF\xBB\xBF", &job, &error)) << error.text;
+    EXPECT_FALSE(ParseJobFile("pages 2\n\xEF\xBB\xBFsetting Copies = 2", &job, &error));
+    EXPECT_EQ(2, error.line);
+    EXPECT_FALSE(ParseJobFile("\xEF\xBB\xBF\xEF\xBB\xBFpages 2", &job, &error));   // one mark only
+    EXPECT_EQ(1, error.line);
 }
 
 // --- names
@@ -401,7 +450,7 @@ TEST_F(PrintProgramTest, FailuresNameTheJobFileLine)
     };
     const Case rows[] = {
         {"pages 2\nsetting Copies = 1000\n", ":2: error: value 1000 not allowed for Copies (range 1..999)\n"},
-        {"pages 2\n\nfeed 1\n", ":3: error: unknown command \"feed\" (document, pages, setting or escape)\n"},
+        {"pages 2\n\nfeed 1\n", ":3: error: unknown command \"feed\" (document, pages, setting, escape, page or a drawing command)\n"},
     };
     for (const Case& row : rows) {
         SCOPED_TRACE(row.text);

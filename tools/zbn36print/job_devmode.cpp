@@ -6,6 +6,10 @@
 
 #include "common/database/definition_views.h"
 #include "common/database/function_definition.h"
+#include "common/database/setting_ids.h"
+#include "common/paper/paper_info.h"
+#include "common/services/memory.h"
+#include "common/services/printer_queries.h"
 #include "tools/zbn36print/names.h"
 
 namespace {
@@ -24,6 +28,61 @@ std::string AllowedValues(const FunctionData& definition)
     return text;
 }
 
+std::string Utf8Of(const WCHAR* text)
+{
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1)
+        return {};
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), bytes, nullptr, nullptr);
+    utf8.pop_back();
+    return utf8;
+}
+
+// The driver prints a paper id it does not know as its default paper, so the job must
+// name one of the printer's papers (the user size is one of them).
+BOOL CheckPaper(const JobSetting& setting, HANDLE printer, JobMessage* error)
+{
+    PRINTER_INFO_2W* info = QueryPrinterInfo2(printer);
+    std::string papers;
+    BOOL known = FALSE;
+    {
+        PaperInfo table(printer, info);
+        known = table.Find(setting.number) != nullptr;
+        for (UINT i = 0; !known; ++i) {
+            const Paper* paper = table.GetByIndex(i);
+            if (paper == nullptr)
+                break;
+            papers += (i == 0 ? " " : ", ") + std::to_string(static_cast<SHORT>(paper->dmPaperId)) + " " +
+                      Utf8Of(paper->name);
+        }
+    }
+    if (info != nullptr)
+        MemFree(info);
+    if (known)
+        return TRUE;
+    error->line = setting.line;
+    error->text = setting.name + " " + std::to_string(setting.number) + " is not one of this printer's papers:" + papers;
+    return FALSE;
+}
+
+// Why a job file cannot set a setting of this definition; NULL when it can.
+const char* RefusalOf(const FunctionData* definition)
+{
+    if (definition == nullptr)
+        return "is not defined for this printer";
+    if (definition->dataClass == 1)
+        return "is a device option of the printer, not a DEVMODE setting";
+    if (definition->dataClass != 0)
+        return "is a field of a user-data record, not a DEVMODE setting";
+    if ((definition->dataMode & 1) != 0)
+        return "is read-only";
+    const SettingTypeClass type = TypeClassOf(definition->type);
+    if (type != SettingTypeClass::Scalar && type != SettingTypeClass::String)
+        return "holds binary data, which a job file cannot give";
+    return nullptr;
+}
+
 void SetFieldBit(DEVMODEW* devmode, DWORD fieldId)
 {
     for (const DevmodeFieldBit* row = g_devmodeFieldBitTable; row->id != kFieldTableEnd; ++row)
@@ -34,21 +93,15 @@ void SetFieldBit(DEVMODEW* devmode, DWORD fieldId)
 // The value goes into a copy first; the holder takes it from there only when it passes.
 BOOL ApplySetting(const JobSetting& setting, DevmodeHolder* holder, JobMessage* error)
 {
-    const std::string name = SettingNameOf(setting.id);
+    const std::string& name = setting.name;
     auto fail = [&](const std::string& text) {
         error->line = setting.line;
         error->text = text;
         return FALSE;
     };
     const FunctionData* definition = holder->view->Find(static_cast<INT>(setting.id));
-    if (definition == nullptr)
-        return fail("setting " + name + " is not defined for this printer");
-    if (definition->dataClass == 1)
-        return fail("setting " + name + " is a device option of the printer, not a DEVMODE setting");
-    if (definition->dataClass != 0)
-        return fail("setting " + name + " is a field of a user-data record, not a DEVMODE setting");
-    if ((definition->dataMode & 1) != 0)
-        return fail("setting " + name + " is read-only");
+    if (const char* refusal = RefusalOf(definition))
+        return fail("setting " + name + " " + refusal);
     const auto id = static_cast<INT>(setting.id);
     DevmodeHolder scratch;
     scratch.Clone(*holder);
@@ -56,6 +109,8 @@ BOOL ApplySetting(const JobSetting& setting, DevmodeHolder* holder, JobMessage* 
     case SettingTypeClass::Scalar:
         if (setting.isText)
             return fail("setting " + name + " takes a number, not a quoted text");
+        if (id == static_cast<INT>(SettingId::PaperSize) && !CheckPaper(setting, holder->printer, error))
+            return FALSE;
         if (scratch.SetInt(id, setting.number) == 0)
             return fail("setting " + name + " cannot be stored in this DEVMODE");
         if (IsPublicFieldId(id))
@@ -75,7 +130,7 @@ BOOL ApplySetting(const JobSetting& setting, DevmodeHolder* holder, JobMessage* 
         if (holder->accessor->GetString(id) != setting.text)
             return fail("text not allowed for " + name + " (length or characters)");
         break;
-    default: return fail("setting " + name + " holds binary data, which a job file cannot give");
+    default: return FALSE;   // RefusalOf took it
     }
     if (IsPublicFieldId(id))
         SetFieldBit(holder->devmode, setting.id);
@@ -83,6 +138,12 @@ BOOL ApplySetting(const JobSetting& setting, DevmodeHolder* holder, JobMessage* 
 }
 
 }  // namespace
+
+bool JobMaySet(DevmodeHolder* holder, DWORD id)
+{
+    return holder != nullptr && holder->view != nullptr &&
+           RefusalOf(holder->view->Find(static_cast<INT>(id))) == nullptr;
+}
 
 BOOL ApplyJobSettings(const JobFile& job, DevmodeHolder* holder, JobMessage* error)
 {

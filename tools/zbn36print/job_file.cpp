@@ -1,110 +1,14 @@
-// Job-file parser: a line is split into words, '=' and quoted texts; texts are UTF-8
-// in the file and UTF-16 in the job, as the driver takes them.
+// Job-file parser: a line is split into words, '=' and quoted texts (job_tokens); texts
+// are UTF-8 in the file and UTF-16 in the job, as the driver takes them. Page and drawing
+// lines go to their own parser (job_drawing_parse).
 #include "tools/zbn36print/job_file.h"
 
-#include <charconv>
 #include <climits>
 #include <cstdint>
 
+#include "tools/zbn36print/job_drawing_parse.h"
+#include "tools/zbn36print/job_tokens.h"
 #include "tools/zbn36print/names.h"
-
-namespace {
-
-enum class TokenKind { Word, Text, Equals };
-
-struct Token {
-    TokenKind kind;
-    std::string text;   // a word as written, or a text's bytes with its escapes resolved
-};
-
-struct LineParse {
-    int line;
-    JobFile* job;
-    JobMessage* error;
-
-    BOOL Fail(std::string message)
-    {
-        error->line = line;
-        error->text = std::move(message);
-        return FALSE;
-    }
-};
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// Splits one line; FALSE (with the message) for an unterminated text or an unknown backslash.
-BOOL Tokenize(std::string_view line, std::vector<Token>* tokens, LineParse* parse)
-{
-    size_t at = 0;
-    while (at < line.size()) {
-        char c = line[at];
-        if (IsSpace(c)) {
-            ++at;
-        } else if (c == '#') {
-            break;
-        } else if (c == '=') {
-            tokens->push_back({TokenKind::Equals, "="});
-            ++at;
-        } else if (c == '"') {
-            std::string text;
-            for (++at;; ++at) {
-                if (at >= line.size())
-                    return parse->Fail("unterminated quoted text");
-                if (line[at] == '"')
-                    break;
-                if (line[at] == '\\') {
-                    char next = at + 1 < line.size() ? line[at + 1] : '\0';
-                    switch (next) {
-                    case '"':
-                    case '\\': text += next; break;
-                    case 'n': text += '\n'; break;
-                    case 't': text += '\t'; break;
-                    default: return parse->Fail("unknown escape \\" + std::string(1, next) + " in quoted text");
-                    }
-                    ++at;
-                } else {
-                    text += line[at];
-                }
-            }
-            ++at;
-            tokens->push_back({TokenKind::Text, std::move(text)});
-        } else {
-            size_t end = at;
-            while (end < line.size() && !IsSpace(line[end]) && line[end] != '=' && line[end] != '"' && line[end] != '#')
-                ++end;
-            tokens->push_back({TokenKind::Word, std::string(line.substr(at, end - at))});
-            at = end;
-        }
-    }
-    return TRUE;
-}
-
-// Decimal or 0x hexadecimal, with an optional '-', within [low, high].
-bool ParseNumber(const std::string& word, int64_t low, int64_t high, int64_t* value)
-{
-    std::string_view digits(word);
-    bool negative = !digits.empty() && digits[0] == '-';
-    if (negative)
-        digits.remove_prefix(1);
-    int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits.remove_prefix(2);
-        base = 16;
-    }
-    if (digits.empty() || digits[0] == '+' || digits[0] == '-')
-        return false;
-    uint64_t magnitude = 0;
-    auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-    if (failure != std::errc() || end != digits.data() + digits.size() || magnitude > (uint64_t{1} << 32))
-        return false;
-    int64_t result = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    if (result < low || result > high)
-        return false;
-    *value = result;
-    return true;
-}
-
-}  // namespace
 
 bool Utf8ToUtf16(const std::string& text, std::u16string* out, bool strict)
 {
@@ -176,6 +80,9 @@ BOOL ParsePages(const std::vector<Token>& tokens, LineParse* parse)
     int64_t pages = 0;
     if (tokens.size() != 2 || tokens[1].kind != TokenKind::Word || !ParseNumber(tokens[1].text, 0, kMaxJobPages, &pages))
         return parse->Fail("pages needs one number from 0 to " + std::to_string(kMaxJobPages));
+    if (!parse->job->drawnPages.empty())
+        return parse->Fail("pages and page lines do not go together (page on line " +
+                           std::to_string(parse->job->drawnPages.front().line) + ")");
     if (parse->job->pagesLine != 0)
         return parse->Fail("pages given twice (first on line " + std::to_string(parse->job->pagesLine) + ")");
     parse->job->pages = static_cast<int>(pages);
@@ -189,9 +96,9 @@ BOOL ParseSetting(const std::vector<Token>& tokens, LineParse* parse)
         tokens[3].kind == TokenKind::Equals)
         return parse->Fail("setting needs NAME = VALUE");
     if (tokens.size() > 4)
-        return parse->Fail("unexpected \"" + tokens[4].text + "\" after the value");
-    JobSetting setting{parse->line, 0, false, 0, {}};
+        return parse->Fail("unexpected " + Quoted(tokens[4].text) + " after the value");
     const std::string& key = tokens[1].text;
+    JobSetting setting{parse->line, key, 0, false, 0, {}};
     int64_t number = 0;
     if (const NamedCode* named = FindSettingName(key))
         setting.id = named->value;
@@ -200,17 +107,17 @@ BOOL ParseSetting(const std::vector<Token>& tokens, LineParse* parse)
     else if (ParseNumber(key, 1, 0x7FFFFFFF, &number))
         setting.id = static_cast<DWORD>(number);
     else
-        return parse->Fail("unknown setting \"" + key + "\"");
+        return parse->Fail("unknown setting " + Quoted(key));
 
     const Token& value = tokens[3];
     if (value.kind == TokenKind::Text) {
         setting.isText = true;
         if (!Utf8ToUtf16(value.text, &setting.text))
-            return parse->Fail("value of " + key + " is not valid UTF-8");
+            return parse->Fail("value of " + ShownText(key) + " is not valid UTF-8");
     } else if (ParseNumber(value.text, INT32_MIN, INT32_MAX, &number)) {
         setting.number = static_cast<INT>(number);
     } else {
-        return parse->Fail("bad value \"" + value.text + "\" of " + key + " (a 32-bit number or a quoted text)");
+        return parse->Fail("bad value " + Quoted(value.text) + " of " + ShownText(key) + " (a 32-bit number or a quoted text)");
     }
     parse->job->settings.push_back(std::move(setting));
     return TRUE;
@@ -227,7 +134,7 @@ BOOL ParseEscape(const std::vector<Token>& tokens, LineParse* parse)
     else if (ParseNumber(escape.name, 1, 0x7FFFFFFF, &number))
         escape.code = static_cast<DWORD>(number);
     else
-        return parse->Fail("unknown escape \"" + escape.name + "\"");
+        return parse->Fail("unknown escape " + Quoted(escape.name));
 
     if (tokens.size() > 2) {
         const std::string& kind = tokens[2].text;
@@ -261,26 +168,26 @@ BOOL ParseEscape(const std::vector<Token>& tokens, LineParse* parse)
             for (size_t i = 3; i < tokens.size(); ++i) {
                 const std::string& run = tokens[i].text;
                 if (tokens[i].kind != TokenKind::Word || run.size() % 2 != 0)
-                    return parse->Fail("bad hex bytes \"" + run + "\" (pairs of hex digits)");
+                    return parse->Fail("bad hex bytes " + Quoted(run) + " (pairs of hex digits)");
                 for (size_t k = 0; k < run.size(); k += 2) {
                     BYTE byte = 0;
                     if (!ToHexByte(run.substr(k, 2), &byte))
-                        return parse->Fail("bad hex bytes \"" + run + "\" (pairs of hex digits)");
+                        return parse->Fail("bad hex bytes " + Quoted(run) + " (pairs of hex digits)");
                     escape.payload.push_back(byte);
                 }
             }
         } else {
-            return parse->Fail("escape payload must be text \"...\", ansi \"...\", dword N or hex BYTES, not \"" + kind + "\"");
+            return parse->Fail("escape payload must be text \"...\", ansi \"...\", dword N or hex BYTES, not " + Quoted(kind));
         }
     }
     parse->job->escapes.push_back(std::move(escape));
     return TRUE;
 }
 
-BOOL ParseLine(std::string_view text, LineParse* parse)
+BOOL ParseLine(std::string_view text, DrawingParse* drawing, LineParse* parse)
 {
     std::vector<Token> tokens;
-    if (!Tokenize(text, &tokens, parse))
+    if (!Tokenize(text, TakesColour, &tokens, parse))
         return FALSE;
     if (tokens.empty())
         return TRUE;
@@ -294,24 +201,37 @@ BOOL ParseLine(std::string_view text, LineParse* parse)
             return ParseSetting(tokens, parse);
         if (command.text == "escape")
             return ParseEscape(tokens, parse);
+        if (IsDrawingCommand(command.text))
+            return ParseDrawingLine(tokens, drawing, parse);
     }
-    return parse->Fail("unknown command \"" + command.text + "\" (document, pages, setting or escape)");
+    return parse->Fail("unknown command " + Quoted(command.text) +
+                       " (document, pages, setting, escape, page or a drawing command)");
 }
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
 BOOL ParseJobFile(std::string_view text, JobFile* job, JobMessage* error)
 {
     *job = JobFile{};
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+    DrawingParse drawing;
     int line = 1;
     for (size_t start = 0; start <= text.size(); ++line) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
         LineParse parse{line, job, error};
-        if (!ParseLine(text.substr(start, end - start), &parse))
+        if (!ParseLine(text.substr(start, end - start), &drawing, &parse))
             return FALSE;
         start = end + 1;
     }
+    LineParse last{line - 1, job, error};
+    if (!FinishDrawnPage(&drawing, &last))
+        return FALSE;
+    if (!job->drawnPages.empty())
+        job->pages = static_cast<int>(job->drawnPages.size());
     return TRUE;
 }

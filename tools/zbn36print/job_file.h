@@ -1,6 +1,6 @@
-// The job file of zbn36print: one command per line (document, pages, setting, escape),
-// '#' comments. Parsing checks names and value shapes only; the driver's definitions
-// judge the values later, when the DEVMODE is built.
+// The job file of zbn36print: one command per line (document, pages, setting, escape,
+// page and the drawing commands), '#' comments. Parsing checks names and value shapes
+// only; the driver's definitions judge the settings later, when the DEVMODE is built.
 #pragma once
 #include <windows.h>
 
@@ -8,8 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/zbn36print/job_drawing.h"
+
 struct JobSetting {
     int line;
+    std::string name;     // as written, for messages
     DWORD id;             // SettingId value; IsPublicFieldId: a public DEVMODEW field
     bool isText;          // a quoted value
     INT number;
@@ -26,8 +29,9 @@ struct JobEscape {
 struct JobFile {
     std::u16string document;   // empty when the file gives none
     int documentLine = 0;
-    int pages = 1;
+    int pages = 1;             // blank pages; with page lines, their count
     int pagesLine = 0;
+    std::vector<JobPage> drawnPages;    // the page lines with their drawing; empty: `pages` blank pages
     std::vector<JobSetting> settings;   // in file order; a later line wins
     std::vector<JobEscape> escapes;     // sent in file order
 };
@@ -44,5 +48,6 @@ constexpr int kMaxJobPages = 9999;
 // malformed, overlong or surrogate sequence; otherwise each bad part reads as U+FFFD.
 bool Utf8ToUtf16(const std::string& text, std::u16string* out, bool strict = true);
 
-// FALSE at the first bad line, with its number and what is wrong.
+// FALSE at the first bad line, with its number and what is wrong. A UTF-8 byte-order mark
+// at the start is skipped.
 BOOL ParseJobFile(std::string_view text, JobFile* job, JobMessage* error);

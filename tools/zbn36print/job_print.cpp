@@ -32,23 +32,6 @@ std::string CodeText(const JobEscape& escape)
     return escape.name == code ? escape.name : escape.name + " (" + code + ")";
 }
 
-// The printer's handle, information and the job's DEVMODE; released in reverse order.
-struct PrinterSession {
-    HANDLE printer = nullptr;
-    PRINTER_INFO_2W* info = nullptr;
-    DevmodeHolder holder;
-
-    ~PrinterSession()
-    {
-        holder.Free();
-        if (info != nullptr)
-            MemFree(info);
-        if (printer != nullptr)
-            ClosePrinter(printer);
-        FreeAllDriverData();
-    }
-};
-
 BOOL Fail(JobMessage* error, int line, std::string text)
 {
     error->line = line;
@@ -117,6 +100,26 @@ BOOL PrintOnDc(HDC hdc, const JobFile& job, const std::u16string& document, Prin
 
 }  // namespace
 
+PrinterSession::~PrinterSession()
+{
+    holder.Free();
+    if (info != nullptr)
+        MemFree(info);
+    if (printer != nullptr)
+        ClosePrinter(printer);
+    FreeAllDriverData();
+}
+
+BOOL OpenToolPrinter(PrinterSession* session, JobMessage* error)
+{
+    if (!OpenPrinterW(const_cast<LPWSTR>(kToolPrinterName), &session->printer, nullptr))
+        return Fail(error, 0, ErrorText("OpenPrinterW"));
+    session->info = QueryPrinterInfo2(session->printer);
+    if (session->info == nullptr || !session->holder.Init(session->printer, session->info, nullptr))
+        return Fail(error, 0, "the printer's default DEVMODE could not be built");
+    return TRUE;
+}
+
 BOOL InstallToolPrinter(const DriverFiles& files, JobMessage* error)
 {
     for (const std::string* path : {&files.packageSource, &files.packageBuild, &files.renderLibrary, &files.uiLibrary}) {
@@ -148,12 +151,7 @@ BOOL PrintJobFile(const JobFile& job, const std::u16string& fallbackDocument, Pr
 {
     *outcome = PrintOutcome{};
     PrinterSession session;
-    if (!OpenPrinterW(const_cast<LPWSTR>(kToolPrinterName), &session.printer, nullptr))
-        return Fail(error, 0, ErrorText("OpenPrinterW"));
-    session.info = QueryPrinterInfo2(session.printer);
-    if (session.info == nullptr || !session.holder.Init(session.printer, session.info, nullptr))
-        return Fail(error, 0, "the printer's default DEVMODE could not be built");
-    if (!ApplyJobSettings(job, &session.holder, error))
+    if (!OpenToolPrinter(&session, error) || !ApplyJobSettings(job, &session.holder, error))
         return FALSE;
 
     host::ClearPrintJobs();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/devmode/devmode_holder.h"
 #include "tools/zbn36print/job_file.h"
 
 constexpr const char16_t* kToolDriverName = u"ZBN36 Colour Laser";
@@ -22,6 +23,21 @@ struct DriverFiles {
 // Installs the package into the current sandbox and adds kToolPrinterName on it.
 // FALSE (with the reason) when a file is missing or cannot be copied.
 BOOL InstallToolPrinter(const DriverFiles& files, JobMessage* error);
+
+// The tool printer's handle, information and default DEVMODE; released in reverse order.
+struct PrinterSession {
+    HANDLE printer = nullptr;
+    PRINTER_INFO_2W* info = nullptr;
+    DevmodeHolder holder;
+
+    PrinterSession() = default;
+    PrinterSession(const PrinterSession&) = delete;
+    PrinterSession& operator=(const PrinterSession&) = delete;
+    ~PrinterSession();
+};
+
+// Opens kToolPrinterName with its default DEVMODE; FALSE with the reason.
+BOOL OpenToolPrinter(PrinterSession* session, JobMessage* error);
 
 struct PrintOutcome {
     int pages = 0;                       // pages the driver ended

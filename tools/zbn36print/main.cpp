@@ -1,20 +1,20 @@
 // zbn36print JOBFILE -o OUT.prn [--root DIR]: prints a job file through the installed
 // driver into a printer data stream. The driver's files are found relative to this
 // program in the build tree, else at the paths the build was configured with.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "host/testing.h"
+#include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"
 #include "tools/zbn36print/job_print.h"
+#include "tools/zbn36print/job_tokens.h"
 #include "tools/zbn36print/names.h"
+#include "tools/zbn36print/program_files.h"
+#include "tools/zbn36print/temporary_root.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "       zbn36print --list\n"
     "Prints the job file through the ZBN36 driver into OUT.prn. The driver is installed\n"
     "into a fresh temporary Windows root removed at exit, or into DIR, which is kept.\n"
-    "--list names the settings and escapes a job file may use.\n";
+    "--list names the settings and escapes a job file may use on this printer.\n";
 
 std::string ProgramDir()
 {
@@ -50,28 +50,39 @@ DriverFiles FindDriverFiles()
             Locate(ZBN36PRINT_TO_UI_LIBRARY, ZBN36_UI_LIBRARY)};
 }
 
+// Control characters of a file name or message are shown escaped: none reaches the terminal.
 void Report(const std::string& file, const JobMessage& message, const char* kind)
 {
-    std::cerr << file;
+    std::cerr << ShownText(file);
     if (message.line > 0)
         std::cerr << ':' << message.line;
-    std::cerr << ": " << kind << ": " << message.text << '\n';
+    std::cerr << ": " << kind << ": " << ShownText(message.text) << '\n';
 }
 
-void ListNames()
+// Only what a job file can set on this printer: the printer's own definitions decide.
+int ListNames()
 {
+    JobMessage error;
+    PrinterSession session;
+    if (!InstallToolPrinter(FindDriverFiles(), &error) || !OpenToolPrinter(&session, &error)) {
+        Report("zbn36print", error, "error");
+        return 1;
+    }
     std::printf("settings (setting NAME = VALUE):\n");
     for (size_t i = 0; i < kSettingNamesCount; ++i)
-        std::printf("  %-28s %-8u %s\n", kSettingNames[i].name, static_cast<unsigned>(kSettingNames[i].value),
-                    kSettingNames[i].note);
+        if (JobMaySet(&session.holder, kSettingNames[i].value))
+            std::printf("  %-28s %-8u %s\n", kSettingNames[i].name, static_cast<unsigned>(kSettingNames[i].value),
+                        kSettingNames[i].note);
     std::printf("public DEVMODE fields (setting dmXxx = VALUE):\n");
     for (size_t i = 0; i < kPublicFieldsCount; ++i)
-        std::printf("  %-28s %u\n", kPublicFields[i].name, static_cast<unsigned>(kPublicFields[i].id));
+        if (JobMaySet(&session.holder, kPublicFields[i].id))
+            std::printf("  %-28s %u\n", kPublicFields[i].name, static_cast<unsigned>(kPublicFields[i].id));
     std::printf("escapes (escape NAME ...):\n");
     for (size_t i = 0; i < kEscapeNamesCount; ++i)
         std::printf("  %-28s 0x%X\n", kEscapeNames[i].name, static_cast<unsigned>(kEscapeNames[i].value));
     for (const char* name : {"SETCOPYCOUNT", "PASSTHROUGH"})
         std::printf("  %-28s %u\n", name, static_cast<unsigned>(FindEscapeName(name)->value));
+    return 0;
 }
 
 struct Arguments {
@@ -90,7 +101,7 @@ int ParseArguments(int argc, char** argv, Arguments* args)
         } else if (!arg.empty() && arg[0] != '-' && args->jobFile.empty()) {
             args->jobFile = arg;
         } else {
-            std::cerr << "zbn36print: unexpected argument \"" << arg << "\"\n" << kUsage;
+            std::cerr << "zbn36print: unexpected argument " << Quoted(arg) << "\n" << kUsage;
             return 2;
         }
     }
@@ -101,26 +112,10 @@ int ParseArguments(int argc, char** argv, Arguments* args)
     return 0;
 }
 
-int Run(const Arguments& args)
+// On the sandbox already set: install, print, replace OUT.prn.
+int PrintInRoot(const Arguments& args, const JobFile& job)
 {
-    std::ifstream in(args.jobFile, std::ios::binary);
-    if (!in) {
-        std::cerr << args.jobFile << ": error: cannot read the job file: " << std::strerror(errno) << '\n';
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    JobFile job;
     JobMessage error;
-    if (!ParseJobFile(text.str(), &job, &error)) {
-        Report(args.jobFile, error, "error");
-        return 1;
-    }
-
-    if (args.root.empty())
-        host::MakeFreshSandbox();
-    else
-        host::SetSandboxRoot(fs::absolute(args.root).string());
     if (!InstallToolPrinter(FindDriverFiles(), &error)) {
         Report(args.jobFile, error, "error");
         return 1;
@@ -135,26 +130,53 @@ int Run(const Arguments& args)
         Report(args.jobFile, error, "error");
         return 1;
     }
-
-    std::ofstream out(args.output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(outcome.bytes.data()), static_cast<std::streamsize>(outcome.bytes.size()));
-    out.close();
-    if (!out) {
-        std::cerr << args.output << ": error: cannot write the printer data: " << std::strerror(errno) << '\n';
+    std::string reason;
+    if (!ReplaceFile(args.output, outcome.bytes, &reason)) {
+        Report(args.output, {0, "cannot write the printer data: " + reason}, "error");
         return 1;
     }
     std::cout << args.output << ": " << outcome.pages << " pages, " << outcome.bytes.size() << " bytes\n";
     return 0;
 }
 
+int Run(const Arguments& args)
+{
+    std::string text;
+    std::string reason;
+    if (!ReadWholeFile(args.jobFile, &text, &reason)) {
+        Report(args.jobFile, {0, "cannot read the job file: " + reason}, "error");
+        return 1;
+    }
+    JobFile job;
+    JobMessage error;
+    if (!ParseJobFile(text, &job, &error)) {
+        Report(args.jobFile, error, "error");
+        return 1;
+    }
+    if (args.root.empty())
+        return RunInTemporaryRoot([&] { return PrintInRoot(args, job); });
+    host::SetSandboxRoot(fs::absolute(args.root).string());
+    return PrintInRoot(args, job);
+}
+
+// Exceptions stop here: a message, status 1.
+template <typename Work>
+int Guarded(const std::string& file, Work work)
+{
+    try {
+        return work();
+    } catch (const std::exception& failure) {
+        Report(file, {0, failure.what()}, "error");
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-        ListNames();
-        return 0;
-    }
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0)
+        return Guarded("zbn36print", [] { return RunInTemporaryRoot(ListNames); });
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << kUsage;
         return 0;
@@ -162,10 +184,5 @@ int main(int argc, char** argv)
     Arguments args;
     if (int usage = ParseArguments(argc, argv, &args))
         return usage;
-    try {
-        return Run(args);
-    } catch (const std::exception& failure) {
-        std::cerr << args.jobFile << ": error: " << failure.what() << '\n';
-        return 1;
-    }
+    return Guarded(args.jobFile, [&] { return Run(args); });
 }

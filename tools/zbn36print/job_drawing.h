@@ -1,0 +1,60 @@
+// The drawing commands of a job file's pages, as parsed: one record per line, in the
+// sheet's own measure (0.1 mm from the top-left corner of the sheet as printed). They
+// become the application's GDI calls when the page is printed (job_draw).
+#pragma once
+#include <windows.h>
+
+#include <vector>
+
+enum class DrawOp : BYTE {
+    Pen,
+    Brush,
+    FillMode,
+    Rop2,
+    Line,
+    Polyline,
+    Polygon,
+    PolyBezier,
+    Rect,
+    RoundRect,
+    Ellipse,
+    FillRect,
+    BeginPath,
+    EndPath,
+    StrokePath,
+    FillPath,
+    StrokeAndFillPath,
+    ClipRect,
+    ClipEllipse,
+    ClipNone,
+};
+
+enum class JobPenStyle : BYTE { Solid, Dash, Dot, DashDot, Null };
+enum class JobBrushStyle : BYTE { Solid, Null, Hatch };
+// In the order of the HS_* codes.
+enum class JobHatch : BYTE { Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
+enum class JobFillMode : BYTE { Alternate, Winding };
+enum class JobRop2 : BYTE { CopyPen, XorPen, MaskPen, MergePen, NotCopyPen };
+
+struct DrawCommand {
+    int line = 0;
+    DrawOp op = DrawOp::Line;
+    // Pen: JobPenStyle; Brush: JobBrushStyle; FillMode: JobFillMode; Rop2: JobRop2.
+    BYTE style = 0;
+    JobHatch hatch = JobHatch::Horizontal;   // a hatched brush's lines
+    INT width = 0;                           // pen width in 0.1 mm; 0: cosmetic, one pixel
+    DWORD colour = 0;                        // pen, brush and fillrect colour, 0x00BBGGRR as RGB() packs it
+    // In 0.1 mm. Line and the point lists: their points; boxes (rect, roundrect, ellipse,
+    // fillrect, clip rect and clip ellipse): (left, top), (right, bottom); roundrect then
+    // (corner width, corner height) as a third pair.
+    std::vector<POINT> points;
+};
+
+struct JobPage {
+    int line = 0;                        // the page line
+    std::vector<DrawCommand> commands;   // in file order
+};
+
+// Sheet positions and lengths are whole 0.1 mm within these bounds (10 m either way).
+constexpr LONG kMaxSheetTenths = 100000;
+constexpr INT kMaxPenWidth = 1000;   // 100 mm
