@@ -43,7 +43,7 @@ struct DrawCommand {
     BYTE style = 0;
     JobHatch hatch = JobHatch::Horizontal;   // a hatched brush's lines
     INT width = 0;                           // pen width in 0.1 mm; 0: cosmetic, one pixel
-    DWORD colour = 0;                        // pen, brush and fillrect colour, 0x00BBGGRR as RGB() packs it
+    COLORREF colour = 0;                     // pen, brush and fillrect colour
     // In 0.1 mm. Line and the point lists: their points; boxes (rect, roundrect, ellipse,
     // fillrect, clip rect and clip ellipse): (left, top), (right, bottom); roundrect then
     // (corner width, corner height) as a third pair.

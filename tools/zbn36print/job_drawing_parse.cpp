@@ -136,7 +136,7 @@ BOOL OperandReader::Colour(size_t i)
     if (!valid)
         return parse_->Fail("bad colour " + Quoted(text) + " of " + form_.name + " (#RRGGBB)");
     const DWORD rgb = static_cast<DWORD>(std::stoul(text.substr(1), nullptr, 16));
-    command_->colour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);   // RGB(r, g, b)
+    command_->colour = RGB(rgb >> 16, rgb >> 8, rgb);
     return TRUE;
 }
 

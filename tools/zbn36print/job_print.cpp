@@ -1,6 +1,7 @@
 // The job run through the host's GDI. Escapes go out between StartDocW and the first
 // StartPage, each only after QUERYESCSUPPORT answered for it, as the UI library's job
 // services send them; a refused escape is a warning, a failing GDI call ends the run.
+// Drawn pages draw between their StartPage and EndPage (job_draw).
 #include "tools/zbn36print/job_print.h"
 
 #include <winspool.h>
@@ -17,6 +18,7 @@
 #include "host/testing.h"
 #include "render/device/private_escape.h"
 #include "tools/zbn36print/job_devmode.h"
+#include "tools/zbn36print/job_draw.h"
 
 namespace {
 
@@ -84,10 +86,21 @@ BOOL PrintOnDc(HDC hdc, const JobFile& job, const std::u16string& document, Prin
         return Fail(error, job.documentLine, ErrorText("StartDocW"));
     for (const JobEscape& escape : EscapesToSend(job, document))
         SendEscape(hdc, escape, outcome);
+    SheetMapping mapping;
+    if (!job.drawnPages.empty() && !QuerySheetMapping(hdc, &mapping))
+        return Fail(error, job.drawnPages.front().line, "GetDeviceCaps gives no resolution");
     for (int page = 1; page <= job.pages; ++page) {
-        const char* failed = StartPage(hdc) <= 0 ? "StartPage" : EndPage(hdc) <= 0 ? "EndPage" : nullptr;
+        const JobPage* drawn = job.drawnPages.empty() ? nullptr : &job.drawnPages[static_cast<size_t>(page - 1)];
+        const int line = drawn != nullptr ? drawn->line : job.pagesLine;
+        const char* failed = StartPage(hdc) <= 0 ? "StartPage" : nullptr;
+        if (failed == nullptr && drawn != nullptr && !DrawJobPage(hdc, mapping, *drawn, error)) {
+            AbortDoc(hdc);
+            return FALSE;
+        }
+        if (failed == nullptr && EndPage(hdc) <= 0)
+            failed = "EndPage";
         if (failed != nullptr) {
-            Fail(error, job.pagesLine, ErrorText(std::string(failed) + " of page " + std::to_string(page)));
+            Fail(error, line, ErrorText(std::string(failed) + " of page " + std::to_string(page)));
             AbortDoc(hdc);   // a failed EndPage has ended the document already; then this only fails
             return FALSE;
         }

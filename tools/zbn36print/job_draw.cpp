@@ -1,0 +1,300 @@
+// The drawing commands as GDI calls. Pens and brushes are made when a command sets them
+// and deleted once deselected, as a careful application does; the DC keeps one of each.
+#include "tools/zbn36print/job_draw.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// In the order of the job-file enums.
+constexpr int kPenStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_NULL};
+constexpr int kHatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+constexpr int kFillModes[] = {ALTERNATE, WINDING};
+constexpr int kRop2s[] = {R2_COPYPEN, R2_XORPEN, R2_MASKPEN, R2_MERGEPEN, R2_NOTCOPYPEN};
+
+// Floor division for a positive divisor.
+int64_t FloorDivide(int64_t value, int64_t divisor)
+{
+    const int64_t quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
+// The page's pen and brush: what it made is deleted once the DC has let it go.
+class PageObjects {
+public:
+    explicit PageObjects(HDC hdc) : hdc_(hdc) {}
+    ~PageObjects()
+    {
+        SelectObject(hdc_, GetStockObject(BLACK_PEN));
+        SelectObject(hdc_, GetStockObject(WHITE_BRUSH));
+        Delete(&pen_);
+        Delete(&brush_);
+    }
+    PageObjects(const PageObjects&) = delete;
+    PageObjects& operator=(const PageObjects&) = delete;
+
+    // Selects `object` (made here when `made`); FALSE when it is NULL or the DC refuses it.
+    BOOL Select(HGDIOBJ object, bool made, bool pen)
+    {
+        HGDIOBJ& current = pen ? pen_ : brush_;
+        const HGDIOBJ previous = object != nullptr ? SelectObject(hdc_, object) : nullptr;
+        if (previous == nullptr || previous == HGDI_ERROR) {
+            if (made && object != nullptr)
+                DeleteObject(object);
+            return FALSE;
+        }
+        Delete(&current);
+        current = made ? object : nullptr;
+        return TRUE;
+    }
+
+private:
+    static void Delete(HGDIOBJ* object)
+    {
+        if (*object != nullptr)
+            DeleteObject(*object);
+        *object = nullptr;
+    }
+
+    HDC hdc_;
+    HGDIOBJ pen_ = nullptr;     // made by this page, selected
+    HGDIOBJ brush_ = nullptr;
+};
+
+struct PageRun {
+    HDC hdc;
+    const SheetMapping& mapping;
+    PageObjects& objects;
+    JobMessage* error;
+
+    BOOL Fail(const DrawCommand& command, const char* call)
+    {
+        error->line = command.line;
+        error->text = std::string(call) + " failed (last error " + std::to_string(GetLastError()) + ")";
+        return FALSE;
+    }
+
+    std::vector<POINT> Points(const DrawCommand& command) const
+    {
+        std::vector<POINT> points;
+        points.reserve(command.points.size());
+        for (const POINT& point : command.points)
+            points.push_back(SheetToDevice(mapping, point));
+        return points;
+    }
+
+    // (left, top, right, bottom) of a box command.
+    RECT Box(const DrawCommand& command) const
+    {
+        const POINT corner = SheetToDevice(mapping, command.points[0]);
+        const POINT opposite = SheetToDevice(mapping, command.points[1]);
+        return RECT{corner.x, corner.y, opposite.x, opposite.y};
+    }
+
+    BOOL Pen(const DrawCommand& command);
+    BOOL Brush(const DrawCommand& command);
+    BOOL Shape(const DrawCommand& command);
+    BOOL Path(const DrawCommand& command);
+    BOOL Clip(const DrawCommand& command);
+    BOOL FillWith(const DrawCommand& command);
+    BOOL Draw(const DrawCommand& command);
+};
+
+// A cosmetic pen for width 0 and for the null pen; a geometric one otherwise, which keeps
+// its dashes at any width (CreatePen would draw a wide dashed pen solid).
+BOOL PageRun::Pen(const DrawCommand& command)
+{
+    const int style = kPenStyles[command.style];
+    HGDIOBJ pen = nullptr;
+    if (command.width == 0 || style == PS_NULL) {
+        pen = CreatePen(style, 0, command.colour);
+    } else {
+        const LOGBRUSH brush = {BS_SOLID, command.colour, 0};
+        pen = ExtCreatePen(static_cast<DWORD>(PS_GEOMETRIC | style), static_cast<DWORD>(PenPixels(mapping, command.width)),
+                           &brush, 0, nullptr);
+    }
+    if (pen == nullptr)
+        return Fail(command, command.width == 0 || style == PS_NULL ? "CreatePen" : "ExtCreatePen");
+    return objects.Select(pen, true, true) ? TRUE : Fail(command, "SelectObject");
+}
+
+BOOL PageRun::Brush(const DrawCommand& command)
+{
+    switch (static_cast<JobBrushStyle>(command.style)) {
+    case JobBrushStyle::Null:
+        return objects.Select(GetStockObject(NULL_BRUSH), false, false) ? TRUE : Fail(command, "SelectObject");
+    case JobBrushStyle::Hatch: {
+        HBRUSH brush = CreateHatchBrush(kHatches[static_cast<int>(command.hatch)], command.colour);
+        if (brush == nullptr)
+            return Fail(command, "CreateHatchBrush");
+        return objects.Select(brush, true, false) ? TRUE : Fail(command, "SelectObject");
+    }
+    case JobBrushStyle::Solid: break;
+    }
+    HBRUSH brush = CreateSolidBrush(command.colour);
+    if (brush == nullptr)
+        return Fail(command, "CreateSolidBrush");
+    return objects.Select(brush, true, false) ? TRUE : Fail(command, "SelectObject");
+}
+
+BOOL PageRun::Shape(const DrawCommand& command)
+{
+    std::vector<POINT> points = Points(command);
+    const int count = static_cast<int>(points.size());
+    switch (command.op) {
+    case DrawOp::Line:
+        if (!MoveToEx(hdc, points[0].x, points[0].y, nullptr))
+            return Fail(command, "MoveToEx");
+        return LineTo(hdc, points[1].x, points[1].y) ? TRUE : Fail(command, "LineTo");
+    case DrawOp::Polyline: return Polyline(hdc, points.data(), count) ? TRUE : Fail(command, "Polyline");
+    case DrawOp::Polygon: return Polygon(hdc, points.data(), count) ? TRUE : Fail(command, "Polygon");
+    case DrawOp::PolyBezier:
+        return PolyBezier(hdc, points.data(), static_cast<DWORD>(count)) ? TRUE : Fail(command, "PolyBezier");
+    default: break;
+    }
+    const RECT box = Box(command);
+    switch (command.op) {
+    case DrawOp::Rect:
+        return Rectangle(hdc, box.left, box.top, box.right, box.bottom) ? TRUE : Fail(command, "Rectangle");
+    case DrawOp::Ellipse:
+        return Ellipse(hdc, box.left, box.top, box.right, box.bottom) ? TRUE : Fail(command, "Ellipse");
+    case DrawOp::RoundRect: {
+        const int width = static_cast<int>(TenthsToPixels(command.points[2].x, mapping.dpiX));
+        const int height = static_cast<int>(TenthsToPixels(command.points[2].y, mapping.dpiY));
+        return RoundRect(hdc, box.left, box.top, box.right, box.bottom, width, height) ? TRUE
+                                                                                       : Fail(command, "RoundRect");
+    }
+    default: return Fail(command, "drawing");
+    }
+}
+
+BOOL PageRun::Path(const DrawCommand& command)
+{
+    switch (command.op) {
+    case DrawOp::BeginPath: return BeginPath(hdc) ? TRUE : Fail(command, "BeginPath");
+    case DrawOp::EndPath: return EndPath(hdc) ? TRUE : Fail(command, "EndPath");
+    case DrawOp::StrokePath: return StrokePath(hdc) ? TRUE : Fail(command, "StrokePath");
+    case DrawOp::FillPath: return FillPath(hdc) ? TRUE : Fail(command, "FillPath");
+    default: return StrokeAndFillPath(hdc) ? TRUE : Fail(command, "StrokeAndFillPath");
+    }
+}
+
+// Each clip intersects the current one; an empty result is a clip too (nothing draws).
+BOOL PageRun::Clip(const DrawCommand& command)
+{
+    if (command.op == DrawOp::ClipNone)
+        return SelectClipRgn(hdc, nullptr) != ERROR ? TRUE : Fail(command, "SelectClipRgn");
+    const RECT box = Box(command);
+    if (command.op == DrawOp::ClipRect)
+        return IntersectClipRect(hdc, box.left, box.top, box.right, box.bottom) != ERROR
+                   ? TRUE
+                   : Fail(command, "IntersectClipRect");
+    HRGN region = CreateEllipticRgn(box.left, box.top, box.right, box.bottom);
+    if (region == nullptr)
+        return Fail(command, "CreateEllipticRgn");
+    const int result = ExtSelectClipRgn(hdc, region, RGN_AND);
+    DeleteObject(region);
+    return result != ERROR ? TRUE : Fail(command, "ExtSelectClipRgn");
+}
+
+BOOL PageRun::FillWith(const DrawCommand& command)
+{
+    HBRUSH brush = CreateSolidBrush(command.colour);
+    if (brush == nullptr)
+        return Fail(command, "CreateSolidBrush");
+    const RECT box = Box(command);
+    const int filled = FillRect(hdc, &box, brush);
+    DeleteObject(brush);
+    return filled != 0 ? TRUE : Fail(command, "FillRect");
+}
+
+BOOL PageRun::Draw(const DrawCommand& command)
+{
+    switch (command.op) {
+    case DrawOp::Pen: return Pen(command);
+    case DrawOp::Brush: return Brush(command);
+    case DrawOp::FillMode:
+        return SetPolyFillMode(hdc, kFillModes[command.style]) != 0 ? TRUE : Fail(command, "SetPolyFillMode");
+    case DrawOp::Rop2: return SetROP2(hdc, kRop2s[command.style]) != 0 ? TRUE : Fail(command, "SetROP2");
+    case DrawOp::Line:
+    case DrawOp::Polyline:
+    case DrawOp::Polygon:
+    case DrawOp::PolyBezier:
+    case DrawOp::Rect:
+    case DrawOp::RoundRect:
+    case DrawOp::Ellipse: return Shape(command);
+    case DrawOp::FillRect: return FillWith(command);
+    case DrawOp::BeginPath:
+    case DrawOp::EndPath:
+    case DrawOp::StrokePath:
+    case DrawOp::FillPath:
+    case DrawOp::StrokeAndFillPath: return Path(command);
+    case DrawOp::ClipRect:
+    case DrawOp::ClipEllipse:
+    case DrawOp::ClipNone: return Clip(command);
+    }
+    return Fail(command, "drawing");
+}
+
+// The DC's first state, set again for every page: a page draws the same wherever it stands.
+BOOL ResetPageState(HDC hdc, const JobPage& page, JobMessage* error)
+{
+    const char* failed = nullptr;
+    if (SelectObject(hdc, GetStockObject(BLACK_PEN)) == nullptr || SelectObject(hdc, GetStockObject(WHITE_BRUSH)) == nullptr)
+        failed = "SelectObject";
+    else if (SetPolyFillMode(hdc, ALTERNATE) == 0)
+        failed = "SetPolyFillMode";
+    else if (SetROP2(hdc, R2_COPYPEN) == 0)
+        failed = "SetROP2";
+    else if (SelectClipRgn(hdc, nullptr) == ERROR)
+        failed = "SelectClipRgn";
+    if (failed == nullptr)
+        return TRUE;
+    error->line = page.line;
+    error->text = std::string(failed) + " failed (last error " + std::to_string(GetLastError()) + ")";
+    return FALSE;
+}
+
+}  // namespace
+
+BOOL QuerySheetMapping(HDC hdc, SheetMapping* mapping)
+{
+    mapping->dpiX = GetDeviceCaps(hdc, LOGPIXELSX);
+    mapping->dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
+    mapping->offsetX = GetDeviceCaps(hdc, PHYSICALOFFSETX);
+    mapping->offsetY = GetDeviceCaps(hdc, PHYSICALOFFSETY);
+    return mapping->dpiX > 0 && mapping->dpiY > 0;
+}
+
+LONG TenthsToPixels(LONG tenths, int dpi)
+{
+    return static_cast<LONG>(FloorDivide(2 * static_cast<int64_t>(tenths) * dpi + 254, 508));
+}
+
+POINT SheetToDevice(const SheetMapping& mapping, POINT tenths)
+{
+    return POINT{TenthsToPixels(tenths.x, mapping.dpiX) - mapping.offsetX,
+                 TenthsToPixels(tenths.y, mapping.dpiY) - mapping.offsetY};
+}
+
+int PenPixels(const SheetMapping& mapping, INT tenths)
+{
+    if (tenths <= 0)
+        return 0;
+    const LONG pixels = TenthsToPixels(tenths, mapping.dpiX);
+    return pixels < 1 ? 1 : static_cast<int>(pixels);
+}
+
+BOOL DrawJobPage(HDC hdc, const SheetMapping& mapping, const JobPage& page, JobMessage* error)
+{
+    if (!ResetPageState(hdc, page, error))
+        return FALSE;
+    PageObjects objects(hdc);
+    PageRun run{hdc, mapping, objects, error};
+    for (const DrawCommand& command : page.commands)
+        if (!run.Draw(command))
+            return FALSE;
+    return TRUE;
+}
