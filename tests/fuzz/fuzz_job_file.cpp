@@ -1,6 +1,7 @@
 // A print-tool job file is whatever its user wrote: any bytes go through the tool's parser
 // and, when they parse, its DEVMODE builder on the installed package (nothing is printed).
-// Every error names a line of the file, and a built DEVMODE stays in the driver's layout.
+// Every error names a line of the file, drawn pages keep their lines in order with sheet
+// positions in bounds, and a built DEVMODE stays in the driver's layout.
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -15,6 +16,34 @@
 namespace {
 HANDLE g_printer = nullptr;
 PRINTER_INFO_2W* g_info = nullptr;
+
+bool InBounds(const POINT& point)
+{
+    return point.x >= -kMaxSheetTenths && point.x <= kMaxSheetTenths && point.y >= -kMaxSheetTenths &&
+           point.y <= kMaxSheetTenths;
+}
+
+// Page lines rise through the file; each command follows its page line.
+bool DrawnPagesHold(const JobFile& job, int lines)
+{
+    if (!job.drawnPages.empty() && (job.pages != static_cast<int>(job.drawnPages.size()) || job.pagesLine != 0))
+        return false;
+    int last = 0;
+    for (const JobPage& page : job.drawnPages) {
+        if (page.line <= last || page.line > lines)
+            return false;
+        last = page.line;
+        for (const DrawCommand& command : page.commands) {
+            if (command.line <= last || command.line > lines)
+                return false;
+            last = command.line;
+            for (const POINT& point : command.points)
+                if (!InBounds(point))
+                    return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -38,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const JobSetting& setting : job.settings)
         if (setting.line < 1 || setting.line > lines)
             __builtin_trap();
+    if (!DrawnPagesHold(job, lines))
+        __builtin_trap();
     if (g_info == nullptr)
         return 0;
     DevmodeHolder holder;

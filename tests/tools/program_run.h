@@ -19,9 +19,10 @@ struct ProgramRun {
     std::string output;   // stdout and stderr
 };
 
-inline ProgramRun RunProgram(const std::string& arguments)
+// A shell command line (sh -c), its stdout and stderr together.
+inline ProgramRun RunShell(const std::string& commandLine)
 {
-    std::string command = std::string(ZBN36PRINT_PROGRAM) + " " + arguments + " 2>&1";
+    std::string command = "(" + commandLine + ") 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ProgramRun run{-1, {}};
     if (pipe == nullptr)
@@ -32,6 +33,11 @@ inline ProgramRun RunProgram(const std::string& arguments)
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+inline ProgramRun RunProgram(const std::string& arguments)
+{
+    return RunShell(std::string(ZBN36PRINT_PROGRAM) + " " + arguments);
 }
 
 // One command per line for a readable failure: a line starts at each ESC and after each

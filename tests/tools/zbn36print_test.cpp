@@ -341,6 +341,11 @@ TEST_F(JobDevmodeTest, RefusedValuesNameTheirLine)
         {"setting OptionModelVariant = 1", 1,
          "setting OptionModelVariant is a device option of the printer, not a DEVMODE setting"},
         {"setting AccountUserData = \"x\"", 1, "setting AccountUserData holds binary data, which a job file cannot give"},
+        // messages name the setting as the file wrote it
+        {"setting dmICMMethod = 1", 1, "setting dmICMMethod is not defined for this printer"},
+        {"setting DMMEDIATYPE = 1", 1, "setting DMMEDIATYPE is not defined for this printer"},
+        {"setting copies = 0", 1, "value 0 not allowed for copies (range 1..999)"},
+        {"setting 0xC = 0", 1, "value 0 not allowed for 0xC (range 1..999)"},
     };
     for (const BadCase& row : rows) {
         SCOPED_TRACE(row.text);
@@ -351,6 +356,32 @@ TEST_F(JobDevmodeTest, RefusedValuesNameTheirLine)
         EXPECT_EQ(row.line, error.line);
         EXPECT_EQ(row.message, error.text);
         EXPECT_EQ(0, std::memcmp(before.data(), holder_.devmode, before.size()));   // nothing taken
+    }
+}
+
+// The driver prints a paper it does not know as its default paper: the job is refused instead,
+// with the printer's papers (id and name) in the message.
+TEST_F(JobDevmodeTest, APaperThePrinterDoesNotHaveIsRefused)
+{
+    std::vector<BYTE> before(reinterpret_cast<BYTE*>(holder_.devmode),
+                             reinterpret_cast<BYTE*>(holder_.devmode) + CopyDevmode(nullptr, 0, holder_.devmode));
+    for (const char* text : {"setting PaperSize = 777", "setting dmPaperSize = 2", "setting PaperSize = -1"}) {
+        SCOPED_TRACE(text);
+        JobMessage error;
+        EXPECT_FALSE(Apply(text, &error));
+        EXPECT_EQ(1, error.line);
+        const std::string typed = std::string(text).substr(8, std::string(text).find(' ', 8) - 8);
+        const std::string value = std::string(text).substr(std::string(text).rfind(' ') + 1);
+        EXPECT_EQ(0u, error.text.rfind(typed + " " + value + " is not one of this printer's papers: 9 A4, 11 A5, ", 0))
+            << error.text;
+        for (const char* paper : {", 1 Letter, ", ", 256 User Defined Size, ", ", 278 Continuous Form"})
+            EXPECT_NE(std::string::npos, error.text.find(paper)) << paper;
+        EXPECT_EQ(0, std::memcmp(before.data(), holder_.devmode, before.size()));   // nothing taken
+    }
+    for (const char* text : {"setting PaperSize = 1", "setting dmPaperSize = 256", "setting PaperSize = 278"}) {
+        SCOPED_TRACE(text);
+        JobMessage error;
+        EXPECT_TRUE(Apply(text, &error)) << error.text;
     }
 }
 
