@@ -439,6 +439,23 @@ TEST_F(JobPrintTest, DocumentNameAndPagesReachTheSpooler)
     EXPECT_EQ(0, outcome.pages);
 }
 
+// Page lines give their pages; drawing leaves no pen, brush or region behind.
+TEST_F(JobPrintTest, DrawnPagesReachTheSpooler)
+{
+    FirstRun();
+    PrintOutcome outcome;
+    JobMessage error;
+    ASSERT_TRUE(Print("page\npen 5 #FF0000 dash\nbrush hatch cross #0000FF\nclip ellipse 100 100 900 900\n"
+                      "rect 100 100 900 900\npage\npage\nline 100 100 900 900\n",
+                      &outcome, &error))
+        << error.line << ": " << error.text;
+    EXPECT_EQ(3, outcome.pages);
+    std::vector<host::PrintJob> jobs = host::PrintJobs();
+    ASSERT_EQ(1u, jobs.size());
+    EXPECT_TRUE(jobs[0].ended);
+    EXPECT_EQ(liveAfterFirstRun_, host::LiveGdiObjects());
+}
+
 // A write the spooler refuses fails the job: an error naming the pages line, no stream.
 // The driver hands the spooler its data at the end of each page.
 TEST_F(JobPrintTest, FailedWriteIsAnError)
