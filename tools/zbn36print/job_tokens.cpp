@@ -46,9 +46,11 @@ BOOL Tokenize(std::string_view line, bool (*colourLine)(std::string_view firstWo
               LineParse* parse)
 {
     size_t at = 0;
+    bool colourWords = false;   // known once the first word is
     while (at < line.size()) {
         const char c = line[at];
-        const bool colourWords = !tokens->empty() && tokens->front().kind == TokenKind::Word && colourLine(tokens->front().text);
+        if (tokens->size() == 1)
+            colourWords = tokens->front().kind == TokenKind::Word && colourLine(tokens->front().text);
         const bool colour = colourWords && c == '#' && at + 1 < line.size() && !IsSpace(line[at + 1]);
         if (IsSpace(c)) {
             ++at;

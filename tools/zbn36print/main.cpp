@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "usage: zbn36print JOBFILE -o OUT.prn [--root DIR]\n"
     "       zbn36print --list\n"
     "Prints the job file through the ZBN36 driver into OUT.prn. The driver is installed\n"
-    "into a fresh temporary Windows root removed at exit, or into DIR, which is kept.\n"
+    "into a fresh temporary Windows root removed when the run ends, also by SIGINT or\n"
+    "SIGTERM, or into DIR, which is kept.\n"
     "--list names the settings and escapes a job file may use on this printer.\n";
 
 std::string ProgramDir()
@@ -135,7 +136,7 @@ int PrintInRoot(const Arguments& args, const JobFile& job)
         Report(args.output, {0, "cannot write the printer data: " + reason}, "error");
         return 1;
     }
-    std::cout << args.output << ": " << outcome.pages << " pages, " << outcome.bytes.size() << " bytes\n";
+    std::cout << ShownText(args.output) << ": " << outcome.pages << " pages, " << outcome.bytes.size() << " bytes\n";
     return 0;
 }
 
