@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr LONG kTenthDecipointsPerInch = 72000;
+constexpr LONG kTenthDecipointsPerInch = 7200;
 constexpr LONG kPlotterUnitsPerInch = 1016;
 constexpr WORD kContinuousPaperType = 0x10;
 

@@ -163,10 +163,10 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
     const std::string d = kDirectionReset;
     const std::string t = kTrailer;
     // The frames: A4's printable area, a 2-up cell, a 1500 length of continuous paper upright and turned.
-    const std::string a1 = SheetSetup("57132.0x81792.0Y", true), a = SheetSetup("57132.0x81792.0Y", false);
-    const std::string n1 = SheetSetup("39768.0x56928.0Y", true), n = SheetSetup("39768.0x56928.0Y", false);
-    const std::string c1 = SheetSetup("57132.0x40104.0Y", true), c = SheetSetup("57132.0x40104.0Y", false);
-    const std::string l1 = SheetSetup("28164.0x40104.0Y", true), l = SheetSetup("28164.0x40104.0Y", false);
+    const std::string a1 = SheetSetup("5713.2x8179.2Y", true), a = SheetSetup("5713.2x8179.2Y", false);
+    const std::string n1 = SheetSetup("3976.8x5692.8Y", true), n = SheetSetup("3976.8x5692.8Y", false);
+    const std::string c1 = SheetSetup("5713.2x4010.4Y", true), c = SheetSetup("5713.2x4010.4Y", false);
+    const std::string l1 = SheetSetup("2816.4x4010.4Y", true), l = SheetSetup("2816.4x4010.4Y", false);
     const SheetCase cases[] = {
         {"three plain pages", [](PageFlowTest*) {}, {1, 2, 3}, {a1 + e, a + e, a + e, t}},
         {"2-up, three pages: the first SendPage sends nothing, EndDoc ejects the second sheet",
