@@ -129,8 +129,9 @@ TEST_F(JobDrawTest, ShapesGoWhereTheSheetPositionsMapAndTakeTheirCalls)
         SCOPED_TRACE(row.lines);
         const std::vector<Call> calls = Draw(row.lines);
         EXPECT_EQ(row.calls, Names(calls));
-        if (!calls.empty())
+        if (!calls.empty()) {
             EXPECT_EQ(row.points, Points(calls.back().path));
+        }
     }
 }
 
