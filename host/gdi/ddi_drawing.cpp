@@ -151,18 +151,18 @@ struct Target {
 OwnedBrush BrushFor(const Target& t, const LOGBRUSH& logical, std::shared_ptr<RealizationCache> cache,
                     COLORREF background)
 {
-    BrushSpec spec;
-    spec.solid = logical.lbStyle != BS_HATCHED;
-    spec.rgb = logical.lbColor & 0xFFFFFF;
-    spec.deviceColor = EncodeColor(t.palette, spec.rgb);
-    spec.hatch = static_cast<ULONG>(logical.lbHatch);
-    spec.background = background;
-    spec.devicePalette = t.palette;
-    spec.cache = std::move(cache);
-    spec.hdev = t.dc.pdev.hdev;
-    spec.target = t.so;
-    spec.realize = t.drv.realizeBrush;
-    return MakeBrush(std::move(spec));
+    BrushRequest request;
+    request.solid = logical.lbStyle != BS_HATCHED;
+    request.rgb = logical.lbColor & 0xFFFFFF;
+    request.deviceColor = EncodeColor(t.palette, request.rgb);
+    request.hatch = static_cast<ULONG>(logical.lbHatch);
+    request.background = background;
+    request.devicePalette = t.palette;
+    request.cache = std::move(cache);
+    request.hdev = t.dc.pdev.hdev;
+    request.target = t.so;
+    request.realize = t.drv.realizeBrush;
+    return MakeBrush(std::move(request));
 }
 
 enum class Answer { Done, Declined, Failed };

@@ -112,17 +112,17 @@ __attribute__((visibility("default"))) BRUSHOBJ* CreateBrushForTest(HBRUSH brush
     const std::optional<BrushObject> logical = BrushObjectOf(brush);
     if (!logical || logical->style == BS_NULL)
         return nullptr;
-    BrushSpec spec;
-    spec.solid = logical->style == BS_SOLID;
-    spec.devicePalette = DevicePalette(devicePalette);
-    spec.rgb = logical->color;
-    spec.deviceColor = EncodeColor(spec.devicePalette, logical->color);
-    spec.hatch = logical->hatch;
-    spec.background = background & 0xFFFFFF;
-    spec.target = target;
-    spec.hdev = target != nullptr ? target->hdev : nullptr;
-    spec.realize = realize;
-    EngineBrush* made = MakeBrush(std::move(spec)).release();  // no cache: each test brush realises anew
+    BrushRequest request;
+    request.solid = logical->style == BS_SOLID;
+    request.devicePalette = DevicePalette(devicePalette);
+    request.rgb = logical->color;
+    request.deviceColor = EncodeColor(request.devicePalette, logical->color);
+    request.hatch = logical->hatch;
+    request.background = background & 0xFFFFFF;
+    request.target = target;
+    request.hdev = target != nullptr ? target->hdev : nullptr;
+    request.realize = realize;
+    EngineBrush* made = MakeBrush(std::move(request)).release();  // no cache: each test brush realises anew
     return made != nullptr ? &HandOut(made)->bo : nullptr;
 }
 

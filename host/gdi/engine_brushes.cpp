@@ -124,18 +124,18 @@ void BrushDeleter::operator()(EngineBrush* brush) const
     delete brush;
 }
 
-OwnedBrush MakeBrush(BrushSpec spec)
+OwnedBrush MakeBrush(BrushRequest request)
 {
     OwnedBrush brush(new (std::nothrow) EngineBrush);
     if (brush == nullptr)
         return brush;
-    brush->spec = std::move(spec);
-    brush->bo.iSolidColor = brush->spec.solid ? brush->spec.deviceColor : 0xFFFFFFFF;
-    if (!brush->spec.solid && brush->spec.cache != nullptr)
-        brush->bo.pvRbrush = brush->spec.cache->Find(RealizationCache::Key{
-            brush->spec.hdev, brush->spec.target != nullptr ? brush->spec.target->hsurf : nullptr,
-            EncodeColor(brush->spec.devicePalette, brush->spec.rgb),
-            EncodeColor(brush->spec.devicePalette, brush->spec.background)});
+    brush->request = std::move(request);
+    brush->bo.iSolidColor = brush->request.solid ? brush->request.deviceColor : 0xFFFFFFFF;
+    if (!brush->request.solid && brush->request.cache != nullptr)
+        brush->bo.pvRbrush = brush->request.cache->Find(RealizationCache::Key{
+            brush->request.hdev, brush->request.target != nullptr ? brush->request.target->hsurf : nullptr,
+            EncodeColor(brush->request.devicePalette, brush->request.rgb),
+            EncodeColor(brush->request.devicePalette, brush->request.background)});
     std::lock_guard lock(g_brushLock);
     g_brushes.insert(brush.get());
     return brush;
@@ -173,25 +173,25 @@ WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo)
         return nullptr;
     if (pbo->pvRbrush != nullptr)
         return pbo->pvRbrush;
-    const host::internal::BrushSpec& spec = brush->spec;
-    if (spec.solid || brush->realizing || spec.realize == nullptr || spec.hatch >= HS_DDI_MAX)
+    const host::internal::BrushRequest& request = brush->request;
+    if (request.solid || brush->realizing || request.realize == nullptr || request.hatch >= HS_DDI_MAX)
         return nullptr;
     const host::internal::RealizationCache::Key key{
-        spec.hdev, spec.target != nullptr ? spec.target->hsurf : nullptr,
-        host::internal::EncodeColor(spec.devicePalette, spec.rgb),
-        host::internal::EncodeColor(spec.devicePalette, spec.background)};
+        request.hdev, request.target != nullptr ? request.target->hsurf : nullptr,
+        host::internal::EncodeColor(request.devicePalette, request.rgb),
+        host::internal::EncodeColor(request.devicePalette, request.background)};
     host::internal::PaletteDesc hatchColors;
     hatchColors.mode = PAL_INDEXED;
-    hatchColors.colors = {spec.rgb & 0xFFFFFF, spec.background & 0xFFFFFF};
-    host::internal::OwnedXlate xlate = host::internal::MakeXlate(hatchColors, spec.devicePalette);
+    hatchColors.colors = {request.rgb & 0xFFFFFF, request.background & 0xFFFFFF};
+    host::internal::OwnedXlate xlate = host::internal::MakeXlate(hatchColors, request.devicePalette);
     if (xlate == nullptr)
         return nullptr;
     // The realisation may keep the pattern and mask pointers: GDI's hatch surfaces live for the process.
-    auto* pattern = const_cast<SURFOBJ*>(&Hatches().pattern[spec.hatch].so);
-    auto* mask = const_cast<SURFOBJ*>(&Hatches().mask[spec.hatch].so);
+    auto* pattern = const_cast<SURFOBJ*>(&Hatches().pattern[request.hatch].so);
+    auto* mask = const_cast<SURFOBJ*>(&Hatches().mask[request.hatch].so);
     brush->realizing = true;
     host::internal::LogDdiCall("DrvRealizeBrush");
-    const BOOL realized = spec.realize(pbo, spec.target, pattern, mask, &xlate->xo, spec.hatch);
+    const BOOL realized = request.realize(pbo, request.target, pattern, mask, &xlate->xo, request.hatch);
     brush->realizing = false;
     if (!realized || realized == static_cast<BOOL>(DDI_ERROR) || brush->blocks.empty()) {
         brush->blocks.clear();
@@ -200,8 +200,8 @@ WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo)
     }
     std::unique_ptr<BYTE[]> block = TakeRealization(brush);
     brush->blocks.clear();
-    if (spec.cache != nullptr) {
-        pbo->pvRbrush = spec.cache->Keep(key, std::move(block));
+    if (request.cache != nullptr) {
+        pbo->pvRbrush = request.cache->Keep(key, std::move(block));
     } else {
         pbo->pvRbrush = block.get();
         brush->blocks.push_back(std::move(block));
@@ -213,7 +213,7 @@ WINHOSTAPI ULONG APIENTRY BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo)
 {
     HOST_FAULT_SITE("BRUSHOBJ_ulGetBrushColor");
     const EngineBrush* brush = host::internal::BrushOf(pbo);
-    if (brush == nullptr || !brush->spec.solid)
+    if (brush == nullptr || !brush->request.solid)
         return 0xFFFFFFFF;
-    return brush->spec.rgb & 0xFFFFFF;
+    return brush->request.rgb & 0xFFFFFF;
 }

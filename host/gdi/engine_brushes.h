@@ -31,7 +31,7 @@ private:
     std::vector<std::pair<Key, std::unique_ptr<BYTE[]>>> entries_;
 };
 
-struct BrushSpec {
+struct BrushRequest {
     bool solid = true;
     ULONG deviceColor = 0;       // solid: the colour in the device's palette
     COLORREF rgb = 0;            // the application's colour (the hatch's lines)
@@ -46,7 +46,7 @@ struct BrushSpec {
 
 struct EngineBrush {
     BRUSHOBJ bo{};
-    BrushSpec spec;
+    BrushRequest request;
     std::vector<std::unique_ptr<BYTE[]>> blocks;  // BRUSHOBJ_pvAllocRbrush memory not yet kept
     bool realizing = false;
 };
@@ -54,7 +54,7 @@ struct BrushDeleter {
     void operator()(EngineBrush* brush) const;
 };
 using OwnedBrush = std::unique_ptr<EngineBrush, BrushDeleter>;
-OwnedBrush MakeBrush(BrushSpec spec);
+OwnedBrush MakeBrush(BrushRequest request);
 EngineBrush* BrushOf(BRUSHOBJ* pbo);
 
 }  // namespace host::internal
