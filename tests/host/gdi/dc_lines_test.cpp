@@ -1,5 +1,6 @@
 // Lines on a printer DC reach the driver as GDI passes them: one DrvStrokePath per call, the
 // points in FIX, the pen's LINEATTRS and colour, the MIX of the ROP2, the clip of the drawing.
+#include "tests/support/path_text.h"
 #include "tests/support/standin_printer.h"
 
 #include <gtest/gtest.h>
@@ -9,26 +10,11 @@
 
 namespace {
 
+using path_text::Text;
+using path_text::Px;
+using path_text::kBegin;
+
 using ddi_standin::Call;
-
-std::string Text(const std::vector<host::PathBatch>& batches)
-{
-    std::string text;
-    for (const host::PathBatch& batch : batches) {
-        text += std::to_string(batch.flags) + ":";
-        for (const POINTFIX& p : batch.points)
-            text += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
-        text += "|";
-    }
-    return text;
-}
-
-POINTFIX Px(LONG x, LONG y)
-{
-    return POINTFIX{x * 16, y * 16};
-}
-
-constexpr FLONG kBegin = PD_BEGINSUBPATH | PD_RESETSTYLE;
 
 class DcLinesTest : public StandInPrinterTest {
 protected:

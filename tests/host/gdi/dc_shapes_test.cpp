@@ -1,6 +1,7 @@
 // Filled shapes and PatBlt on a printer DC: the closed figures GDI builds (rectangles without
 // their right and bottom edges, ellipses of four curves), which pen and brush they go with, the
 // fill mode, and PatBlt's rectangle, ROP4 and brush.
+#include "tests/support/path_text.h"
 #include "tests/support/standin_printer.h"
 
 #include <gtest/gtest.h>
@@ -10,26 +11,12 @@
 
 namespace {
 
+using path_text::Text;
+using path_text::Px;
+using path_text::kBegin;
+
 using ddi_standin::Call;
 
-std::string Text(const std::vector<host::PathBatch>& batches)
-{
-    std::string text;
-    for (const host::PathBatch& batch : batches) {
-        text += std::to_string(batch.flags) + ":";
-        for (const POINTFIX& p : batch.points)
-            text += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
-        text += "|";
-    }
-    return text;
-}
-
-POINTFIX Px(LONG x, LONG y)
-{
-    return POINTFIX{x * 16, y * 16};
-}
-
-constexpr FLONG kBegin = PD_BEGINSUBPATH | PD_RESETSTYLE;
 constexpr FLONG kClosed = kBegin | PD_ENDSUBPATH | PD_CLOSEFIGURE;
 
 class DcShapesTest : public StandInPrinterTest {

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/path_text.h"
+
 namespace {
+
+using path_text::Text;
+using path_text::kBegin;
 
 POINTFIX P(LONG x, LONG y)
 {
@@ -15,17 +20,6 @@ POINTFIX P(LONG x, LONG y)
 }
 
 // "flags:x,y x,y|..." for a readable failure.
-std::string Text(const std::vector<host::PathBatch>& batches)
-{
-    std::string text;
-    for (const host::PathBatch& batch : batches) {
-        text += std::to_string(batch.flags) + ":";
-        for (const POINTFIX& p : batch.points)
-            text += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
-        text += "|";
-    }
-    return text;
-}
 
 class EnginePathsTest : public ::testing::Test {
 protected:
@@ -50,8 +44,6 @@ protected:
     size_t liveBefore_ = 0;
     PATHOBJ* path_ = nullptr;
 };
-
-constexpr FLONG kBegin = PD_BEGINSUBPATH | PD_RESETSTYLE;
 
 struct SplitCase {
     ULONG limit;
