@@ -44,19 +44,24 @@ void CommonAppData(WCHAR* path)
         BoundedCopy(path, kPathChars, folder);
 }
 
-// The folder of a location code; per-user locations stay empty here.
-void LocationFolder(UINT location, const FileList& record, WCHAR* path)
+// The folder of a location code; per-user locations stay empty here. `driverFolder`
+// keeps the driver directory once the spooler has named it: one answer per file.
+void LocationFolder(UINT location, const FileList& record, WCHAR* driverFolder, WCHAR* path)
 {
     path[0] = 0;
     DWORD needed = 0;
     switch (static_cast<FileLocation>(location)) {
     case FileLocation::DriverDirectory: {
-        WCHAR folder[kPathChars] = {};   // 520 bytes
-        if (GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder), &needed)) {
+        if (driverFolder[0] == 0) {
+            WCHAR folder[kPathChars] = {};   // 520 bytes
+            if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder),
+                                            &needed))
+                break;
             folder[kPathChars - 1] = 0;
-            BoundedCopy(path, kPathChars, folder);
-            BoundedAppend(path, kPathChars, u"\\3");
+            BoundedCopy(driverFolder, kPathChars, folder);
+            BoundedAppend(driverFolder, kPathChars, u"\\3");
         }
+        BoundedCopy(path, kPathChars, driverFolder);
         break;
     }
     case FileLocation::SystemDirectory: {
@@ -182,7 +187,7 @@ void FileListReader::FinishFile()
     entry.kind = currentKind_;
     entry.location = currentLocation_;
     BoundedCopy(entry.name, static_cast<int>(std::size(entry.name)), Text());
-    LocationFolder(currentLocation_, *current_, entry.path);
+    LocationFolder(currentLocation_, *current_, driverFolder_, entry.path);
     BoundedAppend(entry.path, kPathChars, u"\\");
     BoundedAppend(entry.path, kPathChars, entry.name);
     ++fileIndex_;

@@ -36,6 +36,7 @@ private:
     // Not reset per element: a File without the attribute takes the last value read.
     UINT currentKind_ = 0;
     UINT currentLocation_ = 0;
+    WCHAR driverFolder_[260] = {};   // "" until the spooler has named it
 };
 
 // Bounded wide-string helpers of the path building: the buffer keeps at most

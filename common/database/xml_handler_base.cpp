@@ -39,7 +39,7 @@ void CopyCountedText(WCHAR* buffer, int capacity, const WCHAR* text, int count)
     buffer[copied] = 0;
 }
 
-XmlHandlerBase::XmlHandlerBase() : elementCodes_{}, depth_(0), text_{}
+XmlHandlerBase::XmlHandlerBase() : elementCodes_{}, depth_(0), textChars_(0), text_{}
 {
 }
 
@@ -159,7 +159,8 @@ DWORD XmlHandlerBase::LookupName(const XmlName* table, int count, const WCHAR* n
     if (name == nullptr || nameChars < 0)
         return 0;
     for (int i = 0; i < count; ++i)
-        if (table[i].length == nameChars && std::equal(table[i].name, table[i].name + nameChars, name))
+        if (table[i].length == nameChars && (nameChars == 0 || table[i].name[0] == name[0]) &&
+            std::equal(table[i].name, table[i].name + nameChars, name))
             return table[i].code;
     return 0;
 }
@@ -173,6 +174,7 @@ HRESULT XmlHandlerBase::ReadStartElement(const WCHAR* localName, int localNameCh
     if (depth_ < kXmlMaxDepth)
         elementCodes_[depth_++] = code;
     text_[0] = 0;
+    textChars_ = 0;
     ResetAttributes();
 
     int attributeCount = 0;
@@ -213,15 +215,14 @@ void XmlHandlerBase::AppendText(const WCHAR* chars, int count)
 {
     if (chars == nullptr || count <= 0)
         return;
-    int length = 0;
-    while (text_[length] != 0)
-        ++length;
+    const int length = textChars_;
     int room = kXmlTextChars - 1 - length;
     int taken = std::min(count, room);
     if (taken <= 0)
         return;
     std::copy(chars, chars + taken, text_ + length);
     text_[length + taken] = 0;
+    textChars_ = length + taken;
 }
 
 HRESULT STDMETHODCALLTYPE XmlTableReader::startElement(const WCHAR*, int, const WCHAR* pwchLocalName, int cchLocalName,

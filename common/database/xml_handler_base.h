@@ -87,6 +87,7 @@ private:
     int depth_;
     bool outOfMemory_ = false;
     DWORD startingCode_ = 0;
+    int textChars_;   // of text_, kept so that each piece of text is appended without a scan
     WCHAR text_[kXmlTextChars];
 };
 

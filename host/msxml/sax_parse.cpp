@@ -8,6 +8,8 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -51,6 +53,37 @@ public:
     }
 };
 
+// Names (elements, attributes, prefixes, URIs) come from libxml2's dictionary: one
+// pointer per distinct name for the whole parse. Each is converted once and kept by
+// pointer; a hit is checked against its bytes, so a reused address is never trusted.
+class NameCache {
+public:
+    const std::u16string& Get(const xmlChar* name)
+    {
+        if (name == nullptr || *name == 0)
+            return empty_;
+        // The dictionary packs names a few bytes apart: every address bit counts.
+        const uint64_t address = reinterpret_cast<std::uintptr_t>(name);
+        Entry& entry = entries_[(address * 0x9E3779B97F4A7C15ull) >> 56];
+        if (entry.key != name || std::strcmp(entry.utf8.c_str(), reinterpret_cast<const char*>(name)) != 0) {
+            entry.key = name;
+            entry.utf8.assign(reinterpret_cast<const char*>(name));
+            entry.text.clear();
+            AppendUtf16OfUtf8(entry.utf8, entry.text);
+        }
+        return entry.text;
+    }
+
+private:
+    struct Entry {
+        const xmlChar* key = nullptr;
+        std::string utf8;
+        std::u16string text;
+    };
+    std::array<Entry, 256> entries_;
+    std::u16string empty_;
+};
+
 struct Session {
     ISAXContentHandler* handler = nullptr;
     HRESULT result = S_OK;          // the first failing callback's
@@ -63,6 +96,7 @@ struct Session {
     std::vector<std::vector<std::u16string>> prefixes;  // per open element, the prefixes it declared
     std::u16string uri, localName, qName, text;         // scratch, reused
     std::string decoded;
+    NameCache names;
 };
 
 xmlParserCtxtPtr ContextOf(void* ctx)
@@ -117,14 +151,24 @@ void SetText(std::u16string& out, const xmlChar* text)
 }
 
 // The qualified name from the local name already converted: "prefix:local", or the local name.
-void SetQualifiedName(std::u16string& out, const xmlChar* prefix, const std::u16string& localName)
+void SetQualifiedName(Session& session, std::u16string& out, const xmlChar* prefix, const std::u16string& localName)
 {
-    out.clear();
-    if (prefix != nullptr) {
-        AppendUtf16OfUtf8(View(prefix), out);
-        out += u':';
+    if (prefix == nullptr) {
+        out = localName;
+        return;
     }
+    out = session.names.Get(prefix);
+    out += u':';
     out += localName;
+}
+
+// The qualified name to hand over: the local name itself when there is no prefix.
+const std::u16string& QualifiedName(Session& session, const xmlChar* prefix, const std::u16string& localName)
+{
+    if (prefix == nullptr)
+        return localName;
+    SetQualifiedName(session, session.qName, prefix, localName);
+    return session.qName;
 }
 
 int Length(const std::u16string& text)
@@ -159,9 +203,9 @@ bool ConvertAttributes(Session& session, xmlDocPtr document, int count, const xm
     for (int i = 0; i < count; ++i) {
         const xmlChar** fields = attributes + 5 * i;  // local name, prefix, URI, value, value end
         SaxAttributes::Attribute& item = items[static_cast<size_t>(i)];
-        SetText(item.localName, fields[0]);
-        SetQualifiedName(item.qName, fields[1], item.localName);
-        SetText(item.uri, fields[2]);
+        item.localName = session.names.Get(fields[0]);
+        SetQualifiedName(session, item.qName, fields[1], item.localName);
+        item.uri = session.names.Get(fields[2]);
         std::string_view value(reinterpret_cast<const char*>(fields[3]), static_cast<size_t>(fields[4] - fields[3]));
         item.value.clear();
         if (value.find('&') == std::string_view::npos) {
@@ -190,8 +234,8 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         std::vector<std::u16string>& declared = session.prefixes.emplace_back();
         for (int i = 0; i < nb_namespaces; ++i) {
             std::u16string& declaredPrefix = declared.emplace_back();
-            SetText(declaredPrefix, namespaces[2 * i]);
-            SetText(session.uri, namespaces[2 * i + 1]);
+            declaredPrefix = session.names.Get(namespaces[2 * i]);
+            session.uri = session.names.Get(namespaces[2 * i + 1]);
             HRESULT hr = session.handler->startPrefixMapping(declaredPrefix.c_str(), Length(declaredPrefix),
                                                              session.uri.c_str(), Length(session.uri));
             if (FAILED(hr))
@@ -201,11 +245,11 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
             session.refused = true;
             return S_OK;
         }
-        SetText(session.uri, URI);
-        SetText(session.localName, localname);
-        SetQualifiedName(session.qName, prefix, session.localName);
+        session.uri = session.names.Get(URI);
+        session.localName = session.names.Get(localname);
+        const std::u16string& qName = QualifiedName(session, prefix, session.localName);
         return session.handler->startElement(session.uri.c_str(), Length(session.uri), session.localName.c_str(),
-                                             Length(session.localName), session.qName.c_str(), Length(session.qName),
+                                             Length(session.localName), qName.c_str(), Length(qName),
                                              &session.attributes);
     });
 }
@@ -214,12 +258,11 @@ void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
 {
     --SessionOf(ctx).depth;
     Deliver(ctx, [&](Session& session) {
-        SetText(session.uri, URI);
-        SetText(session.localName, localname);
-        SetQualifiedName(session.qName, prefix, session.localName);
+        session.uri = session.names.Get(URI);
+        session.localName = session.names.Get(localname);
+        const std::u16string& qName = QualifiedName(session, prefix, session.localName);
         HRESULT hr = session.handler->endElement(session.uri.c_str(), Length(session.uri), session.localName.c_str(),
-                                                 Length(session.localName), session.qName.c_str(),
-                                                 Length(session.qName));
+                                                 Length(session.localName), qName.c_str(), Length(qName));
         if (FAILED(hr) || session.prefixes.empty())
             return hr;
         std::vector<std::u16string> declared = std::move(session.prefixes.back());
@@ -355,11 +398,15 @@ HRESULT ParseSaxDocument(std::string_view bytes, ISAXContentHandler* handler)
     Session session;
     session.handler = handler;
     session.pieceChars = static_cast<size_t>(std::max(XmlTextPieceChars(), 0));
-    // The first four bytes let libxml2 see a BOM or the declaration's encoding.
-    int head = static_cast<int>(std::min<size_t>(bytes.size(), 4));
-    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&sax, nullptr, bytes.data(), head, nullptr);
+    if (bytes.empty())
+        return E_FAIL;   // no document (libxml2 makes no context for it)
+    // One whole buffer: libxml2's pull parser, which detects the encoding from a BOM or
+    // the declaration as the push parser does, with less bookkeeping per token.
+    xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
     if (context == nullptr)
         return E_OUTOFMEMORY;
+    *context->sax = sax;   // the context's own copy, which its options may change
+    context->userData = context;
     xmlCtxtUseOptions(context, kParseOptions);
     // Process-wide libxml2 defaults that someone else may have changed must not apply here.
     context->replaceEntities = 0;
@@ -368,7 +415,7 @@ HRESULT ParseSaxDocument(std::string_view bytes, ISAXContentHandler* handler)
     context->_private = &session;
     session.locator.context = context;
 
-    int status = xmlParseChunk(context, bytes.data() + head, static_cast<int>(bytes.size()) - head, 1);
+    int status = xmlParseDocument(context);
     bool wellFormed = status == 0 && context->wellFormed != 0 && context->nsWellFormed != 0;
     if (context->myDoc != nullptr)
         xmlFreeDoc(context->myDoc);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <memory>
 #include <new>
 
 #include "host/base/fault_site.h"
@@ -76,27 +77,27 @@ HRESULT LocalPathOfUrl(std::u16string_view url, std::u16string* path)
 // The whole file, counted as parsed once it is open.
 HRESULT ReadDocument(const std::u16string& path, std::string* bytes)
 {
+    std::unique_ptr<char[]> piece(new char[kReadChunk]);   // before the file is open: a throw leaks nothing
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return HRESULT_FROM_WIN32(GetLastError());
     CountXmlParse(FileNameOf(path));
     HRESULT hr = S_OK;
+    // Appended piece by piece: the string grows geometrically and nothing is zeroed first.
     for (;;) {
-        size_t used = bytes->size();
-        if (used > static_cast<size_t>(INT_MAX) - kReadChunk) {
+        if (bytes->size() > static_cast<size_t>(INT_MAX) - kReadChunk) {
             hr = E_OUTOFMEMORY;
             break;
         }
-        bytes->resize(used + kReadChunk);
         DWORD read = 0;
-        if (!ReadFile(file, bytes->data() + used, kReadChunk, &read, nullptr)) {
+        if (!ReadFile(file, piece.get(), kReadChunk, &read, nullptr)) {
             hr = HRESULT_FROM_WIN32(GetLastError());
             break;
         }
-        bytes->resize(used + read);
         if (read == 0)
             break;
+        bytes->append(piece.get(), read);
     }
     CloseHandle(file);
     return hr;
