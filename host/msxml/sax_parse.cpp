@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <mutex>
 
 #include "host/msxml/sax_reader.h"
@@ -65,7 +66,7 @@ public:
         // The dictionary packs names a few bytes apart: every address bit counts.
         const uint64_t address = reinterpret_cast<std::uintptr_t>(name);
         Entry& entry = entries_[(address * 0x9E3779B97F4A7C15ull) >> 56];
-        if (entry.key != name || std::strcmp(entry.utf8.c_str(), reinterpret_cast<const char*>(name)) != 0) {
+        if (entry.key != name || !SameBytes(entry.utf8, name)) {
             entry.key = name;
             entry.utf8.assign(reinterpret_cast<const char*>(name));
             entry.text.clear();
@@ -75,6 +76,16 @@ public:
     }
 
 private:
+    // The kept bytes against a NUL-terminated name; names are short, so no library call.
+    static bool SameBytes(const std::string& kept, const xmlChar* name)
+    {
+        const size_t length = kept.size();
+        for (size_t i = 0; i < length; ++i)
+            if (static_cast<unsigned char>(kept[i]) != name[i])
+                return false;
+        return name[length] == 0;
+    }
+
     struct Entry {
         const xmlChar* key = nullptr;
         std::string utf8;
@@ -93,7 +104,8 @@ struct Session {
     unsigned depth = 0;             // open elements, entity content included
     SaxAttributes attributes;
     Locator locator;
-    std::vector<std::vector<std::u16string>> prefixes;  // per open element, the prefixes it declared
+    std::vector<std::u16string> prefixes;  // the prefixes the open elements declared, in order
+    std::vector<unsigned> declaredCounts;  // per open element, how many of them are its own
     std::u16string uri, localName, qName, text;         // scratch, reused
     std::string decoded;
     NameCache names;
@@ -162,14 +174,28 @@ void SetQualifiedName(Session& session, std::u16string& out, const xmlChar* pref
     out += localName;
 }
 
-// The qualified name to hand over: the local name itself when there is no prefix.
-const std::u16string& QualifiedName(Session& session, const xmlChar* prefix, const std::u16string& localName)
-{
-    if (prefix == nullptr)
-        return localName;
-    SetQualifiedName(session, session.qName, prefix, localName);
-    return session.qName;
-}
+// An element's names as handed over. The common case (no namespace, no prefix) uses
+// the cached text itself; otherwise each is copied before the next lookup, which could
+// reuse its cache entry.
+struct ElementNames {
+    ElementNames(Session& session, const xmlChar* localname, const xmlChar* prefix, const xmlChar* URI)
+        : uri(URI == nullptr ? session.names.Get(nullptr) : (session.uri = session.names.Get(URI))),
+          localName(prefix == nullptr ? session.names.Get(localname)
+                                      : (session.localName = session.names.Get(localname))),
+          qName(prefix == nullptr ? localName : QualifiedName(session, prefix, localName))
+    {
+    }
+    const std::u16string& uri;
+    const std::u16string& localName;
+    const std::u16string& qName;
+
+private:
+    static const std::u16string& QualifiedName(Session& session, const xmlChar* prefix, const std::u16string& local)
+    {
+        SetQualifiedName(session, session.qName, prefix, local);
+        return session.qName;
+    }
+};
 
 int Length(const std::u16string& text)
 {
@@ -231,10 +257,10 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         return;
     }
     Deliver(ctx, [&](Session& session) {
-        std::vector<std::u16string>& declared = session.prefixes.emplace_back();
+        unsigned& declared = session.declaredCounts.emplace_back(0);
         for (int i = 0; i < nb_namespaces; ++i) {
-            std::u16string& declaredPrefix = declared.emplace_back();
-            declaredPrefix = session.names.Get(namespaces[2 * i]);
+            const std::u16string& declaredPrefix = session.prefixes.emplace_back(session.names.Get(namespaces[2 * i]));
+            ++declared;
             session.uri = session.names.Get(namespaces[2 * i + 1]);
             HRESULT hr = session.handler->startPrefixMapping(declaredPrefix.c_str(), Length(declaredPrefix),
                                                              session.uri.c_str(), Length(session.uri));
@@ -245,11 +271,9 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
             session.refused = true;
             return S_OK;
         }
-        session.uri = session.names.Get(URI);
-        session.localName = session.names.Get(localname);
-        const std::u16string& qName = QualifiedName(session, prefix, session.localName);
-        return session.handler->startElement(session.uri.c_str(), Length(session.uri), session.localName.c_str(),
-                                             Length(session.localName), qName.c_str(), Length(qName),
+        ElementNames names(session, localname, prefix, URI);
+        return session.handler->startElement(names.uri.c_str(), Length(names.uri), names.localName.c_str(),
+                                             Length(names.localName), names.qName.c_str(), Length(names.qName),
                                              &session.attributes);
     });
 }
@@ -258,16 +282,20 @@ void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
 {
     --SessionOf(ctx).depth;
     Deliver(ctx, [&](Session& session) {
-        session.uri = session.names.Get(URI);
-        session.localName = session.names.Get(localname);
-        const std::u16string& qName = QualifiedName(session, prefix, session.localName);
-        HRESULT hr = session.handler->endElement(session.uri.c_str(), Length(session.uri), session.localName.c_str(),
-                                                 Length(session.localName), qName.c_str(), Length(qName));
-        if (FAILED(hr) || session.prefixes.empty())
+        ElementNames names(session, localname, prefix, URI);
+        HRESULT hr = session.handler->endElement(names.uri.c_str(), Length(names.uri), names.localName.c_str(),
+                                                 Length(names.localName), names.qName.c_str(), Length(names.qName));
+        if (FAILED(hr) || session.declaredCounts.empty())
             return hr;
-        std::vector<std::u16string> declared = std::move(session.prefixes.back());
-        session.prefixes.pop_back();
-        for (const std::u16string& declaredPrefix : declared) {
+        const unsigned declared = session.declaredCounts.back();
+        session.declaredCounts.pop_back();
+        if (declared == 0)
+            return S_OK;
+        // Taken off the stack first, so that a failing call leaves it as a finished element would.
+        std::vector<std::u16string> own(std::make_move_iterator(session.prefixes.end() - declared),
+                                        std::make_move_iterator(session.prefixes.end()));
+        session.prefixes.resize(session.prefixes.size() - declared);
+        for (const std::u16string& declaredPrefix : own) {
             hr = session.handler->endPrefixMapping(declaredPrefix.c_str(), Length(declaredPrefix));
             if (FAILED(hr))
                 return hr;

@@ -82,9 +82,23 @@ bool Decode(xmlDocPtr document, std::string_view value, int depth, std::string& 
 
 }  // namespace
 
+// The ASCII run at the start is widened in place (definition files are ASCII
+// throughout); the codec takes over from the first byte that is not.
 void AppendUtf16OfUtf8(std::string_view utf8, std::u16string& out)
 {
-    DecodeUtf8(utf8, false, out);
+    const size_t start = out.size();
+    out.resize(start + utf8.size());
+    char16_t* write = out.data() + start;
+    const auto* read = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t done = 0;
+    while (done < utf8.size() && read[done] < 0x80) {
+        write[done] = read[done];
+        ++done;
+    }
+    if (done == utf8.size())
+        return;
+    out.resize(start + done);
+    DecodeUtf8(utf8.substr(done), false, out);
 }
 
 bool DecodeAttributeValue(xmlDocPtr document, std::string_view value, std::string& out)
