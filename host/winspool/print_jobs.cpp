@@ -6,6 +6,7 @@
 #include "host/winspool/print_jobs.h"
 #include "host/winspool/printer_table.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -18,10 +19,44 @@
 namespace host::internal {
 namespace {
 
+// The bytes of a job in fixed blocks, each reserved whole when it is started: a write is
+// one copy, and nothing already taken is ever moved again however long the job grows.
+class ByteBlocks {
+public:
+    void Append(const BYTE* data, size_t length)
+    {
+        while (length > 0) {
+            if (blocks_.empty() || blocks_.back().size() == kBlockBytes) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(kBlockBytes);
+            }
+            std::vector<BYTE>& last = blocks_.back();
+            const size_t taken = std::min(length, kBlockBytes - last.size());
+            last.insert(last.end(), data, data + taken);
+            data += taken;
+            length -= taken;
+        }
+    }
+
+    std::vector<BYTE> Joined() const
+    {
+        std::vector<BYTE> bytes;
+        bytes.reserve(blocks_.size() * kBlockBytes);
+        for (const std::vector<BYTE>& block : blocks_)
+            bytes.insert(bytes.end(), block.begin(), block.end());
+        return bytes;
+    }
+
+private:
+    static constexpr size_t kBlockBytes = size_t{64} << 10;   // below malloc's mmap threshold: reused, not mapped
+    std::vector<std::vector<BYTE>> blocks_;
+};
+
 struct JobRecord {
     std::string sandboxRoot;
     HANDLE handle = nullptr;   // the handle it was started on
-    PrintJob job{};
+    PrintJob job{};             // its bytes are kept in `bytes` and joined when the job is read
+    ByteBlocks bytes;
     std::u16string datatype;
     std::u16string machineName;
     std::u16string userName;
@@ -136,8 +171,8 @@ void NamesOfSubmitter(std::u16string* machine, std::u16string* user)
 template <typename Change>
 BOOL ChangeOpenJob(HANDLE hPrinter, bool evenCancelled, Change change)
 {
-    PrinterHandle entry;
-    if (!PrinterOfHandle(hPrinter, &entry)) {
+    if (!IsPrinterHandle(hPrinter)) {   // as PrinterOfHandle, without a copy of the entry per write
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     std::lock_guard lock(g_jobLock);
@@ -294,7 +329,7 @@ WINHOSTAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, L
             return FALSE;
         }
         const auto* bytes = static_cast<const BYTE*>(pBuf);
-        record.job.bytes.insert(record.job.bytes.end(), bytes, bytes + cbBuf);
+        record.bytes.Append(bytes, cbBuf);
         record.job.writes.push_back(cbBuf);
         *pcWritten = cbBuf;
         return TRUE;
@@ -409,6 +444,7 @@ __attribute__((visibility("default"))) std::vector<PrintJob> PrintJobs()
     for (const internal::JobRecord& record : internal::g_jobs) {
         if (record.sandboxRoot == root) {
             jobs.push_back(record.job);
+            jobs.back().bytes = record.bytes.Joined();
         }
     }
     return jobs;

@@ -63,6 +63,13 @@ bool LookupPrinterHandle(HANDLE handle, PrinterHandle* entry)
     return true;
 }
 
+bool IsPrinterHandle(HANDLE handle)
+{
+    std::lock_guard lock(g_handleLock);
+    const PrinterHandle* found = g_handles.Find(handle);
+    return found != nullptr && found->printer != nullptr;
+}
+
 bool ClosePrinterHandle(HANDLE handle)
 {
     std::optional<PrinterHandle> released;  // dropped outside the lock

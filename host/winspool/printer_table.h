@@ -28,6 +28,8 @@ bool HandleMayAdminister(const PrinterHandle& entry);
 HANDLE OpenPrinterHandle(PrinterHandle entry);
 // False for a handle that is not open.
 bool LookupPrinterHandle(HANDLE handle, PrinterHandle* entry);
+// True for an open handle of a printer (not the server), without copying its entry.
+bool IsPrinterHandle(HANDLE handle);
 bool ClosePrinterHandle(HANDLE handle);
 
 }  // namespace host::internal

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <type_traits>
 
 #include "common/devmode/devmode_holder.h"
 #include "common/services/memory.h"
@@ -328,6 +329,32 @@ void StorePassword(PDEV* pdev, InitForm form, const char* password, DWORD length
     WipeSecret(sealed, sizeof(sealed));
 }
 
+// A short piece copied inline with fixed-size moves (two overlapping ones per size
+// class); the command writers' pieces are mostly a few bytes, where a library call
+// costs more than the copy. Longer pieces go to memcpy.
+inline void CopyPiece(BYTE* to, const BYTE* from, DWORD length)
+{
+    auto pair = [&](auto size) {
+        std::memcpy(to, from, size);
+        std::memcpy(to + length - size, from + length - size, size);
+    };
+    if (length > 64) {
+        std::memcpy(to, from, length);
+    } else if (length >= 32) {
+        pair(std::integral_constant<size_t, 32>{});
+    } else if (length >= 16) {
+        pair(std::integral_constant<size_t, 16>{});
+    } else if (length >= 8) {
+        pair(std::integral_constant<size_t, 8>{});
+    } else if (length >= 4) {
+        pair(std::integral_constant<size_t, 4>{});
+    } else if (length > 0) {
+        to[0] = from[0];
+        to[length / 2] = from[length / 2];
+        to[length - 1] = from[length - 1];
+    }
+}
+
 // WriteSpool's every case: the checks, a block handed over, the secure stream. Out of
 // line, so that the common path saves no registers.
 [[gnu::noinline]] BOOL WriteSpoolFully(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted)
@@ -376,7 +403,7 @@ BOOL WriteSpool(PDEV* pdev, const BYTE* data, DWORD length, DWORD* accepted)
             spool.fill += length;
             pdev->output.switchMark = 0;
             *accepted = length;
-            std::memcpy(at, data, length);   // last, so that nothing is kept across the call
+            CopyPiece(at, data, length);   // last, so that little is kept across the copy
             return TRUE;
         }
     }

@@ -23,7 +23,19 @@ struct BlockCase {
     DWORD left;                        // fill afterwards
 };
 
+// 1, 2, ... n: every short piece length the inline copy tells apart, `times` over.
+std::vector<DWORD> EveryLengthUpTo(DWORD n, int times)
+{
+    std::vector<DWORD> lengths;
+    for (int t = 0; t < times; ++t)
+        for (DWORD length = 1; length <= n; ++length)
+            lengths.push_back(length);
+    return lengths;
+}
+
 const BlockCase kBlockCases[] = {
+    {"every length 1 to 70", EveryLengthUpTo(70, 1), {}, 2485},
+    {"every length 1 to 70, twice across a block", EveryLengthUpTo(70, 2), {4096}, 874},
     {"4095 then 1", {4095, 1}, {4096}, 0},
     {"10000 at once", {10000}, {4096, 4096}, 1808},
     {"exactly one block", {4096}, {4096}, 0},
