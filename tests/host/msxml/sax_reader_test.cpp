@@ -179,6 +179,23 @@ TEST_F(SaxReader, AMalformedDocumentFailsWithoutEndDocument)
     }
 }
 
+// Each element's own declarations end with it, in declaration order, after its end tag;
+// those of its parent stay until the parent ends.
+TEST_F(SaxReader, NestedPrefixDeclarationsEndWithTheirElement)
+{
+    WriteSandboxFile(kPath, "<a xmlns:x=\"urn:x\"><b xmlns:y=\"urn:y\" xmlns:z=\"urn:z\"/><x:c/></a>");
+    RecordingHandler handler;
+    EXPECT_EQ(S_OK, Parse(kPath, handler));
+    const std::vector<std::string> expected = {
+        "locator",          "startDocument",
+        "prefix(x=urn:x)",  "start(|a|a)",
+        "prefix(y=urn:y)",  "prefix(z=urn:z)",  "start(|b|b)", "end(|b|b)", "endprefix(y)", "endprefix(z)",
+        "start(urn:x|c|x:c)", "end(urn:x|c|x:c)",
+        "end(|a|a)",        "endprefix(x)",     "endDocument",
+    };
+    EXPECT_EQ(expected, handler.events);
+}
+
 TEST_F(SaxReader, ExternalEntitiesAndDtdsAreNeverRead)
 {
     WriteSandboxFile(u"C:\\Data\\secret.txt", "SECRET");
