@@ -15,7 +15,16 @@ enum class PrinterInfoId : UINT {
     ControllerVariant = 24,  // driven through an outside print controller: its header lines, HP-GL/2 text only
     ValidationCode = 25,  // validation-code printer
     JobStorageStandard = 30,  // job storage without the storage device option
+    PixelRowPackBits = 31,  // 16- to 32-bit images: PackBits over 3-byte pixels (ESC/b5M)
     TrayBits = 36,  // tray bits of the INTRAY size lines (one Int or a list); 32768: the effective source
+    // Render algorithms (ESC*t#J) of the PCL palettes 0, 2, 3, 4, 1, 5 and 6.
+    RenderAlgorithmPalette0 = 37,
+    RenderAlgorithmPalette2 = 38,
+    RenderAlgorithmPalette3 = 39,
+    RenderAlgorithmPalette4 = 40,
+    RenderAlgorithmPalette1 = 41,
+    RenderAlgorithmPalette5 = 42,
+    RenderAlgorithmPalette6 = 43,
     PaperDpi = 44,  // dots per inch of the paper table
     EngineVariant = 48,  // engine and finisher variant 1..8 (feed orientation, booklet finisher); others: ECONOMODE
     ContinuousGapDivisor = 55,  // divisor of the continuous-paper gap

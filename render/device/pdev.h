@@ -145,6 +145,7 @@ struct PDEV {
     // --- copies and image work
     DWORD copies;                       // from dmCopies
     DWORD imageWords[4];
+    DWORD imagePaletteLoaded;           // an 8-bit image palette is loaded; not reset with the output state
 
     // --- device fonts
     DeviceFontTable* fontTable;         // owned, with its records and metrics blocks

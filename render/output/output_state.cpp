@@ -15,7 +15,12 @@ void ResetOutputState(OutputState* state)
     state->sourceTransparency = -1;
     state->patternTransparency = -1;
     state->pattern = -1;
-    state->userPattern = 6;
+    state->userPattern = -1;
+    state->brushKind = 6;
+    state->destinationHeight = 0xFFFFFFFF;
+    state->destinationWidth = 0xFFFFFFFF;
+    state->printDirection = -1;
+    state->fontId = -1;
     state->palette = -1;
     state->foreground = -1;
     state->solidColor = 0xFFFFFF;

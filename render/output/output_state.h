@@ -43,7 +43,10 @@ struct OutputState {
     LONG sourceTransparency;      // -1 unknown
     LONG patternTransparency;     // -1 unknown
     LONG pattern;                 // -1 unknown
-    LONG userPattern;             // 6
+    LONG userPattern;             // id of the last user pattern (grey level or 256); -1 unknown
+    LONG brushKind;               // iHatch of the last downloaded brush; 6: none
+    DWORD brushColors[2];         // its two colours
+    DWORD brushPattern;           // its pattern number; 0 none
     LONG palette;                 // -1 unknown
     LONG foreground;              // -1 unknown
     DWORD solidColor;             // 0xFFFFFF
@@ -56,6 +59,13 @@ struct OutputState {
     LONG rotation;                // -1 unknown
     LONG rasterWidth;             // -1 unknown
     LONG rasterHeight;            // -1 unknown
+    // PCL writer caches (pcl_writers.h; pattern, palette, foreground and the raster size above).
+    DWORD destinationHeight;      // last ESC*t#V / #H, tenths of a decipoint; -1 unknown
+    DWORD destinationWidth;
+    LONG printDirection;          // last ESC&a#P; -1 unknown
+    LONG fontId;                  // last ESC*c#D; -1 unknown
+    DWORD imageCode;              // last configure-image-data code and pixel encoding
+    DWORD pixelEncoding;
     // HP-GL/2 writer caches (lineCap, lineJoin, inputWindow and rotation above belong to them).
     DWORD mergeControl;           // last MC1 value; 0
     DWORD penWidth;               // last PW: float bits (geometric) or an integer (cosmetic)
@@ -79,6 +89,10 @@ struct OutputState {
     // switch they wrote (0: none), cleared by every other write and every hand-over.
     DWORD switchMark;
     DWORD switchLanguage;         // the language that switch went to
+    // Raster rows in adaptive compression (adaptive_rows.h, pcl_writers.h).
+    DWORD pendingRowRecord;       // duplicate rows of an image not yet written
+    DWORD pendingEmptyRows;       // band rows: empty rows not yet written
+    DWORD pendingDuplicateRows;   // band rows: duplicate rows not yet written
 };
 
 // The page-flow group of the vector path: counters and sheet state of one document.
