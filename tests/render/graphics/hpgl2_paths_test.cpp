@@ -23,6 +23,13 @@ namespace {
 const std::string kResetWindow = "IW0,0,4760,6816";
 const std::string kThinPen = "PW0.039";
 const std::string kCopyPen = "MC1,240";
+const std::string kToPcl = "\x1b%0A";
+const std::string kToHpgl2 = "\x1b%0B";
+// The 8 x 8 test brushes as user pattern 256: colour format 21, 300 dpi; all clear, or all
+// set where the mask leaves the pattern out.
+const std::string kPatternHeader = std::string("\x1b*c256G\x1b*c20W\x15\x00\x01\x00\x00\x08\x00\x08\x01,\x01,", 25);
+const std::string kBlankPattern = kPatternHeader + std::string(8, '\x00');
+const std::string kMaskPattern = kPatternHeader + std::string(8, '\xFF');
 const MIX kCopy = OpaqueMix(R2_COPYPEN);
 
 class Hpgl2PathsTest : public LivePdevTest {
@@ -40,6 +47,11 @@ protected:
         ASSERT_EQ(4760, pdev_->flow.frameExtent.cx);
         ASSERT_EQ(6816, pdev_->flow.frameExtent.cy);
         ASSERT_EQ(600, pdev_->devmode->dmYResolution);
+        // The object palette in force, as the page's first object leaves it (its bytes:
+        // PclWritersTest), so that each case shows its own commands.
+        pdev_->output.palette = 5;
+        pdev_->output.penColors[5][0] = 0xFFFFFF;
+        pdev_->output.penColors[5][1] = 0;
     }
     void TearDown() override
     {
@@ -204,7 +216,8 @@ TEST_F(Hpgl2PathsTest, TransparentFillsLeaveTheBackgroundAlone)
         {"pen over nothing", SolidBrush(0), R2_COPYPEN | R2_NOP << 8, "MC1,240FT1TRFP0TR0"},
         {"mask pen over nothing", SolidBrush(0), R2_MASKPEN | R2_NOP << 8, "MC1,160FT1TRFP0TR0"},
         {"merge pen over nothing", SolidBrush(0), R2_MERGEPEN | R2_NOP << 8, "MC1,250FT1TRFP0TR0"},
-        {"an opaque pattern", PatternBrush(plain), kCopy, "MC1,240FT22,256FP0"},
+        {"an opaque pattern", PatternBrush(plain), kCopy,
+         "MC1,240PC0,0,0,0PC1,255,255,255" + kToPcl + kBlankPattern + kToHpgl2 + "FT22,256FP0"},
         {"a transparent pattern", PatternBrush(plain), R2_COPYPEN | R2_NOP << 8, "MC1,240FT22,256TRFP0TR0"},
         // The mask goes first, then the pattern over it.
         {"a transparent masked pattern", PatternBrush(masked), R2_COPYPEN | R2_NOP << 8,
@@ -307,7 +320,8 @@ TEST_F(Hpgl2PathsTest, RegionRectanglesFillUnderThePageRotation)
     // A transparent masked pattern: the mask as the fill type, in transparency mode.
     std::vector<BYTE> masked = PatternBrushRecord(8, 8, true, pso_);
     BRUSHOBJ pattern = PatternBrush(masked);
-    EXPECT_STREAM("IW0,6746,70,6816FT22,256TRPU0,6816RR20,-20PU40,6776RR20,-20TR0",
+    EXPECT_STREAM("IW0,6746,70,6816PC0,0,0,0PC1,255,255,255" + kToPcl + kMaskPattern + kToHpgl2 +
+                      "FT22,256TRPU0,6816RR20,-20PU40,6776RR20,-20TR0",
                   Drawn([&] {
                       return FillClipRects(pso_, &target, complex, rect, &pattern, &origin,
                                            R2_COPYPEN | R2_NOP << 8);
@@ -338,7 +352,7 @@ TEST_F(Hpgl2PathsTest, BlackOverprintsGraphicsWhenAsked)
     EXPECT_STREAM("MC1,168" + kResetWindow + kThinPen + "PU10,6806PE" + kTriangleMoves,
                   Drawn([&] { return Stroke(triangle, nullptr, black, CosmeticLine()); }));
     EXPECT_STREAM("PU10,6806PM0PE" + kTriangleMoves + "PM2FT1FP0", Drawn([&] { return Fill(triangle, nullptr, black); }));
-    EXPECT_STREAM("PU10,6806PM0PE" + kTriangleMoves + "PM2MC1,240FP0",
+    EXPECT_STREAM("PU10,6806PM0PE" + kTriangleMoves + "PM2MC1,240PC1,255,0,0FP0",
                   Drawn([&] { return Fill(triangle, nullptr, red); }));
     // Not the region fills of the blits.
     RECTL target{0, 0, 70, 70};
@@ -346,7 +360,7 @@ TEST_F(Hpgl2PathsTest, BlackOverprintsGraphicsWhenAsked)
     BRUSHOBJ fill = black;
     POINTL origin{};
     // The outline closes through the last point, the start and where the pen went down.
-    EXPECT_STREAM("IW0,6746,70,6816PU10,6806PM0PE\xD3\xBF\xBF\xD4\xBF\xBF\xD4\xD3\xBF\xBF;PM2FP0",
+    EXPECT_STREAM("IW0,6746,70,6816PU10,6806PM0PE\xD3\xBF\xBF\xD4\xBF\xBF\xD4\xD3\xBF\xBF;PM2PC1,0,0,0FP0",
                   Drawn([&] { return FillClipPath(pso_, &target, triangle, rect, &fill, &origin, kCopy); }));
 }
 

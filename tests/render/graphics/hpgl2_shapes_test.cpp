@@ -44,6 +44,11 @@ protected:
         pageOpen_ = true;
         ASSERT_EQ(4760, pdev_->flow.frameExtent.cx);
         ASSERT_EQ(6816, pdev_->flow.frameExtent.cy);
+        // The object palette in force, as the page's first object leaves it (its bytes:
+        // PclWritersTest), so that each case shows its own commands.
+        pdev_->output.palette = 5;
+        pdev_->output.penColors[5][0] = 0xFFFFFF;
+        pdev_->output.penColors[5][1] = 0;
     }
     // Everything the job holds so far, the spool buffer's bytes included.
     std::string Sent() { return JobBytes() + Pending(); }
@@ -65,6 +70,10 @@ protected:
 
 // Drawing calls of one shape with the DC's objects made for it and freed after.
 using Draw = std::function<void(HDC)>;
+
+// Grey 128 as user pattern 128 of the printer's 16 x 16 matrix at 600 dpi, in PCL.
+const std::string kGreyPattern = std::string("\x1b%0A\x1b*c128G\x1b*c44W\x14\x00\x01\x00\x00\x10\x00\x10\x02X\x02X", 29) +
+                                 std::string(30, '\xFF') + std::string(2, '\x00') + "\x1b%0B";
 
 const POINT kQuad[] = {{100, 100}, {200, 100}, {200, 300}, {150, 400}};
 
@@ -152,19 +161,19 @@ std::vector<ShapeRow> ShapeRows()
              WithObjects(dc, GetStockObject(NULL_PEN), hatch, [dc] { Polygon(dc, kQuad, 4); });
              DeleteObject(hatch);
          },
-         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240FT1FP0"},
+         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240PC1,255,255,255FT1FP0"},
         {"solid colour fill", {}, [](HDC dc) {
              HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
              WithObjects(dc, GetStockObject(NULL_PEN), red, [dc] { Polygon(dc, kQuad, 4); });
              DeleteObject(red);
          },
-         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240FT1FP0"},
+         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240PC1,255,0,0FT1FP0"},
         {"grey fill as a grey pattern", {{SettingId::GrayAsBlack, 1}}, [](HDC dc) {
              HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
              WithObjects(dc, GetStockObject(NULL_PEN), grey, [dc] { Polygon(dc, kQuad, 4); });
              DeleteObject(grey);
          },
-         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240FT22,128FP0"},
+         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240" + kGreyPattern + "FT22,128FP0"},
         {"grey line as screened vectors", {{SettingId::GrayAsBlack, 1}}, [](HDC dc) {
              HPEN grey = CreatePen(PS_SOLID, 0, RGB(128, 128, 128));
              WithObjects(dc, grey, GetStockObject(NULL_BRUSH), [dc] {
@@ -173,7 +182,7 @@ std::vector<ShapeRow> ShapeRows()
              });
              DeleteObject(grey);
          },
-         "MC1,240IW0,0,4760,6816PW0.039SV22,128PU100,6616PEO\xC5" "d\xC0;"},
+         "MC1,240IW0,0,4760,6816PW0.039" + kGreyPattern + "SV22,128PU100,6616PEO\xC5" "d\xC0;"},
         {"fill on a complex clip", {}, [](HDC dc) {
              WithTwoRectClip(dc, {0, 0, 200, 200}, {120, 250, 500, 500}, [dc] {
                  WithObjects(dc, GetStockObject(NULL_PEN), GetStockObject(BLACK_BRUSH),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/output/job_header_print.h"
+#include "render/output/pcl_writers.h"
 #include "tests/support/live_pdev_fixture.h"
 #include "tests/support/stream_splitter.h"
 
@@ -407,12 +408,15 @@ TEST_F(JobHeaderPrintTest, PclJobSetupBytes)
         dm->dmPaperLength = row.length;
         dm->dmPaperWidth = row.width;
         dm->dmDuplex = row.duplex;
+        // The palettes as they go out from a reset state (their bytes: PclWritersTest).
+        ResetOutputState(&pdev_->output);
+        const std::string palettes = row.colorMode != 0 ? Capture([](PDEV* p) { SetupColorPalettes(p); }) : "";
         std::string expected = "@PJL ENTER LANGUAGE=PCL\n\x1b" "E";
         if (row.colorMode != 1)
             expected += "\x1b&b1M";
         expected += "\x1b*r0F";
         expected += row.colorMode != 0 ? kColorInit : kMonoInit;
-        expected += "\x1b*v1S";
+        expected += "\x1b*v1S" + palettes;
         if (row.controller != 0)
             expected += "\x1b*t1.000I";
         expected += "\x1b&u600D\x1b*t600R\x1b&l" + std::to_string(row.duplexCode) + "S";
@@ -424,10 +428,10 @@ TEST_F(JobHeaderPrintTest, PclJobSetupStartsFromAResetOutputState)
 {
     ASSERT_NE(nullptr, OpenDc());
     pdev_->output.rotation = 90;
-    pdev_->output.penColors[1][1] = 0x123456;
+    pdev_->output.penColors[1][2] = 0x123456;   // an index no palette set-up assigns
     Capture(WritePclJobSetup);
     EXPECT_EQ(-1, pdev_->output.rotation);
-    EXPECT_EQ(0xFFFFFFFFu, pdev_->output.penColors[1][1]);
+    EXPECT_EQ(0xFFFFFFFFu, pdev_->output.penColors[1][2]);
 }
 
 // --- the whole second half of a default colour job
@@ -448,6 +452,8 @@ TEST_F(JobHeaderPrintTest, DefaultColourJobInOrder)
     // The 300 bytes of the NT file pass the 254-byte limit; the 200 of the NV file go out.
     const std::string nv = PackageFile("ZBN36NV1.DAT");
     ASSERT_EQ(200u, nv.size());
+    ResetOutputState(&pdev_->output);
+    const std::string palettes = Capture([](PDEV* p) { SetupColorPalettes(p); });
     const std::string expected = std::string() +
                                  "@PJL SET QTY=1\n"
                                  "@PJL SET COPIES=1\n"
@@ -471,7 +477,7 @@ TEST_F(JobHeaderPrintTest, DefaultColourJobInOrder)
                                  "@PJL QELWRITE LOCATE:COLORAPPEARANCENV DATA=H000000C8\n" +
                                  nv + kUel +
                                  "@PJL ENTER LANGUAGE=PCL\n\x1b" "E\x1b*r0F" + kColorInit +
-                                 "\x1b*v1S\x1b&u600D\x1b*t600R\x1b&l0S";
+                                 "\x1b*v1S" + palettes + "\x1b&u600D\x1b*t600R\x1b&l0S";
     BOOL result = FALSE;
     EXPECT_STREAM(expected, Capture([&](PDEV* pdev) { result = WriteJobHeaderPrintLines(pdev); }));
     EXPECT_TRUE(result);

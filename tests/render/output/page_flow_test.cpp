@@ -36,9 +36,6 @@ const std::string kTrailer = std::string("\x1b" "E") + kUel + "@PJL RDYMSG DISPL
                              "@PJL EOJ NAME = \"End \"\n" + kUel;
 // PCL direction 0, HP-GL/2 rotation 0, back in PCL.
 const std::string kRotationReset = "\x1b&a0P" "\x1b%0B" "RO0" "\x1b%0A";
-// The same once RO0 is in force: the rotation writer leaves it out, and the switch to
-// HP-GL/2 and back cancel out.
-const std::string kDirectionReset = "\x1b&a0P";
 // A sheet's set-up: the picture frame (its size as sent, in decipoints), the frame's corner
 // and the HP-GL/2 frame; the scale is in force after the first sheet.
 std::string SheetSetup(const char* frameSize, bool first)
@@ -160,7 +157,6 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
 {
     const std::string e = kEject;
     const std::string r = kRotationReset;
-    const std::string d = kDirectionReset;
     const std::string t = kTrailer;
     // The frames: A4's printable area, a 2-up cell, a 1500 length of continuous paper upright and turned.
     const std::string a1 = SheetSetup("5713.2x8179.2Y", true), a = SheetSetup("5713.2x8179.2Y", false);
@@ -178,9 +174,9 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
         {"continuous 1500 portrait, five pages: cut after every second, EndDoc cuts the fifth",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_PORTRAIT, 1500); }, {0, 1, 1, 2, 2},
          {c1 + e, c + e, c + r + e + t}},
-        {"continuous landscape, three pages: the reset at every page end",
+        {"continuous landscape, three pages: the reset at every page end, sent once while in force",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_LANDSCAPE, 1500); }, {0, 1, 1},
-         {l1 + r + d + e, l + d + d + e + t}},
+         {l1 + r + e, l + e + t}},
     };
     for (const SheetCase& row : cases) {
         SCOPED_TRACE(row.name);
