@@ -88,7 +88,8 @@ bool ConfiguredPalette(const unsigned char* data, size_t length, Palette* palett
     const int space = data[0];
     const int encoding = data[1];
     const int bitsPerIndex = data[2];
-    if (space > 1) {
+    // Colorimetric RGB (2) in its short form: the reader takes it as device RGB.
+    if (space > 2) {
         *why = "colour space " + std::to_string(space) + " not modelled";
         return false;
     }
