@@ -23,7 +23,8 @@ struct Decoder {
     std::vector<Row> rows;
     std::string error;          // the first fault found; empty while the data are sound
 
-    explicit Decoder(size_t rowBytes = 0) : width(rowBytes), seed(rowBytes, 0) {}
+    Decoder() = default;
+    explicit Decoder(size_t rowBytes) : width(rowBytes), seed(rowBytes, 0) {}
 
     void StartGraphic() { seed.assign(width, 0); }
     bool Fail(const std::string& why)

@@ -61,7 +61,18 @@ void Composite(Canvas& canvas, const Box& box, const Paint& paint)
         for (int x = box.x0; x < box.x1; ++x) {
             if ((row[x] & 0x80) == 0)
                 continue;
-            out[x] = copy ? (paint.colour & 0xFFFFFF) : ApplyRop3(out[x], kBlack, paint.colour, paint.rop);
+            uint32_t colour = paint.colour;
+            if (paint.pattern != nullptr) {
+                const UserPattern& p = *paint.pattern;
+                const int px = static_cast<int>((x + 0.5) * paint.patternScale) % p.width;
+                const int py = static_cast<int>((y + 0.5) * paint.patternScale) % p.height;
+                if (!p.Bit(px, py)) {
+                    if (paint.whiteTransparent)
+                        continue;
+                    colour = kWhite;
+                }
+            }
+            out[x] = copy ? (colour & 0xFFFFFF) : ApplyRop3(out[x], kBlack, colour, paint.rop);
         }
     }
 }

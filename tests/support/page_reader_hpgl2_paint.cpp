@@ -290,12 +290,25 @@ void FillShape(Reader& r, const Transforms& t, const Outline& outline, bool wind
         }
         return;
     }
+    case 22: {
+        const UserPattern* pattern = FindUserPattern(r, ToInt(gl.fillOption));
+        if (pattern == nullptr) {
+            Report(r, c.offset, c.name + " with FT22," + std::to_string(ToInt(gl.fillOption)),
+                   "no such user pattern was downloaded; drawn solid");
+            break;
+        }
+        Paint paint = PaintOf(r, colour);
+        paint.pattern = pattern;
+        paint.patternScale = pattern->dpi / r.options->dpi;
+        Drawn(r, FillOutline(r.canvas, outline, winding, clip, paint));
+        return;
+    }
     default:
         Report(r, c.offset, c.name + " with FT" + std::to_string(gl.fillType),
                "this fill type is drawn solid by the reader");
-        Drawn(r, FillOutline(r.canvas, outline, winding, clip, PaintOf(r, colour)));
-        return;
+        break;
     }
+    Drawn(r, FillOutline(r.canvas, outline, winding, clip, PaintOf(r, colour)));
 }
 
 void EdgeShape(Reader& r, const Transforms& t, const Outline& outline)

@@ -100,6 +100,8 @@ bool ConfiguredPalette(const unsigned char* data, size_t length, Palette* palett
     }
     Palette made;
     made.kind = PaletteKind::Configured;
+    made.encoding = encoding;
+    made.bitsPerIndex = encoding <= 1 ? bitsPerIndex : 24;
     made.cmy = space == 1;
     const size_t size = encoding <= 1 ? size_t{1} << bitsPerIndex : 8;
     made.colours = DefaultEntries(size, made.cmy);

@@ -1,6 +1,7 @@
 // PCL 5 for the page reader: escape syntax (combined parameters, binary data after
 // W), the page and cursor commands, the picture frame, palettes and colour, and the
-// switches to HP-GL/2. Raster, text, rules and macros are named in the unknown list.
+// switches to HP-GL/2; raster rows and user patterns go to page_reader_raster.cpp. Text,
+// rules and macros are named in the unknown list.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -380,17 +381,89 @@ void PushPalette(Reader& r, const PclCommand& c)
     }
 }
 
-// --- raster hook: one report per image, not per row
+// --- raster and patterns (page_reader_raster.cpp)
+
+PclCommandView View(const PclCommand& c)
+{
+    PclCommandView v;
+    v.value = IntValue(c);
+    v.hasValue = c.hasValue;
+    v.bytes = c.bytes;
+    v.byteCount = c.byteCount;
+    v.offset = c.offset;
+    v.text = c.text;
+    return v;
+}
 
 void StartRaster(Reader& r, const PclCommand& c)
 {
-    Report(r, c.offset, c.text, "raster graphics are not rendered by the reader yet");
+    RasterStart(r, View(c));
+}
+
+void RasterRow(Reader& r, const PclCommand& c)
+{
+    RasterTransfer(r, View(c));
+}
+
+void RasterPlane(Reader& r, const PclCommand& c)
+{
+    Report(r, c.offset, c.text, "raster planes are not drawn by the reader");
     MarkPage(r);
 }
 
-void RasterRow(Reader& r, const PclCommand&)
+void EndRaster(Reader& r, const PclCommand&)
 {
-    MarkPage(r);
+    RasterEnd(r);
+}
+
+void YOffset(Reader& r, const PclCommand& c)
+{
+    RasterYOffset(r, View(c));
+}
+
+void RasterResolution(Reader& r, const PclCommand& c)
+{
+    if (c.value > 0 && !r.pcl.rasterActive)
+        r.pcl.rasterResolution = c.value;
+}
+
+void RasterWidth(Reader& r, const PclCommand& c)
+{
+    if (!r.pcl.rasterActive)
+        r.pcl.rasterWidth = std::max(0, IntValue(c));
+}
+
+void Compression(Reader& r, const PclCommand& c)
+{
+    r.pcl.compression = IntValue(c);
+    r.pcl.pixelPackBits = c.param == '/' && r.pcl.compression == 5;
+    if (r.pcl.compression < 0 || r.pcl.compression > 5 || r.pcl.compression == 4)
+        Report(r, c.offset, c.text, "compression method the reader does not decode");
+}
+
+void SourceTransparency(Reader& r, const PclCommand& c)
+{
+    r.pcl.sourceTransparent = IntValue(c) == 0;
+}
+
+void PatternId(Reader& r, const PclCommand& c)
+{
+    r.pcl.patternId = IntValue(c);
+}
+
+void DownloadPattern(Reader& r, const PclCommand& c)
+{
+    PatternDownload(r, View(c));
+}
+
+void PatternControl(Reader& r, const PclCommand& c)
+{
+    switch (IntValue(c)) {
+    case 0:
+    case 1: r.pcl.patterns.clear(); break;
+    case 2: r.pcl.patterns.erase(r.pcl.patternId); break;
+    default: break;
+    }
 }
 
 constexpr PclRow kPclRows[] = {
@@ -447,12 +520,12 @@ constexpr PclRow kPclRows[] = {
     {'*', 'v', 'C', ColourComponent},
     {'*', 'v', 'I', AssignColourIndex},
     {'*', 'v', 'S', ForegroundColour},
-    {'*', 'v', 'N', Accept},   // source transparency: PCL objects only
+    {'*', 'v', 'N', SourceTransparency},
     {'*', 'v', 'O', Accept},   // pattern transparency
     {'*', 'v', 'T', Accept},   // current pattern
-    {'*', 'c', 'G', Accept},   // pattern id
-    {'*', 'c', 'Q', Accept},   // pattern control
-    {'*', 'c', 'W', Accept},   // user pattern: kept for fills when they are drawn
+    {'*', 'c', 'G', PatternId},
+    {'*', 'c', 'Q', PatternControl},
+    {'*', 'c', 'W', DownloadPattern},
     {'*', 'l', 'O', Accept},   // logical operation of PCL objects
     {'*', 'l', 'R', Accept},   // pixel placement of PCL objects
     {'&', 'p', 'S', SelectPalette},
@@ -463,21 +536,21 @@ constexpr PclRow kPclRows[] = {
     {'*', 't', 'I', Accept},   // gamma
     {'*', 'o', 'W', Accept},   // driver configuration
     {'*', 'r', 'F', Accept},   // raster presentation
-    // raster: the hook for the raster path
-    {'*', 't', 'R', Accept},
-    {'/', 't', 'R', Accept},   // the printer's own resolution command above 600 dpi
-    {'*', 'r', 'S', Accept},
-    {'*', 'r', 'T', Accept},
-    {'*', 't', 'H', Accept},
+    // raster graphics
+    {'*', 't', 'R', RasterResolution},
+    {'/', 't', 'R', RasterResolution},   // the printer's own resolution command above 600 dpi
+    {'*', 'r', 'S', RasterWidth},
+    {'*', 'r', 'T', Accept},   // raster height: rows past it are clipped by the page here
+    {'*', 't', 'H', Accept},   // destination size: scaled raster only
     {'*', 't', 'V', Accept},
-    {'*', 'b', 'M', Accept},
-    {'/', 'b', 'M', Accept},
-    {'*', 'b', 'Y', Accept},
+    {'*', 'b', 'M', Compression},
+    {'/', 'b', 'M', Compression},   // the printer's own pixel form of method 5
+    {'*', 'b', 'Y', YOffset},
     {'*', 'r', 'A', StartRaster},
     {'*', 'b', 'W', RasterRow},
-    {'*', 'b', 'V', RasterRow},
-    {'*', 'r', 'B', Accept},
-    {'*', 'r', 'C', Accept},
+    {'*', 'b', 'V', RasterPlane},
+    {'*', 'r', 'B', EndRaster},
+    {'*', 'r', 'C', EndRaster},
     // fonts: kept for labels when they are drawn
     {'(', 's', 'W', Accept},
     {')', 's', 'W', Accept},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/adaptive_decoder.h"
 #include "tests/support/page_reader.h"
 
 namespace page_reader {
@@ -73,12 +74,30 @@ struct StrokeStyle {
     double dashOffset = 0;
 };
 
+// A downloaded PCL user pattern (ESC*c#W), 1 bit a pixel, rows padded to bytes.
+struct UserPattern {
+    int width = 0;
+    int height = 0;
+    double dpi = 300;
+    std::vector<uint8_t> bits;
+    bool Bit(int x, int y) const
+    {
+        const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+        const size_t at = static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) / 8;
+        return at < bits.size() && ((bits[at] >> (7 - x % 8)) & 1) != 0;
+    }
+};
+
 // How the pixels an object covers change: the texture colour through the logical
-// operation with the destination (the object itself is the black source).
+// operation with the destination (the object itself is the black source). With a
+// pattern, its set bits take the colour and its clear bits white, tiled from the
+// page's corner; `patternScale` is pattern pixels per canvas pixel.
 struct Paint {
     uint32_t colour = kBlack;
     bool whiteTransparent = false;
     int rop = kDefaultRop;
+    const UserPattern* pattern = nullptr;
+    double patternScale = 1;
 };
 
 struct Canvas {
@@ -107,6 +126,8 @@ enum class PaletteKind { Simple, Configured, Hpgl2 };
 
 struct Palette {
     PaletteKind kind = PaletteKind::Simple;
+    int encoding = 0;       // pixel encoding of ESC*v#W: 0 by plane, 1 indexed by pixel, 3 direct by pixel
+    int bitsPerIndex = 1;
     std::vector<uint32_t> colours;
     bool cmy = false;                            // components are cyan, magenta, yellow
     std::array<double, 3> white{255, 255, 255};  // component references of ESC*v#a/b/c
@@ -161,6 +182,19 @@ struct PclState {
     int paletteControlId = 0;
     int foreground = 0;
     bool monochrome = false;
+    bool sourceTransparent = true;   // ESC*v#N
+    // user patterns
+    int patternId = 0;               // ESC*c#G
+    std::map<int, UserPattern> patterns;
+    // raster graphics
+    double rasterResolution = 75;    // ESC*t#R
+    int rasterWidth = 0;             // ESC*r#S pixels; 0: to the logical page's edge
+    int compression = 0;             // ESC*b#M
+    bool pixelPackBits = false;      // ESC/b5M
+    bool rasterActive = false;
+    Point rasterOrigin;              // inches on the logical page
+    adaptive::Decoder rasterRows;
+    size_t rowsDrawn = 0;
 };
 
 // --- HP-GL/2 state
@@ -263,6 +297,23 @@ void PclReset(Reader& r);
 void PclDefaultPage(Reader& r);   // margins, cursor and picture frame of a new page size
 void ReadPclEscape(Reader& r);    // at the ESC; returns past the sequence
 void ReadPclControl(Reader& r);   // at a byte other than ESC
+
+// page_reader_raster.cpp: raster graphics and user patterns.
+struct PclCommandView {
+    int value = 0;
+    bool hasValue = false;
+    const unsigned char* bytes = nullptr;
+    size_t byteCount = 0;
+    size_t offset = 0;
+    std::string text;
+};
+void RasterStart(Reader& r, const PclCommandView& c);
+void RasterTransfer(Reader& r, const PclCommandView& c);
+void RasterEnd(Reader& r);
+void RasterYOffset(Reader& r, const PclCommandView& c);
+void PatternDownload(Reader& r, const PclCommandView& c);
+// The pattern of FT22 with this id, or NULL.
+const UserPattern* FindUserPattern(const Reader& r, int id);
 
 // page_reader_hpgl2.cpp
 void Hpgl2FrameChanged(Reader& r); // P1, P2, window, polygon and pen after a frame change

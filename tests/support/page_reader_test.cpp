@@ -482,9 +482,9 @@ TEST(PageReader, UnknownCommandsAreNamed)
         {kEsc + "%0BZZ1,2;" + kEsc + "%0A", "ZZ: unknown HP-GL/2 command"},
         {kEsc + "%0BLBHello\x03" + kEsc + "%0A", "LB: not rendered by the reader yet"},
         {"Hello", "Hello: PCL text is not rendered by the reader yet"},
-        {kEsc + "*r1A" + kEsc + "*b3W\x01\x02\x03" + kEsc + "*rC", "ESC*r1A: raster graphics are not rendered"},
+        {kEsc + "*r1A" + kEsc + "*b3V\x01\x02\x03" + kEsc + "*rC", "ESC*b3V: raster planes are not drawn"},
         {kEsc + "&l999A", "ESC&l999A: page size code the reader does not know"},
-        {kEsc + "%0BSP1FT22,7;PU0,0RA10,10;" + kEsc + "%0A", "RA with FT22: this fill type is drawn solid"},
+        {kEsc + "%0BSP1FT22,7;PU0,0RA10,10;" + kEsc + "%0A", "RA with FT22,7: no such user pattern was downloaded"},
         {kEsc + "%0B" + kEsc + "&l1O" + kEsc + "%0A", "ESC&l1O: PCL command inside HP-GL/2; ignored"},
     };
     for (const Case& c : cases) {
