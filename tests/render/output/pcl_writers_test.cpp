@@ -369,3 +369,41 @@ TEST_F(PclWritersTest, PendingDuplicateRowsBecomeOneRecord)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PclWritersTest, HatchPatternsAreHalvedToThePrintersResolution)
+{
+    struct Case {
+        WORD dpi;
+        DWORD side;
+        const char* header;   // height, width and the 300-dpi resolutions
+        DWORD bytes;
+    };
+    const Case rows[] = {
+        {300, 16, "\x00\x10\x00\x10\x01\x2C\x01\x2C", 32},   // at 300 dpi as it is
+        {600, 16, "\x00\x08\x00\x08\x01\x2C\x01\x2C", 8},
+        {1200, 32, "\x00\x08\x00\x08\x01\x2C\x01\x2C", 8},    // halved twice
+        {600, 8, "\x00\x08\x00\x08\x01\x2C\x01\x2C", 8},      // small enough already
+    };
+    DeviceBrush hatch{};
+    hatch.iHatch = HS_CROSS;
+    const short dpi = pdev_->devmode->dmYResolution;
+    for (const Case& row : rows) {
+        SCOPED_TRACE(row.dpi);
+        pdev_->devmode->dmYResolution = static_cast<short>(row.dpi);
+        std::vector<BYTE> bits(row.side * row.side / 8, 0xFF);
+        const std::string stream = Capture([&](PDEV* p) {
+            DownloadUserPattern(p, &hatch, bits.data(), row.side, row.side, static_cast<DWORD>(bits.size()), 0);
+        });
+        const std::vector<StreamCommand> commands = SplitStream(stream);
+        ASSERT_EQ(1u, commands.size());
+        EXPECT_EQ("\x1b*c" + std::to_string(row.bytes + 12) + "W", commands[0].text);
+        EXPECT_EQ(std::string(row.header, 8), commands[0].data.substr(4, 8));
+        EXPECT_EQ(std::string(row.bytes, '\xFF'), commands[0].data.substr(12));
+        EXPECT_EQ(0xFFFFFFFFu, pdev_->output.fillType[0]) << "the next fill type goes out again";
+    }
+    pdev_->devmode->dmYResolution = dpi;
+}
+
+}  // namespace
