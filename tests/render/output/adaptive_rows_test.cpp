@@ -11,6 +11,7 @@
 #include "render/output/pcl_writers.h"
 #include "tests/support/adaptive_decoder.h"
 #include "tests/support/live_pdev_fixture.h"
+#include "tests/support/page_reader.h"
 #include "tests/support/stream_splitter.h"
 
 namespace {
@@ -164,12 +165,12 @@ protected:
         ResetOutputState(&pdev_->output);
     }
 
-    // The rows coded by AddAdaptiveRow in one raster image, as its bytes.
+    // The rows coded by AddAdaptiveRow in one raster image of kRowBytes a row, as its bytes.
     std::string ImageStream(const std::vector<Bytes>& rows, DWORD bitsPerPixel = 8)
     {
         return Capture([&](PDEV* p) {
             Bytes seed(kRowBytes, 0);
-            BeginRasterImage(p, static_cast<DWORD>(rows.size()), kRowBytes, 0, bitsPerPixel);
+            BeginRasterImage(p, static_cast<DWORD>(rows.size()), kRowBytes * 8 / bitsPerPixel, 0, bitsPerPixel);
             for (const Bytes& row : rows)
                 EXPECT_TRUE(AddAdaptiveRow(row.data(), static_cast<DWORD>(row.size()), seed.data(), p, bitsPerPixel));
             EndRasterImage(p);
@@ -388,6 +389,41 @@ TEST(PixelRowDecoding, PixelPackBitsRoundTrips)
         decoder.pixelPackBits = true;
         ASSERT_TRUE(decoder.Method(2, code.data(), static_cast<size_t>(length))) << decoder.error;
         EXPECT_EQ(row, decoder.rows.back());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The driver's image on a page (start mode 0: at the left edge), as the tests' page reader
+// prints it at 300 dpi.
+TEST_F(AdaptiveRowsTest, APrintedImageShowsItsRows)
+{
+    SetPdev(SettingId::ColorMode, 0);
+    std::vector<Bytes> rows;
+    for (size_t y = 0; y < 40; ++y) {
+        Bytes row(kRow, 0);
+        for (size_t x = 0; x < kRow; ++x)
+            row[x] = (y / 8 + x) % 3 == 0 ? 0xF0 : 0x00;   // stripes of 4 pixels, turning every 8 rows
+        rows.push_back(row);
+    }
+    const std::string image = ImageStream(rows, 1);
+    page_reader::ReaderOptions options;
+    options.dpi = 300;
+    options.logicalLeftInches = 0;
+    options.logicalTopInches = 0;
+    const page_reader::ReadResult read =
+        page_reader::ReadPrinterStream("\x1b" "E\x1b&u300D\x1b&l0E\x1b*t300R\x1b*p0x60Y" + image + "\x0C", options);
+    EXPECT_TRUE(read.unknown.empty()) << page_reader::UnknownText(read);
+    ASSERT_EQ(1u, read.pages.size());
+    const page_reader::PageBitmap& page = read.pages[0].bitmap;
+    for (size_t y = 0; y < rows.size(); ++y) {
+        for (size_t x = 0; x < 8 * kRow; x += 3) {
+            const bool black = ((rows[y][x / 8] >> (7 - x % 8)) & 1) != 0;
+            ASSERT_EQ(black ? page_reader::kBlack : page_reader::kWhite, page.At(static_cast<int>(x), static_cast<int>(60 + y)))
+                << "pixel " << x << " of row " << y;
+        }
     }
 }
 

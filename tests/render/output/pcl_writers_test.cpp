@@ -11,6 +11,7 @@
 #include "render/output/device_brush.h"
 #include "render/output/pcl_writers.h"
 #include "tests/support/live_pdev_fixture.h"
+#include "tests/support/page_reader.h"
 #include "tests/support/stream_splitter.h"
 
 namespace {
@@ -404,6 +405,34 @@ TEST_F(PclWritersTest, HatchPatternsAreHalvedToThePrintersResolution)
         EXPECT_EQ(0xFFFFFFFFu, pdev_->output.fillType[0]) << "the next fill type goes out again";
     }
     pdev_->devmode->dmYResolution = dpi;
+}
+
+}  // namespace
+
+namespace {
+
+// A grey fill as the printer shows it: the downloaded pattern tiles the shape, black
+// where the grey is below the threshold.
+TEST_F(PclWritersTest, APrintedGreyFillShowsItsPattern)
+{
+    SetPdev(SettingId::ColorMode, 0);
+    PlantMatrix(16, 16, -1);
+    const std::string pattern = Capture([](PDEV* p) { SelectSolidBrushPattern(p, 0x404040, FALSE); });
+    const std::string stream = "\x1b" "E\x1b&u300D\x1b&l0E" + pattern +
+                               "\x1b*p0x0Y\x1b*c0T\x1b*c1440x1440Y\x1b%0BINIP0,0,1016,1016SC0,300,0,300;"
+                               "SP1TR0FT22,64PU100,100RA300,300;\x1b%0A\x0C";
+    page_reader::ReaderOptions options;
+    options.dpi = 300;
+    options.paperWidthMm = 50.8;
+    options.paperHeightMm = 50.8;
+    options.logicalLeftInches = 0;
+    options.logicalTopInches = 0;
+    const page_reader::ReadResult read = page_reader::ReadPrinterStream(stream, options);
+    EXPECT_TRUE(read.unknown.empty()) << page_reader::UnknownText(read);
+    ASSERT_EQ(1u, read.pages.size());
+    // Grey 64 of a 0..255 ramp over 256 cells: 64 < threshold on 3/4 of the cells.
+    const size_t black = page_reader::CountOtherThan(read.pages[0].bitmap, page_reader::kWhite, 120, 320, 280, 480);
+    EXPECT_NEAR(0.75, static_cast<double>(black) / (160.0 * 160.0), 0.02);
 }
 
 }  // namespace
