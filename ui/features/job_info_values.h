@@ -1,13 +1,15 @@
-// Single values of a job-information command text: CR LF lines of the form
-// key=value" (the account keys end their value with a space instead).
+// Single values of a job-information command text: CR LF lines whose key stands at the
+// line's start or opens its first quoted attribute, e.g. @PJL SET JOBATTR="UserName=alice"
+// (the account keys end their value with a space instead of the double quote).
 #pragma once
 #include <windows.h>
 
 constexpr UINT kJobInfoValueBytes = 512;     // out of the look-up and the getters
 constexpr UINT kReceptionTimeBytes = 17;     // YYYYMMDDhh:mm:ss and its NUL
 
-// The first CR LF line of text[0..length) that holds key= at its start (key one of the
-// nine known keys), with its CR LF, into out (at most outSize - 1 bytes and a NUL).
+// The first CR LF line of text[0..length) where key (one of the nine known keys) stands
+// as the line's key, followed by "=", with its CR LF into out (at most outSize - 1 bytes
+// and a NUL). Text after the last CR LF is not examined.
 BOOL GetJobInfoValue(const char* text, UINT length, const char* key, char* out, UINT outSize);
 
 // The value of one key into out, its characters into *count; FALSE (count unchanged)
