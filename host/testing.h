@@ -67,6 +67,15 @@ struct PrinterSetup {
 };
 void AddPrinter(const PrinterSetup& printer);
 void DeletePrinter(const std::u16string& name);
+// The ports EnumPortsW lists, in this order; ResetHost restores LPT1:, COM1: and FILE:
+// of the "Local Port" monitor.
+struct PortSetup {
+    std::u16string name;
+    std::u16string monitorName;   // "Internet Port" for an internet printer's port
+    std::u16string description;
+    DWORD portType = 0;           // PORT_TYPE_*
+};
+void SetPortsForTest(const std::vector<PortSetup>& ports);
 
 // --- GDI: a DC whose escapes a test answers (stands in for the rendering library)
 using EscapeHandler = std::function<int(int escape, int cjIn, const void* in, int cjOut, void* out)>;

@@ -115,6 +115,19 @@ WINHOSTAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 WINHOSTAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 WINHOSTAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
+#define REPLACEFILE_WRITE_THROUGH 0x00000001
+#define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002
+#define REPLACEFILE_IGNORE_ACL_ERRORS 0x00000004
+// The replacement takes the replaced file's name in one step and keeps the replaced file's
+// access (its permission bits, which stand for its DACL here) and owner. With a backup name
+// the replaced file's data stays under that name (an older backup is replaced). Errors:
+// ERROR_FILE_NOT_FOUND (either file missing), ERROR_ACCESS_DENIED (replaced file read-only),
+// ERROR_SHARING_VIOLATION (a handle without FILE_SHARE_DELETE, or any on the replacement),
+// ERROR_UNABLE_TO_REMOVE_REPLACED (no backup could be made; nothing changed),
+// ERROR_UNABLE_TO_MOVE_REPLACEMENT (the rename failed; both files as they were).
+WINHOSTAPI BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName,
+                                    LPCWSTR lpBackupFileName, DWORD dwReplaceFlags, LPVOID lpExclude,
+                                    LPVOID lpReserved);
 WINHOSTAPI DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0, GetFileExMaxInfoLevel = 1 };
 struct WIN32_FILE_ATTRIBUTE_DATA {

@@ -305,6 +305,39 @@ static_assert(sizeof(JOB_INFO_1W) == 96 && offsetof(JOB_INFO_1W, pPrinterName) =
               offsetof(JOB_INFO_1W, Status) == 56 && offsetof(JOB_INFO_1W, PagesPrinted) == 72 &&
               offsetof(JOB_INFO_1W, Submitted) == 76, "JOB_INFO_1W x64 layout");
 
+struct JOB_INFO_2W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pNotifyName;    // the submitting user
+    LPWSTR pDatatype;
+    LPWSTR pPrintProcessor;
+    LPWSTR pParameters;    // NULL until SetJobW level 2 gives the job a text
+    LPWSTR pDriverName;
+    DEVMODEW* pDevMode;    // NULL: the host keeps no DEVMODE per job
+    LPWSTR pStatus;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD TotalPages;
+    DWORD Size;            // bytes written so far
+    SYSTEMTIME Submitted;  // UTC
+    DWORD Time;
+    DWORD PagesPrinted;
+};
+typedef JOB_INFO_2W* PJOB_INFO_2W;
+typedef JOB_INFO_2W* LPJOB_INFO_2W;
+static_assert(sizeof(JOB_INFO_2W) == 160 && offsetof(JOB_INFO_2W, pDatatype) == 48 &&
+              offsetof(JOB_INFO_2W, pParameters) == 64 && offsetof(JOB_INFO_2W, pDevMode) == 80 &&
+              offsetof(JOB_INFO_2W, Status) == 104 && offsetof(JOB_INFO_2W, Position) == 112 &&
+              offsetof(JOB_INFO_2W, Size) == 128 && offsetof(JOB_INFO_2W, Submitted) == 132 &&
+              offsetof(JOB_INFO_2W, PagesPrinted) == 152, "JOB_INFO_2W x64 layout");
+
 // Level 1 only (ERROR_INVALID_LEVEL). Opens a job on the printer of the handle and
 // returns its id (non-zero, increasing within a sandbox), or 0 with last-error:
 // ERROR_INVALID_HANDLE (wrong or server handle), ERROR_INVALID_PARAMETER (pDocInfo NULL),
@@ -323,12 +356,41 @@ WINHOSTAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, L
 WINHOSTAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
 WINHOSTAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter);
 
-// Level 1 of a job of the handle's printer (others ERROR_INVALID_LEVEL); an unknown
+// Level 1 or 2 of a job of the handle's printer (others ERROR_INVALID_LEVEL); an unknown
 // JobId gives ERROR_INVALID_PARAMETER. Sizes as GetPrinterW: short or NULL buffer gives
 // FALSE, ERROR_INSUFFICIENT_BUFFER, *pcbNeeded set, buffer untouched.
 WINHOSTAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                                LPDWORD pcbNeeded);
 // Level 0 with Command JOB_CONTROL_PAUSE / RESUME / CANCEL / DELETE (pJob ignored); other
-// commands ERROR_INVALID_PARAMETER, other levels ERROR_INVALID_LEVEL. A cancelled or deleted
+// commands ERROR_INVALID_PARAMETER, other levels ERROR_INVALID_LEVEL. Level 2 with Command 0
+// takes the job's pDocument, pDatatype (a known one, else ERROR_INVALID_DATATYPE),
+// pParameters and Priority from pJob (NULL texts keep theirs; NULL pJob ERROR_INVALID_PARAMETER);
+// Position must be JOB_POSITION_UNSPECIFIED or the job's own (else ERROR_INVALID_PARAMETER). A cancelled or deleted
 // job shows JOB_STATUS_DELETING and refuses further writes until it is closed.
 WINHOSTAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+
+// --- ports
+struct PORT_INFO_1W {
+    LPWSTR pName;
+};
+struct PORT_INFO_2W {
+    LPWSTR pPortName;
+    LPWSTR pMonitorName;
+    LPWSTR pDescription;
+    DWORD fPortType;   // PORT_TYPE_*
+    DWORD Reserved;
+};
+typedef PORT_INFO_2W* PPORT_INFO_2W;
+typedef PORT_INFO_2W* LPPORT_INFO_2W;
+static_assert(sizeof(PORT_INFO_1W) == 8, "PORT_INFO_1W x64 layout");
+static_assert(sizeof(PORT_INFO_2W) == 32 && offsetof(PORT_INFO_2W, fPortType) == 24, "PORT_INFO_2W x64 layout");
+#define PORT_TYPE_WRITE 0x0001
+#define PORT_TYPE_READ 0x0002
+#define PORT_TYPE_REDIRECTED 0x0004
+#define PORT_TYPE_NET_ATTACHED 0x0008
+
+// Levels 1 and 2 of the ports of the local machine (pName NULL or empty; another server
+// ERROR_INVALID_NAME), in the order host::SetPortsForTest gave them. Sizes as EnumFormsW: a
+// short or NULL buffer gives FALSE, ERROR_INSUFFICIENT_BUFFER, *pcbNeeded set, *pcReturned 0.
+WINHOSTAPI BOOL WINAPI EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded,
+                                  LPDWORD pcReturned);

@@ -645,3 +645,93 @@ WINHOSTAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFile
     host::internal::ForgetListing(target.linuxPath);
     return TRUE;
 }
+
+WINHOSTAPI BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName,
+                                    LPCWSTR lpBackupFileName, DWORD dwReplaceFlags, LPVOID lpExclude,
+                                    LPVOID lpReserved)
+{
+    HOST_FAULT_SITE("ReplaceFileW");
+    (void)dwReplaceFlags;
+    MappedPath replaced;
+    MappedPath replacement;
+    MappedPath backup;
+    DWORD error = ERROR_SUCCESS;
+    if (lpReplacedFileName == nullptr || lpReplacementFileName == nullptr || lpExclude != nullptr ||
+        lpReserved != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!host::internal::MapWindowsPath(lpReplacedFileName, &replaced, &error) ||
+        !host::internal::MapWindowsPath(lpReplacementFileName, &replacement, &error) ||
+        (lpBackupFileName != nullptr && !host::internal::MapWindowsPath(lpBackupFileName, &backup, &error))) {
+        SetLastError(error);
+        return FALSE;
+    }
+    if (host::internal::FailureDue("ReplaceFileW")) {
+        SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+        return FALSE;
+    }
+    FileTable& table = Files();
+    std::lock_guard<std::mutex> guard(table.lock);
+    struct stat replacedInfo;
+    struct stat replacementInfo;
+    if (stat(replaced.linuxPath.c_str(), &replacedInfo) != 0 || stat(replacement.linuxPath.c_str(), &replacementInfo) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (S_ISDIR(replacedInfo.st_mode) || S_ISDIR(replacementInfo.st_mode) || (replacedInfo.st_mode & S_IWUSR) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // The replaced file is opened sharing everything, the replacement sharing nothing.
+    auto busy = [&](const std::shared_ptr<OpenFile>& other) {
+        return SameFile(*other, replacementInfo) ||
+               (SameFile(*other, replacedInfo) && (other->share & FILE_SHARE_DELETE) == 0);
+    };
+    if (table.handles.FindIf(busy) != nullptr) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    // The replaced file's access and owner go to the replacement before it takes the name.
+    if (chmod(replacement.linuxPath.c_str(), replacedInfo.st_mode & 07777) != 0) {
+        SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+        return FALSE;
+    }
+    if (replacedInfo.st_uid != replacementInfo.st_uid || replacedInfo.st_gid != replacementInfo.st_gid) {
+        if (chown(replacement.linuxPath.c_str(), replacedInfo.st_uid, replacedInfo.st_gid) != 0 &&
+            replacedInfo.st_uid != replacementInfo.st_uid) {
+            chmod(replacement.linuxPath.c_str(), replacementInfo.st_mode & 07777);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+    // The backup is a second name of the replaced file, made before the rename, so that
+    // the replaced name never goes missing.
+    if (lpBackupFileName != nullptr) {
+        std::string link = backup.linuxPath + ".XXXXXX";
+        const int placeholder = mkstemp(link.data());
+        bool made = placeholder >= 0;
+        if (made) {
+            close(placeholder);
+            unlink(link.c_str());
+            made = ::link(replaced.linuxPath.c_str(), link.c_str()) == 0;
+            made = made && rename(link.c_str(), backup.linuxPath.c_str()) == 0;
+            if (!made)
+                unlink(link.c_str());
+        }
+        if (!made) {
+            chmod(replacement.linuxPath.c_str(), replacementInfo.st_mode & 07777);
+            SetLastError(ERROR_UNABLE_TO_REMOVE_REPLACED);
+            return FALSE;
+        }
+        host::internal::ForgetListing(backup.linuxPath);
+    }
+    if (rename(replacement.linuxPath.c_str(), replaced.linuxPath.c_str()) != 0) {
+        chmod(replacement.linuxPath.c_str(), replacementInfo.st_mode & 07777);
+        SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+        return FALSE;
+    }
+    host::internal::ForgetListing(replacement.linuxPath);
+    host::internal::ForgetListing(replaced.linuxPath);
+    return TRUE;
+}

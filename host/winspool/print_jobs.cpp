@@ -60,6 +60,10 @@ struct JobRecord {
     std::u16string datatype;
     std::u16string machineName;
     std::u16string userName;
+    std::u16string driverName;
+    std::u16string parameters;
+    bool hasParameters = false;   // pParameters is NULL until SetJobW level 2 gives a text
+    DWORD priority = DEF_PRIORITY;
     SYSTEMTIME submitted{};
     bool cancelled = false;    // JOB_CONTROL_CANCEL or DELETE
     bool paused = false;
@@ -206,11 +210,70 @@ void FillJobInfo1(const JobView& view, JOB_INFO_1W* info, InfoPacker& pack)
     info->pDatatype = pack.String(record.datatype);
     info->pStatus = nullptr;
     info->Status = view.status;
-    info->Priority = DEF_PRIORITY;
+    info->Priority = record.priority;
     info->Position = view.position;
     info->TotalPages = record.job.pages;
     info->PagesPrinted = record.job.ended ? record.job.pages : 0;
     info->Submitted = record.submitted;
+}
+
+void FillJobInfo2(const JobView& view, JOB_INFO_2W* info, InfoPacker& pack)
+{
+    const JobRecord& record = view.record;
+    info->JobId = record.job.id;
+    info->pPrinterName = pack.String(record.job.printerName);
+    info->pMachineName = pack.String(record.machineName);
+    info->pUserName = pack.String(record.userName);
+    info->pDocument = pack.String(record.job.documentName);
+    info->pNotifyName = pack.String(record.userName);
+    info->pDatatype = pack.String(record.datatype);
+    info->pPrintProcessor = pack.String(u"winprint");
+    info->pParameters = record.hasParameters ? pack.String(record.parameters) : nullptr;
+    info->pDriverName = pack.String(record.driverName);
+    info->Status = view.status;
+    info->Priority = record.priority;
+    info->Position = view.position;
+    info->TotalPages = record.job.pages;
+    info->Size = static_cast<DWORD>(record.job.bytes.size());
+    info->Submitted = record.submitted;
+    info->PagesPrinted = record.job.ended ? record.job.pages : 0;
+}
+
+// The position a job has in its printer's queue (1-based), under g_jobLock.
+DWORD PositionOf(const std::string& root, const JobRecord& record)
+{
+    DWORD position = 0;
+    for (const JobRecord& other : g_jobs) {
+        if (other.sandboxRoot == root &&
+            lstrcmpiW(other.job.printerName.c_str(), record.job.printerName.c_str()) == 0) {
+            ++position;
+            if (&other == &record)
+                break;
+        }
+    }
+    return position;
+}
+
+// SetJobW level 2: the fields a job's owner may change. ERROR_SUCCESS or the error.
+DWORD ChangeJobInfo2(JobRecord& record, DWORD position, const JOB_INFO_2W& info)
+{
+    if (info.Position != JOB_POSITION_UNSPECIFIED && info.Position != position)
+        return ERROR_INVALID_PARAMETER;
+    if (info.pDatatype != nullptr && !KnownDatatype(info.pDatatype))
+        return ERROR_INVALID_DATATYPE;
+    if (info.Priority != NO_PRIORITY && (info.Priority < MIN_PRIORITY || info.Priority > MAX_PRIORITY))
+        return ERROR_INVALID_PARAMETER;
+    if (info.pDocument != nullptr)
+        record.job.documentName = info.pDocument;
+    if (info.pDatatype != nullptr)
+        record.datatype = info.pDatatype;
+    if (info.pParameters != nullptr) {
+        record.parameters = info.pParameters;
+        record.hasParameters = true;
+    }
+    if (info.Priority != NO_PRIORITY)
+        record.priority = info.Priority;
+    return ERROR_SUCCESS;
 }
 
 DWORD StatusOf(const JobRecord& record)
@@ -232,6 +295,27 @@ DWORD StatusOf(const JobRecord& record)
         status |= JOB_STATUS_PAUSED;
     }
     return status;
+}
+
+BOOL SetJobInfo2(HANDLE, const PrinterHandle& entry, DWORD jobId, LPBYTE pJob, DWORD command)
+{
+    // A level-2 change may come with a command; the only one asked of this spooler is none.
+    if (pJob == nullptr || command != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    JOB_INFO_2W info;
+    std::memcpy(&info, pJob, sizeof(info));
+    const std::string root = host::SandboxRoot();
+    std::lock_guard lock(g_jobLock);
+    JobRecord* record = JobOfPrinter(root, entry.printer->setup.name, jobId);
+    const DWORD error =
+        record == nullptr ? static_cast<DWORD>(ERROR_INVALID_PARAMETER) : ChangeJobInfo2(*record, PositionOf(root, *record), info);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 }  // namespace
@@ -285,6 +369,7 @@ WINHOSTAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
     record.job.documentName = info->pDocName != nullptr ? info->pDocName : u"";
     record.job.outputFile = info->pOutputFile != nullptr ? info->pOutputFile : u"";
     record.datatype = info->pDatatype != nullptr ? info->pDatatype : u"RAW";
+    record.driverName = entry.printer->setup.driverName;
     NamesOfSubmitter(&record.machineName, &record.userName);
     record.submitted = UtcNow();
 
@@ -367,7 +452,7 @@ WINHOSTAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE
     if (!PrinterOfHandle(hPrinter, &entry)) {
         return FALSE;
     }
-    if (Level != 1) {
+    if (Level != 1 && Level != 2) {
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
@@ -382,16 +467,10 @@ WINHOSTAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE
         }
         view.record = *record;
         view.status = StatusOf(*record);
-        for (const JobRecord& other : g_jobs) {
-            if (other.sandboxRoot == root &&
-                lstrcmpiW(other.job.printerName.c_str(), record->job.printerName.c_str()) == 0) {
-                ++view.position;
-                if (&other == record) {
-                    break;
-                }
-            }
-        }
+        view.position = PositionOf(root, *record);
     }
+    if (Level == 2)
+        return PackInfo<JOB_INFO_2W>(view, pJob, cbBuf, pcbNeeded, FillJobInfo2);
     return PackInfo<JOB_INFO_1W>(view, pJob, cbBuf, pcbNeeded, FillJobInfo1);
 }
 
@@ -399,10 +478,12 @@ WINHOSTAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE
 {
     HOST_FAULT_SITE("SetJobW");
     using namespace host::internal;
-    (void)pJob;
     PrinterHandle entry;
     if (!PrinterOfHandle(hPrinter, &entry)) {
         return FALSE;
+    }
+    if (Level == 2) {
+        return SetJobInfo2(hPrinter, entry, JobId, pJob, Command);
     }
     if (Level != 0) {
         SetLastError(ERROR_INVALID_LEVEL);

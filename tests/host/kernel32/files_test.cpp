@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -477,3 +478,111 @@ TEST(MoveFileExTest, RenamesAndReplacesOnlyWhenAsked)
     EXPECT_FALSE(MoveFileExW(u"C:\\m\\none.txt", u"C:\\m\\c.txt", 0));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
 }
+
+namespace {
+
+void WriteText(LPCWSTR path, const std::string& text)
+{
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    ASSERT_TRUE(CloseHandle(file));
+}
+
+std::string TextOf(LPCWSTR path)
+{
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    char buffer[64] = {};
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof(buffer), &read, nullptr);
+    CloseHandle(file);
+    return std::string(buffer, read);
+}
+
+std::filesystem::perms PermissionsOf(LPCWSTR path)
+{
+    return std::filesystem::status(host::LinuxPathOf(path)).permissions();
+}
+
+class ReplaceFileTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\r", nullptr));
+        WriteText(u"C:\\r\\store.xml", "old");
+        WriteText(u"C:\\r\\store.xml.tmp", "new");
+    }
+};
+
+TEST_F(ReplaceFileTest, TheReplacementTakesTheNameAndKeepsTheReplacedAccess)
+{
+    // Access for everyone, as set-up gives a shared store; the fresh file has the usual bits.
+    using std::filesystem::perms;
+    const perms everyone = perms::owner_read | perms::owner_write | perms::group_read | perms::group_write |
+                           perms::others_read | perms::others_write;
+    std::filesystem::permissions(host::LinuxPathOf(u"C:\\r\\store.xml"), everyone);
+    std::filesystem::permissions(host::LinuxPathOf(u"C:\\r\\store.xml.tmp"), perms::owner_read | perms::owner_write);
+    SetLastError(kPlanted);
+    ASSERT_TRUE(ReplaceFileW(u"C:\\r\\store.xml", u"C:\\r\\store.xml.tmp", nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(kPlanted, GetLastError());
+    EXPECT_EQ("new", TextOf(u"C:\\r\\store.xml"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"C:\\r\\store.xml.tmp"));
+    EXPECT_EQ(everyone, PermissionsOf(u"C:\\r\\store.xml"));
+}
+
+TEST_F(ReplaceFileTest, ABackupKeepsTheReplacedData)
+{
+    WriteText(u"C:\\r\\store.bak", "older backup");
+    ASSERT_TRUE(ReplaceFileW(u"C:\\r\\store.xml", u"C:\\r\\store.xml.tmp", u"C:\\r\\store.bak", 0, nullptr, nullptr));
+    EXPECT_EQ("new", TextOf(u"C:\\r\\store.xml"));
+    EXPECT_EQ("old", TextOf(u"C:\\r\\store.bak"));
+    // The backup is a file of its own: writing the store later leaves it as it was.
+    WriteText(u"C:\\r\\store.xml", "newer");
+    EXPECT_EQ("old", TextOf(u"C:\\r\\store.bak"));
+}
+
+TEST_F(ReplaceFileTest, RefusalsLeaveBothFilesAsTheyWere)
+{
+    const struct {
+        const char* name;
+        LPCWSTR replaced;
+        LPCWSTR replacement;
+        LPCWSTR backup;
+        std::function<HANDLE()> hold;   // a handle open during the call
+        DWORD error;
+    } cases[] = {
+        {"no replaced file", u"C:\\r\\none.xml", u"C:\\r\\store.xml.tmp", nullptr, nullptr, ERROR_FILE_NOT_FOUND},
+        {"no replacement", u"C:\\r\\store.xml", u"C:\\r\\none.tmp", nullptr, nullptr, ERROR_FILE_NOT_FOUND},
+        {"the replacement is open", u"C:\\r\\store.xml", u"C:\\r\\store.xml.tmp", nullptr,
+         [] { return CreateFileW(u"C:\\r\\store.xml.tmp", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr); },
+         ERROR_SHARING_VIOLATION},
+        {"the store is open without delete sharing", u"C:\\r\\store.xml", u"C:\\r\\store.xml.tmp", nullptr,
+         [] { return CreateFileW(u"C:\\r\\store.xml", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                 nullptr); },
+         ERROR_SHARING_VIOLATION},
+        {"no folder for the backup", u"C:\\r\\store.xml", u"C:\\r\\store.xml.tmp", u"C:\\none\\store.bak", nullptr,
+         ERROR_UNABLE_TO_REMOVE_REPLACED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE held = c.hold ? c.hold() : INVALID_HANDLE_VALUE;
+        SetLastError(kPlanted);
+        EXPECT_FALSE(ReplaceFileW(c.replaced, c.replacement, c.backup, 0, nullptr, nullptr));
+        EXPECT_EQ(c.error, GetLastError());
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        EXPECT_EQ("old", TextOf(u"C:\\r\\store.xml"));
+        EXPECT_EQ("new", TextOf(u"C:\\r\\store.xml.tmp"));
+    }
+    // A read-only store refuses being replaced.
+    std::filesystem::permissions(host::LinuxPathOf(u"C:\\r\\store.xml"), std::filesystem::perms::owner_read);
+    EXPECT_FALSE(ReplaceFileW(u"C:\\r\\store.xml", u"C:\\r\\store.xml.tmp", nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+}
+
+}  // namespace

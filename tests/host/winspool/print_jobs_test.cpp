@@ -300,7 +300,7 @@ TEST_F(PrintJobsTest, GetJobSizeProtocolAndFields)
         DWORD jobId;
         DWORD level;
         DWORD error;
-    } refused[] = {{job, 2, ERROR_INVALID_LEVEL}, {job + 1, 1, ERROR_INVALID_PARAMETER}, {0, 1, ERROR_INVALID_PARAMETER}};
+    } refused[] = {{job, 3, ERROR_INVALID_LEVEL}, {job + 1, 1, ERROR_INVALID_PARAMETER}, {0, 1, ERROR_INVALID_PARAMETER}};
     for (const auto& row : refused) {
         SCOPED_TRACE(row.jobId * 10 + row.level);
         BYTE buffer[512];
@@ -308,6 +308,114 @@ TEST_F(PrintJobsTest, GetJobSizeProtocolAndFields)
         EXPECT_FALSE(GetJobW(printer_, row.jobId, row.level, buffer, sizeof(buffer), &needed));
         EXPECT_EQ(row.error, GetLastError());
     }
+}
+
+TEST_F(PrintJobsTest, LevelTwoCarriesDatatypeAndParameters)
+{
+    WCHAR docName[] = u"Letter";
+    WCHAR emf[] = u"NT EMF 1.008";
+    const DWORD job = StartJob(printer_, docName, nullptr, emf);
+    auto read = [&](std::vector<BYTE>* buffer) {
+        DWORD needed = 0;
+        EXPECT_FALSE(GetJobW(printer_, job, 2, nullptr, 0, &needed));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+        buffer->assign(needed, 0);
+        EXPECT_TRUE(GetJobW(printer_, job, 2, buffer->data(), needed, &needed));
+        return reinterpret_cast<JOB_INFO_2W*>(buffer->data());
+    };
+    std::vector<BYTE> first;
+    JOB_INFO_2W* info = read(&first);
+    EXPECT_EQ(job, info->JobId);
+    EXPECT_EQ(u"NT EMF 1.008", std::u16string(info->pDatatype));
+    EXPECT_EQ(u"ZBN36 Series", std::u16string(info->pDriverName));
+    EXPECT_EQ(u"Letter", std::u16string(info->pDocument));
+    EXPECT_EQ(nullptr, info->pParameters);   // none until one is set
+    EXPECT_EQ(1u, info->Position);
+
+    // The owner writes the record back with new parameters, as a driver does.
+    WCHAR parameters[] = u"APPNAME=Editor;JOBNAME=x;";
+    info->pParameters = parameters;
+    info->Position = JOB_POSITION_UNSPECIFIED;
+    SetLastError(0xDEADBEEF);
+    ASSERT_TRUE(SetJobW(printer_, job, 2, reinterpret_cast<LPBYTE>(info), 0));
+    EXPECT_EQ(0xDEADBEEF, GetLastError());
+    std::vector<BYTE> second;
+    info = read(&second);
+    EXPECT_EQ(u"APPNAME=Editor;JOBNAME=x;", std::u16string(info->pParameters));
+    EXPECT_EQ(u"NT EMF 1.008", std::u16string(info->pDatatype));
+
+    const struct {
+        const char* name;
+        std::function<void(JOB_INFO_2W*)> change;
+        DWORD command;
+        DWORD error;
+    } refused[] = {
+        {"an unknown datatype", [](JOB_INFO_2W* i) { i->pDatatype = const_cast<LPWSTR>(u"PDF"); }, 0,
+         ERROR_INVALID_DATATYPE},
+        {"another position", [](JOB_INFO_2W* i) { i->Position = 5; }, 0, ERROR_INVALID_PARAMETER},
+        {"a priority out of range", [](JOB_INFO_2W* i) { i->Priority = 100; }, 0, ERROR_INVALID_PARAMETER},
+        {"a command with it", [](JOB_INFO_2W*) {}, JOB_CONTROL_PAUSE, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.name);
+        JOB_INFO_2W copy = *info;
+        copy.pParameters = const_cast<LPWSTR>(u"changed");
+        row.change(&copy);
+        SetLastError(0xDEADBEEF);
+        EXPECT_FALSE(SetJobW(printer_, job, 2, reinterpret_cast<LPBYTE>(&copy), row.command));
+        EXPECT_EQ(row.error, GetLastError());
+        std::vector<BYTE> after;
+        EXPECT_EQ(u"APPNAME=Editor;JOBNAME=x;", std::u16string(read(&after)->pParameters));
+    }
+    SetLastError(0xDEADBEEF);
+    EXPECT_FALSE(SetJobW(printer_, job, 2, nullptr, 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+}
+
+TEST_F(PrintJobsTest, PortsAreListedAtBothLevels)
+{
+    host::SetPortsForTest({{u"LPT1:", u"Local Port", u"Local Port", PORT_TYPE_WRITE},
+                           {u"http://print.example/ipp", u"Internet Port", u"Internet", PORT_TYPE_WRITE}});
+    DWORD needed = 0;
+    DWORD returned = 7;
+    SetLastError(0xDEADBEEF);
+    ASSERT_FALSE(EnumPortsW(nullptr, 2, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+    EXPECT_EQ(0u, returned);
+    std::vector<BYTE> buffer(needed + 16, 0xCC);
+    ASSERT_FALSE(EnumPortsW(nullptr, 2, buffer.data(), needed - 1, &needed, &returned));
+    ASSERT_TRUE(EnumPortsW(nullptr, 2, buffer.data(), needed, &needed, &returned));
+    ASSERT_EQ(2u, returned);
+    const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buffer.data());
+    EXPECT_EQ(u"http://print.example/ipp", std::u16string(ports[1].pPortName));
+    EXPECT_EQ(u"Internet Port", std::u16string(ports[1].pMonitorName));
+    EXPECT_EQ(u"Local Port", std::u16string(ports[0].pDescription));
+    EXPECT_EQ(static_cast<DWORD>(PORT_TYPE_WRITE), ports[0].fPortType);
+    for (size_t i = needed; i < buffer.size(); ++i)
+        ASSERT_EQ(0xCC, buffer[i]) << "byte " << i;
+
+    ASSERT_FALSE(EnumPortsW(nullptr, 1, nullptr, 0, &needed, &returned));
+    buffer.assign(needed, 0);
+    ASSERT_TRUE(EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &returned));
+    EXPECT_EQ(u"LPT1:", std::u16string(reinterpret_cast<const PORT_INFO_1W*>(buffer.data())[0].pName));
+
+    WCHAR server[] = u"\\\\other";
+    const struct {
+        LPWSTR name;
+        DWORD level;
+        DWORD error;
+    } refused[] = {{server, 2, ERROR_INVALID_NAME}, {nullptr, 3, ERROR_INVALID_LEVEL}};
+    for (const auto& row : refused) {
+        SetLastError(0xDEADBEEF);
+        EXPECT_FALSE(EnumPortsW(row.name, row.level, buffer.data(), needed, &needed, &returned));
+        EXPECT_EQ(row.error, GetLastError());
+    }
+    // ResetHost gives the default list back.
+    host::ResetHost();
+    ASSERT_FALSE(EnumPortsW(nullptr, 1, nullptr, 0, &needed, &returned));
+    buffer.assign(needed, 0);
+    ASSERT_TRUE(EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &returned));
+    EXPECT_EQ(3u, returned);
 }
 
 }  // namespace
