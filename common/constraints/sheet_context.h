@@ -12,6 +12,7 @@ class PrinterInfoView;
 class SettingTable;
 class ConflictChecker;
 struct SettingChangeList;
+struct ContextSlot;
 
 struct SheetContext {
     HANDLE printer;
@@ -23,6 +24,7 @@ struct SheetContext {
     ConflictChecker* checker;      // made when the sheet is initialised
     SettingTable* table;
     SettingChangeList* changes;    // the running check's proposals; NULL outside a check
+    ContextSlot* slots;            // the UI library's private state of this sheet, by slot id
 };
 
 // Messages of the page framework to its controls' handlers.

@@ -1,7 +1,9 @@
-// The printer UI library's entries that GDI calls: DrvDocumentEvent and its event codes.
+// The printer UI library's entries that GDI and the spooler call: DrvDocumentEvent and its event
+// codes, and the records of the other interface calls.
 // The ...PRE names are the older codes under a second name.
 #pragma once
 #include "windef.h"
+#include "wingdi.h"
 
 #define DOCUMENTEVENT_FIRST 1
 #define DOCUMENTEVENT_CREATEDCPRE 1
@@ -26,8 +28,106 @@
 #define DOCUMENTEVENT_UNSUPPORTED 0
 #define DOCUMENTEVENT_FAILURE (-1)
 
-// GDI's calls, as the host makes them: STARTDOCPRE with pvIn -> the application's DOCINFOW*
-// (cbIn = sizeof(DOCINFOW*)); STARTDOCPOST with pvIn -> the LONG job id; the page, end and
-// abort events without buffers.
+// GDI's calls, as the host makes them: CREATEDCPRE with pvIn -> DOCEVENT_CREATEDCPRE and pvOut ->
+// a DEVMODEW* the library may set (cbOut = sizeof(DEVMODEW*)); CREATEDCPOST with pvIn -> that
+// DEVMODEW* (hdc 0 when CreateDC failed); RESETDCPRE with pvIn -> the application's DEVMODEW* and
+// pvOut -> a DEVMODEW* as at CREATEDCPRE; STARTDOCPRE with pvIn -> the application's DOCINFOW*
+// (cbIn = sizeof(DOCINFOW*)); STARTDOCPOST with pvIn -> the LONG job id; ESCAPE with pvIn ->
+// DOCEVENT_ESCAPE; the page, end, abort, RESETDCPOST and DELETEDC events without buffers.
 typedef int (*PFN_DrvDocumentEvent)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                                     PVOID pvOut);
+
+struct DOCEVENT_CREATEDCPRE {
+    PWSTR pszDriver;   // reserved, NULL
+    PWSTR pszDevice;   // the printer name
+    DEVMODEW* pdm;     // the application's DEVMODE, or NULL
+    BOOL bIC;          // CreateIC rather than CreateDC
+};
+typedef DOCEVENT_CREATEDCPRE* PDCEVENT_CREATEDCPRE;
+static_assert(sizeof(DOCEVENT_CREATEDCPRE) == 32 && offsetof(DOCEVENT_CREATEDCPRE, pdm) == 16 &&
+                  offsetof(DOCEVENT_CREATEDCPRE, bIC) == 24,
+              "DOCEVENT_CREATEDCPRE x64 layout");
+
+struct DOCEVENT_ESCAPE {
+    int iEscape;
+    int cjInput;
+    PVOID pvInData;
+};
+typedef DOCEVENT_ESCAPE* PDOCEVENT_ESCAPE;
+static_assert(sizeof(DOCEVENT_ESCAPE) == 16 && offsetof(DOCEVENT_ESCAPE, pvInData) == 8, "DOCEVENT_ESCAPE x64 layout");
+
+// DevQueryPrintEx's record; Level is 1.
+struct DEVQUERYPRINT_INFO {
+    WORD cbSize;
+    WORD Level;
+    HANDLE hPrinter;
+    DEVMODEW* pDevMode;
+    LPWSTR pszErrorStr;
+    DWORD cchErrorStr;
+    DWORD cchNeeded;
+};
+typedef DEVQUERYPRINT_INFO* PDEVQUERYPRINT_INFO;
+static_assert(sizeof(DEVQUERYPRINT_INFO) == 40 && offsetof(DEVQUERYPRINT_INFO, hPrinter) == 8 &&
+                  offsetof(DEVQUERYPRINT_INFO, cchErrorStr) == 32,
+              "DEVQUERYPRINT_INFO x64 layout");
+
+// DrvQueryJobAttributes' records: each level extends the one before.
+struct ATTRIBUTE_INFO_1 {
+    DWORD dwJobNumberOfPagesPerSide;
+    DWORD dwDrvNumberOfPagesPerSide;
+    DWORD dwNupBorderFlags;
+    DWORD dwJobPageOrderFlags;
+    DWORD dwDrvPageOrderFlags;
+    DWORD dwJobNumberOfCopies;
+    DWORD dwDrvNumberOfCopies;
+};
+struct ATTRIBUTE_INFO_2 {
+    DWORD dwJobNumberOfPagesPerSide;
+    DWORD dwDrvNumberOfPagesPerSide;
+    DWORD dwNupBorderFlags;
+    DWORD dwJobPageOrderFlags;
+    DWORD dwDrvPageOrderFlags;
+    DWORD dwJobNumberOfCopies;
+    DWORD dwDrvNumberOfCopies;
+    DWORD dwColorOptimization;
+};
+struct ATTRIBUTE_INFO_3 {
+    DWORD dwJobNumberOfPagesPerSide;
+    DWORD dwDrvNumberOfPagesPerSide;
+    DWORD dwNupBorderFlags;
+    DWORD dwJobPageOrderFlags;
+    DWORD dwDrvPageOrderFlags;
+    DWORD dwJobNumberOfCopies;
+    DWORD dwDrvNumberOfCopies;
+    DWORD dwColorOptimization;
+    short dmPrintQuality;
+    short dmYResolution;
+};
+static_assert(sizeof(ATTRIBUTE_INFO_1) == 28 && offsetof(ATTRIBUTE_INFO_1, dwJobNumberOfCopies) == 20,
+              "ATTRIBUTE_INFO_1 x64 layout");
+static_assert(sizeof(ATTRIBUTE_INFO_2) == 32 && offsetof(ATTRIBUTE_INFO_2, dwColorOptimization) == 28,
+              "ATTRIBUTE_INFO_2 x64 layout");
+static_assert(sizeof(ATTRIBUTE_INFO_3) == 36 && offsetof(ATTRIBUTE_INFO_3, dmYResolution) == 34,
+              "ATTRIBUTE_INFO_3 x64 layout");
+
+// DrvUpgradePrinter's level-2 record.
+struct DRIVER_UPGRADE_INFO_2W {
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+    LPWSTR pVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDataFile;
+    LPWSTR pDriverPath;
+    LPWSTR pConfigFile;
+    LPWSTR pHelpFile;
+    LPWSTR pDependentFiles;
+    LPWSTR pMonitorName;
+    LPWSTR pDefaultDataType;
+    LPWSTR pszzPreviousNames;
+};
+static_assert(sizeof(DRIVER_UPGRADE_INFO_2W) == 104, "DRIVER_UPGRADE_INFO_2W x64 layout");
+
+// The property-sheet UI's record; its fields belong to the sheets' code.
+struct PROPSHEETUI_INFO;
+typedef PROPSHEETUI_INFO* PPROPSHEETUI_INFO;

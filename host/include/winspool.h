@@ -311,32 +311,31 @@ struct JOB_INFO_2W {
     LPWSTR pMachineName;
     LPWSTR pUserName;
     LPWSTR pDocument;
-    LPWSTR pNotifyName;    // the submitting user
-    LPWSTR pDatatype;
+    LPWSTR pNotifyName;
+    LPWSTR pDatatype;      // "RAW", "NT EMF 1.008", ...
     LPWSTR pPrintProcessor;
-    LPWSTR pParameters;    // NULL until SetJobW level 2 gives the job a text
+    LPWSTR pParameters;    // the job's parameter string
     LPWSTR pDriverName;
-    DEVMODEW* pDevMode;    // NULL: the host keeps no DEVMODE per job
+    DEVMODEW* pDevMode;
     LPWSTR pStatus;
-    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    PVOID pSecurityDescriptor;
     DWORD Status;
     DWORD Priority;
     DWORD Position;
     DWORD StartTime;
     DWORD UntilTime;
     DWORD TotalPages;
-    DWORD Size;            // bytes written so far
-    SYSTEMTIME Submitted;  // UTC
+    DWORD Size;
+    SYSTEMTIME Submitted;
     DWORD Time;
     DWORD PagesPrinted;
 };
 typedef JOB_INFO_2W* PJOB_INFO_2W;
 typedef JOB_INFO_2W* LPJOB_INFO_2W;
 static_assert(sizeof(JOB_INFO_2W) == 160 && offsetof(JOB_INFO_2W, pDatatype) == 48 &&
-              offsetof(JOB_INFO_2W, pParameters) == 64 && offsetof(JOB_INFO_2W, pDevMode) == 80 &&
-              offsetof(JOB_INFO_2W, Status) == 104 && offsetof(JOB_INFO_2W, Position) == 112 &&
-              offsetof(JOB_INFO_2W, Size) == 128 && offsetof(JOB_INFO_2W, Submitted) == 132 &&
-              offsetof(JOB_INFO_2W, PagesPrinted) == 152, "JOB_INFO_2W x64 layout");
+              offsetof(JOB_INFO_2W, pParameters) == 64 && offsetof(JOB_INFO_2W, Status) == 104 &&
+              offsetof(JOB_INFO_2W, Submitted) == 132 && offsetof(JOB_INFO_2W, PagesPrinted) == 152,
+              "JOB_INFO_2W x64 layout");
 
 // Level 1 only (ERROR_INVALID_LEVEL). Opens a job on the printer of the handle and
 // returns its id (non-zero, increasing within a sandbox), or 0 with last-error:

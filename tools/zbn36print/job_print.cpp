@@ -16,7 +16,7 @@
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "host/testing.h"
-#include "render/device/private_escape.h"
+#include "common/services/private_escapes.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_draw.h"
 

@@ -150,7 +150,7 @@ protected:
         }
         dialogModule_ = LoadModule(DriverFileTable(printer_, info_).FindFile(static_cast<UINT>(FileKind::DialogModule)));
         ASSERT_NE(nullptr, dialogModule_);
-        sheet_ = SheetContext{printer_, info_, nullptr, dialogModule_, definitions_, infos_, checker_, table_, nullptr};
+        sheet_ = SheetContext{printer_, info_, nullptr, dialogModule_, definitions_, infos_, checker_, table_, nullptr, nullptr};
         g_sheet = &sheet_;
         g_actionsRun.clear();
         g_refreshes = 0;

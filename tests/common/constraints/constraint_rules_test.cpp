@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(1, table_->AddBlock(block, nullptr, 0));
         ASSERT_EQ(1, table_->Select(kCategoryDocument, kWorkingBlock));
         sheet_ = SheetContext{printer_, info_, nullptr, nullptr, view_.get(), infos_.get(), nullptr, table_.get(),
-                              nullptr};
+                              nullptr, nullptr};
     }
     void TearDown() override
     {
