@@ -1,4 +1,4 @@
-// The job-information hooks and their services.
+// The two hooks have the slot's hook type.
 #include "ui/features/job_info_commands.h"
 
 #include <type_traits>
@@ -7,35 +7,3 @@
 
 static_assert(std::is_same_v<decltype(&ApplicationNameDocHook), DocumentEventHook>);
 static_assert(std::is_same_v<decltype(&JobInfoCommandDocHook), DocumentEventHook>);
-
-INT ApplicationNameDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
-{
-    return 1;
-}
-
-INT JobInfoCommandDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
-{
-    return 1;
-}
-
-DWORD GetOutputModeCode(DevmodeHolder*)
-{
-    return 1;
-}
-
-BOOL GetJobInfoPluginPath(HANDLE, WCHAR* out, UINT)
-{
-    if (out != nullptr)
-        out[0] = 0;
-    return FALSE;
-}
-
-BOOL FileExists(const WCHAR*)
-{
-    return FALSE;
-}
-
-DWORD GetTestAccountKind(HANDLE, PRINTER_INFO_2W*)
-{
-    return 0;
-}
