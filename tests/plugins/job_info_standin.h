@@ -14,7 +14,8 @@ constexpr const char* kCommandText =
 constexpr const char* kAccessText = "@PJL SET JOBATTR=\"ACCESS=granted\"\r\n";
 // GetPrintingApplication's two 60-byte fields ("AppFields": 3 both, 2 only the second,
 // 1 only the first, 0 none).
-constexpr const char* kFirstApplication = "Editor";
+// The first name holds every character a job-parameter value escapes.
+constexpr const char* kFirstApplication = "Pad 2=a;b\\c\tz";
 constexpr const char* kSecondApplication = "Second Editor";
 
 // CallsProc: the log, one line per call since the last reset.
