@@ -19,6 +19,7 @@ namespace {
 constexpr UINT kNotStoredOption = 0x40;   // DataOption bit: the setting never goes to a store
 constexpr int kAttributeChars = 64;
 constexpr const WCHAR* kTemporarySuffix = u".tmp";
+constexpr const WCHAR* kAsideSuffix = u".unreadable";
 
 class StoreLock {
 public:
@@ -403,20 +404,52 @@ INT SettingStore::RemoveBlock(UINT category, INT key, INT mode)
 BOOL SettingStore::Save()
 {
     StoreLock lock;
-    if (document_ == nullptr || root_ == nullptr || unreadable_ || path_[0] == 0)
+    if (document_ == nullptr || root_ == nullptr || path_[0] == 0)
         return FALSE;
     WCHAR temporary[kStorePathChars + 8];
     BoundedCopy(temporary, kStorePathChars + 8, path_);
     BoundedAppend(temporary, kStorePathChars + 8, kTemporarySuffix);
+    WCHAR aside[kStorePathChars + 16] = {};
+    if (unreadable_ && !FreeAsideName(aside, kStorePathChars + 16))
+        return FALSE;
     VARIANT destination;
     VariantInit(&destination);
     destination.vt = VT_BSTR;
     destination.bstrVal = SysAllocString(temporary);
     HRESULT hr = destination.bstrVal != nullptr ? document_->save(destination) : E_OUTOFMEMORY;
     VariantClear(&destination);
-    // The store file is replaced only by a complete new one that loads again, in one rename.
-    BOOL saved = hr == S_OK && ReadsBackAs(temporary, root_) && MoveFileExW(temporary, path_, MOVEFILE_REPLACE_EXISTING);
+    // The store file is replaced only by a complete new one that loads again, in one rename that
+    // keeps the file's own access; an unloadable file's bytes stay beside it under the aside name.
+    BOOL saved = hr == S_OK && ReadsBackAs(temporary, root_) && ReplaceStoreFile(temporary, unreadable_ ? aside : nullptr);
     if (!saved)
         DeleteFileW(temporary);
+    else
+        unreadable_ = FALSE;
     return saved;
+}
+
+// A name beside the store that no file has: "<store>.unreadable", then "<store>.unreadable1" ... 9.
+BOOL SettingStore::FreeAsideName(WCHAR* out, UINT chars) const
+{
+    for (int n = 0; n < 10; ++n) {
+        BoundedCopy(out, chars, path_);
+        BoundedAppend(out, chars, kAsideSuffix);
+        if (n > 0) {
+            const WCHAR digit[2] = {static_cast<WCHAR>(u'0' + n), 0};
+            BoundedAppend(out, chars, digit);
+        }
+        if (GetFileAttributesW(out) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// ReplaceFileW over an existing store file (its access and owner stay the store's); a store
+// file that is not there yet is the renamed temporary file.
+BOOL SettingStore::ReplaceStoreFile(const WCHAR* temporary, const WCHAR* aside) const
+{
+    if (ReplaceFileW(path_, temporary, aside, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return TRUE;
+    return GetLastError() == ERROR_FILE_NOT_FOUND && GetFileAttributesW(path_) == INVALID_FILE_ATTRIBUTES &&
+           MoveFileExW(temporary, path_, 0);
 }

@@ -1,7 +1,10 @@
 // A "DataTables" XML setting store opened as a DOM document: each DataTable is
 // one SettingBlock. The file changes only on Save, which writes a temporary file,
-// loads it again and renames it; a file that exists but cannot be loaded is never
-// saved over, nor replaced by one that does not load with the same tables.
+// loads it again and puts it in the store file's place (ReplaceFileW: the file keeps
+// its own access, such as the access for everyone a shared store is set up with). A
+// file that exists but cannot be loaded is kept aside once, under a new name beside
+// it, when the first save replaces it; the store is never replaced by a file that
+// does not load with the same tables.
 #pragma once
 #include <msxml6.h>
 #include <windows.h>
@@ -45,15 +48,18 @@ public:
     // 1 when a table was removed; a read-only table never is.
     INT RemoveBlock(UINT category, INT key, INT mode);
     // TRUE when the document reached the path and loads from it with the same tables;
-    // FALSE, file untouched, otherwise and for an unloadable file.
+    // FALSE, file untouched, otherwise. An unloadable file is first kept aside as
+    // "<path>.unreadable" (or .unreadable1 ... 9 when that name is taken; none free: FALSE).
     BOOL Save();
 
-    // The file exists but did not load as a "DataTables" document.
+    // The file exists but did not load as a "DataTables" document (until a save replaced it).
     BOOL Unreadable() const { return unreadable_; }
     BOOL IsOpen() const { return root_ != nullptr; }
 
 private:
     BOOL NewDocument();
+    BOOL FreeAsideName(WCHAR* out, UINT chars) const;
+    BOOL ReplaceStoreFile(const WCHAR* temporary, const WCHAR* aside) const;
     IXMLDOMElement* BuildDataTable(SettingBlock* block);
     HRESULT AppendLine(IXMLDOMNode* parent, IXMLDOMNode* child);
     void RemoveWithLine(IXMLDOMNode* parent, IXMLDOMNode* child);

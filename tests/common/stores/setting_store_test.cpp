@@ -81,6 +81,11 @@ protected:
         std::ifstream in(host::LinuxPathOf(kPath), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    static std::string BytesOf(const std::u16string& path)
+    {
+        std::ifstream in(host::LinuxPathOf(path), std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
+    }
     void WriteFile(const std::string& content) const
     {
         std::ofstream(host::LinuxPathOf(kPath), std::ios::binary) << content;
@@ -316,7 +321,7 @@ TEST_F(SettingStores, DamagedEntriesAreSkippedAndTheRestIsRead)
     EXPECT_EQ(3u, EntryIds(reopened, 3, 102).size());
 }
 
-TEST_F(SettingStores, UnloadableFileIsNeverSavedOver)
+TEST_F(SettingStores, UnloadableFileIsKeptAsideOnceThenReplaced)
 {
     const std::string contents[] = {
         "this is not XML <<<",
@@ -324,8 +329,11 @@ TEST_F(SettingStores, UnloadableFileIsNeverSavedOver)
         "<?xml version='1.0'?><Settings><DataClass class=\"2\"/></Settings>",
         std::string("\xEF\xBB\xBF\x00\x01\x02", 6),
     };
+    const std::u16string aside = std::u16string(kPath) + u".unreadable";
     for (size_t i = 0; i < std::size(contents); ++i) {
         SCOPED_TRACE(i);
+        // The file of an earlier round keeps its name; this round's goes to the next free one.
+        const std::u16string keptAs = i == 0 ? aside : aside + static_cast<char16_t>(u'0' + i);
         WriteFile(contents[i]);
         SettingStore store(view_.get(), kPath);
         EXPECT_TRUE(store.Unreadable());
@@ -333,9 +341,57 @@ TEST_F(SettingStores, UnloadableFileIsNeverSavedOver)
         EXPECT_EQ(0u, store.CountBlocks(2, nullptr, 0));
         BlockPtr paper = Paper(356, u"New", 1000);
         EXPECT_TRUE(store.WriteBlock(paper.get(), kStoreAppend));
-        EXPECT_FALSE(store.Save());
-        EXPECT_EQ(contents[i], FileBytes());
+        ASSERT_TRUE(store.Save());
+        EXPECT_FALSE(store.Unreadable());
+        EXPECT_EQ(contents[i], BytesOf(keptAs));   // nothing of it lost
+        // A second save replaces the new store only: the kept file stays as it was, no new one.
+        EXPECT_TRUE(store.Save());
+        EXPECT_FALSE(std::filesystem::exists(host::LinuxPathOf(aside + static_cast<char16_t>(u'1' + i))));
+        SettingStore reopened(view_.get(), kPath);
+        EXPECT_FALSE(reopened.Unreadable());
+        EXPECT_EQ(1u, reopened.CountBlocks(2, nullptr, 0));
     }
+    EXPECT_EQ(contents[0], BytesOf(aside));
+}
+
+TEST_F(SettingStores, UnloadableFileWithNoFreeNameBesideItIsNotSavedOver)
+{
+    const std::u16string aside = std::u16string(kPath) + u".unreadable";
+    for (int n = 0; n < 10; ++n) {
+        std::ofstream(host::LinuxPathOf(n == 0 ? aside : aside + static_cast<char16_t>(u'0' + n))) << n;
+    }
+    WriteFile("not a store");
+    SettingStore store(view_.get(), kPath);
+    BlockPtr paper = Paper(356, u"New", 1000);
+    ASSERT_TRUE(store.WriteBlock(paper.get(), kStoreAppend));
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(store.Unreadable());
+    EXPECT_EQ("not a store", FileBytes());
+    EXPECT_FALSE(std::filesystem::exists(host::LinuxPathOf(std::u16string(kPath) + u".tmp")));
+}
+
+TEST_F(SettingStores, SaveKeepsTheStoreFilesAccess)
+{
+    {
+        SettingStore store(view_.get(), kPath);
+        ASSERT_TRUE(store.Save());
+    }
+    // Set-up gives a shared store access for everyone; a save must not take it away.
+    using std::filesystem::perms;
+    const perms everyone = perms::owner_read | perms::owner_write | perms::group_read | perms::group_write |
+                           perms::others_read | perms::others_write;
+    const std::string linuxPath = host::LinuxPathOf(kPath);
+    std::filesystem::permissions(linuxPath, everyone);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SettingStore store(view_.get(), kPath);
+        BlockPtr paper = Paper(356 + round, u"Shared", 1000);
+        ASSERT_TRUE(store.WriteBlock(paper.get(), kStoreAppend));
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(everyone, std::filesystem::status(linuxPath).permissions());
+    }
+    SettingStore reopened(view_.get(), kPath);
+    EXPECT_EQ(2u, reopened.CountBlocks(2, nullptr, 0));
 }
 
 TEST_F(SettingStores, SaveGoesThroughATemporaryFile)
