@@ -211,6 +211,22 @@ TEST_F(JobInfoHooksTest, ThePluginGetsTheJobAndItsFlag)
     reinterpret_cast<standin::ResetProc>(GetProcAddress(plugin_, "JobInfoStandInReset"))();
     Event(DOCUMENTEVENT_STARTPAGE);
     EXPECT_NE(std::string::npos, Calls().find("flag=0")) << Calls();
+    // Secure printing: the same call, flag 0 although authentication data is there.
+    ClearSlots();
+    SetUserAuthFlag(1);
+    Set(SettingId::SecureMode, 1);
+    reinterpret_cast<standin::ResetProc>(GetProcAddress(plugin_, "JobInfoStandInReset"))();
+    Event(DOCUMENTEVENT_STARTPAGE);
+    EXPECT_NE(std::string::npos, Calls().find("GetJobInfoAccessCtrlCmd kind=4 fill")) << Calls();
+    EXPECT_EQ(std::string::npos, Calls().find("flag=1")) << Calls();
+}
+
+TEST_F(JobInfoHooksTest, WithoutARecordTheJobIdIsUnknown)
+{
+    InstallJobInfoPlugin();
+    EXPECT_EQ(1, JobInfoCommandDocHook(printer_, info_, dc_, DOCUMENTEVENT_STARTPAGE, nullptr, 0, nullptr, 0, nullptr));
+    EXPECT_EQ((std::vector<SentEscape>{{kJobInfo, kCommand}}), sent_);
+    EXPECT_NE(std::string::npos, Calls().find("job=-1 mode=1")) << Calls();
 }
 
 TEST_F(JobInfoHooksTest, OnlyTheJobsFirstPage)
