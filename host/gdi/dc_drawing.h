@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/gdi/engine_paths.h"
+#include "host/gdi/font_mapping.h"
 #include "host/gdi/gdi_object_table.h"
 #include "host/gdi/region.h"
 
@@ -18,7 +19,9 @@ namespace host::internal {
 
 struct PrinterDc;
 
-enum class DrawKind { Stroke, Fill, StrokeAndFill, PatBlt };
+enum class DrawKind { Stroke, Fill, StrokeAndFill, PatBlt, Text };
+
+struct TextRun;  // dc_text.h
 
 // One drawing call with everything it needs copied at the time of the call.
 struct DrawOp {
@@ -34,6 +37,7 @@ struct DrawOp {
     std::optional<Region> clip;  // none: the whole surface
     RECTL rect{};               // PatBlt: well ordered
     DWORD rop3 = 0;
+    std::shared_ptr<const TextRun> text;  // Text
 };
 
 enum class PathBracket { None, Open, Closed };
@@ -46,6 +50,16 @@ struct DrawingState {
 
     HGDIOBJ pen;                 // selected: the DC holds a selection of each
     HGDIOBJ brush;
+    HGDIOBJ font;
+    COLORREF textColor = RGB(0, 0, 0);
+    UINT textAlign = TA_TOP | TA_LEFT;
+    // The mapper's answers for this DC: the driver's device fonts of the PDEV they were read
+    // from, and the selected font as last realised (for that font handle and PDEV).
+    std::vector<FontCandidate> deviceFonts;
+    DHPDEV deviceFontsPdev = nullptr;
+    std::shared_ptr<const RealizedFont> realized;
+    HGDIOBJ realizedFont = nullptr;
+    DHPDEV realizedPdev = nullptr;
     POINT position{0, 0};
     int rop2 = R2_COPYPEN;
     int fillMode = ALTERNATE;
@@ -84,6 +98,7 @@ DrawOp MakeDrawOp(const DrawingState& state, DrawKind kind, PathShape shape, FLO
 BOOL Submit(PrinterDc& dc, DrawOp op);
 // Plays one DrawOp on a surface whose pixel (0, 0) is page pixel `origin` (ddi_drawing.cpp).
 BOOL Execute(PrinterDc& dc, const DrawOp& op, SURFOBJ* so, POINTL origin);
+BOOL ExecuteText(PrinterDc& dc, const DrawOp& op, const Region& clip, SURFOBJ* so, POINTL origin);  // ddi_text.cpp
 // The page's journal on one band (printer_docs.cpp's band walk) and its end.
 void PlayJournal(PrinterDc& dc, SURFOBJ* so, POINTL origin);
 void ClearJournal(PrinterDc& dc);

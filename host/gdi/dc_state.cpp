@@ -11,16 +11,19 @@
 
 namespace host::internal {
 
-DrawingState::DrawingState() : pen(StockObjectOf(BLACK_PEN)), brush(StockObjectOf(WHITE_BRUSH))
+DrawingState::DrawingState()
+    : pen(StockObjectOf(BLACK_PEN)), brush(StockObjectOf(WHITE_BRUSH)), font(StockObjectOf(DEVICE_DEFAULT_FONT))
 {
     Select(pen);
     Select(brush);
+    Select(font);
 }
 
 DrawingState::~DrawingState()
 {
     Deselect(pen);
     Deselect(brush);
+    Deselect(font);
 }
 
 DrawingDc LockDrawingDc(HDC hdc)
@@ -114,7 +117,11 @@ WINHOSTAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
         return nullptr;
     }
     host::internal::DrawingState& state = *locked.state;
-    return Reselect(*kind == host::internal::ObjectKind::Pen ? &state.pen : &state.brush, h);
+    switch (*kind) {
+    case host::internal::ObjectKind::Pen: return Reselect(&state.pen, h);
+    case host::internal::ObjectKind::Font: return Reselect(&state.font, h);
+    default: return Reselect(&state.brush, h);
+    }
 }
 
 WINHOSTAPI int WINAPI SetROP2(HDC hdc, int rop2)

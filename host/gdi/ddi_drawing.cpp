@@ -316,6 +316,8 @@ BOOL Execute(PrinterDc& dc, const DrawOp& op, SURFOBJ* so, POINTL origin)
     POINTL brushOrigin{-origin.x, -origin.y};
     if (op.kind == DrawKind::PatBlt)
         return Blt(t, op, clip, origin, &brushOrigin);
+    if (op.kind == DrawKind::Text)
+        return ExecuteText(dc, op, clip, so, origin);
 
     const bool stroke = op.kind != DrawKind::Fill && !IsNullPen(op.pen);
     const bool fill = op.kind != DrawKind::Stroke && op.brush.style != BS_NULL;

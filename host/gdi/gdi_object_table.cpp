@@ -12,6 +12,7 @@
 namespace {
 
 using host::internal::BrushObject;
+using host::internal::FontObject;
 using host::internal::HandleTable;
 using host::internal::ObjectKind;
 using host::internal::PenObject;
@@ -20,6 +21,7 @@ using host::internal::Region;
 constexpr ULONG_PTR kPenTag = 0x4E000000;     // 'N'
 constexpr ULONG_PTR kBrushTag = 0x42000000;   // 'B'
 constexpr ULONG_PTR kRegionTag = 0x52000000;  // 'R'
+constexpr ULONG_PTR kFontTag = 0x46000000;    // 'F'
 
 template <typename Object>
 struct Held {
@@ -33,7 +35,8 @@ struct Tables {
     HandleTable<HGDIOBJ, Held<PenObject>, kPenTag> pens;
     HandleTable<HGDIOBJ, Held<BrushObject>, kBrushTag> brushes;
     HandleTable<HGDIOBJ, Held<Region>, kRegionTag> regions;
-    HGDIOBJ stock[NULL_PEN + 1] = {};
+    HandleTable<HGDIOBJ, Held<FontObject>, kFontTag> fonts;
+    HGDIOBJ stock[DEVICE_DEFAULT_FONT + 1] = {};
 
     // visit(held) for the object of a handle, whatever its family; false for a wrong handle.
     template <typename Visitor>
@@ -49,6 +52,10 @@ struct Tables {
         }
         if (auto* region = regions.Find(handle)) {
             visit(*region);
+            return true;
+        }
+        if (auto* font = fonts.Find(handle)) {
+            visit(*font);
             return true;
         }
         return false;
@@ -81,6 +88,9 @@ struct Tables {
             pen.brush.lbColor = p.color;
             stock[p.index] = pens.Add(Held<PenObject>{std::move(pen), true, 0});
         }
+        // Both stock fonts ask for the device's default font (an empty face, height 0).
+        for (int index : {SYSTEM_FONT, DEVICE_DEFAULT_FONT})
+            stock[index] = fonts.Add(Held<FontObject>{FontObject{}, true, 0});
     }
 };
 
@@ -125,6 +135,13 @@ HGDIOBJ AddRegion(Region region)
     return AddTo(t.regions, std::move(region));
 }
 
+HGDIOBJ AddFont(FontObject font)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    return AddTo(t.fonts, std::move(font));
+}
+
 std::optional<ObjectKind> KindOf(HGDIOBJ handle)
 {
     Tables& t = Objects();
@@ -135,6 +152,8 @@ std::optional<ObjectKind> KindOf(HGDIOBJ handle)
         return ObjectKind::Brush;
     if (t.regions.Find(handle) != nullptr)
         return ObjectKind::Region;
+    if (t.fonts.Find(handle) != nullptr)
+        return ObjectKind::Font;
     return std::nullopt;
 }
 
@@ -162,6 +181,14 @@ std::optional<Region> RegionOf(HGDIOBJ handle)
     return held != nullptr ? std::optional<Region>(held->object) : std::nullopt;
 }
 
+std::optional<FontObject> FontObjectOf(HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    const auto* held = t.fonts.Find(handle);
+    return held != nullptr ? std::optional<FontObject>(held->object) : std::nullopt;
+}
+
 bool SetRegionOf(HGDIOBJ handle, Region region)
 {
     Tables& t = Objects();
@@ -176,7 +203,7 @@ bool SetRegionOf(HGDIOBJ handle, Region region)
 HGDIOBJ StockObjectOf(int index)
 {
     Tables& t = Objects();
-    return index >= 0 && index <= NULL_PEN ? t.stock[index] : nullptr;
+    return index >= 0 && index <= DEVICE_DEFAULT_FONT ? t.stock[index] : nullptr;
 }
 
 void Select(HGDIOBJ handle)
@@ -199,6 +226,7 @@ bool DeleteGdiObject(HGDIOBJ handle)
     std::optional<Held<PenObject>> pen;
     std::optional<Held<BrushObject>> brush;
     std::optional<Held<Region>> region;
+    std::optional<Held<FontObject>> font;
     Tables& t = Objects();
     std::lock_guard lock(t.lock);
     bool stock = false;
@@ -215,6 +243,7 @@ bool DeleteGdiObject(HGDIOBJ handle)
     pen = t.pens.Remove(handle);
     brush = t.brushes.Remove(handle);
     region = t.regions.Remove(handle);
+    font = t.fonts.Remove(handle);
     return true;
 }
 
@@ -227,6 +256,7 @@ size_t LiveApplicationObjectCount()
     t.pens.ForEach(count);
     t.brushes.ForEach(count);
     t.regions.ForEach(count);
+    t.fonts.ForEach(count);
     return live;
 }
 

@@ -1,4 +1,4 @@
-// The application's GDI objects (pens, brushes, regions) in one table of checked handles, each
+// The application's GDI objects (pens, brushes, fonts, regions) in one table of checked handles, each
 // family under its own tag. A DC names its selections by handle; a selected pen or brush cannot
 // be deleted, and stock objects are never deleted.
 #pragma once
@@ -28,15 +28,22 @@ struct BrushObject {
     std::shared_ptr<RealizationCache> realizations;
 };
 
-enum class ObjectKind { Pen, Brush, Region };
+// A logical font as the application made it; it is mapped to a real one when a DC uses it.
+struct FontObject {
+    LOGFONTW lf{};
+};
+
+enum class ObjectKind { Pen, Brush, Font, Region };
 
 HGDIOBJ AddPen(PenObject pen);        // NULL with ERROR_NOT_ENOUGH_MEMORY when the table is full
 HGDIOBJ AddBrush(BrushObject brush);
 HGDIOBJ AddRegion(Region region);
+HGDIOBJ AddFont(FontObject font);
 std::optional<ObjectKind> KindOf(HGDIOBJ handle);
 std::optional<PenObject> PenOf(HGDIOBJ handle);
 std::optional<BrushObject> BrushObjectOf(HGDIOBJ handle);
 std::optional<Region> RegionOf(HGDIOBJ handle);
+std::optional<FontObject> FontObjectOf(HGDIOBJ handle);
 bool SetRegionOf(HGDIOBJ handle, Region region);
 HGDIOBJ StockObjectOf(int index);     // NULL for an index not served
 // A DC takes and gives back a selection; both ignore a wrong handle.

@@ -123,6 +123,7 @@ WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h)
     case host::internal::ObjectKind::Pen: return host::internal::PenOf(h).value_or(PenObject{}).extended ? OBJ_EXTPEN : OBJ_PEN;
     case host::internal::ObjectKind::Brush: return OBJ_BRUSH;
     case host::internal::ObjectKind::Region: return OBJ_REGION;
+    case host::internal::ObjectKind::Font: return OBJ_FONT;
     }
     return 0;
 }

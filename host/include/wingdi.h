@@ -361,6 +361,121 @@ static_assert(sizeof(LOGFONTW) == 92 && offsetof(LOGFONTW, lfItalic) == 20 && of
 #define FF_MODERN 0x30
 #define FF_SCRIPT 0x40
 #define FF_DECORATIVE 0x50
+#define GB2312_CHARSET 134
+#define HANGUL_CHARSET 129
+#define CHINESEBIG5_CHARSET 136
+#define JOHAB_CHARSET 130
+#define HEBREW_CHARSET 177
+#define ARABIC_CHARSET 178
+#define GREEK_CHARSET 161
+#define TURKISH_CHARSET 162
+#define VIETNAMESE_CHARSET 163
+#define THAI_CHARSET 222
+#define EASTEUROPE_CHARSET 238
+#define RUSSIAN_CHARSET 204
+#define BALTIC_CHARSET 186
+#define TMPF_FIXED_PITCH 0x01  // set for a variable-pitch font, as Windows names it
+#define TMPF_VECTOR 0x02
+#define TMPF_TRUETYPE 0x04
+#define TMPF_DEVICE 0x08
+
+struct TEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+};
+typedef TEXTMETRICW* LPTEXTMETRICW;
+static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmFirstChar) == 44 &&
+                  offsetof(TEXTMETRICW, tmCharSet) == 56,
+              "TEXTMETRICW x64 layout");
+
+struct NEWTEXTMETRICW {
+    TEXTMETRICW tm;  // the members of TEXTMETRICW, in its order
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+};
+struct FONTSIGNATURE {
+    DWORD fsUsb[4];
+    DWORD fsCsb[2];
+};
+struct NEWTEXTMETRICEXW {
+    NEWTEXTMETRICW ntmTm;
+    FONTSIGNATURE ntmFontSig;
+};
+static_assert(sizeof(NEWTEXTMETRICW) == 76 && sizeof(NEWTEXTMETRICEXW) == 100, "NEWTEXTMETRICEXW x64 layout");
+#define NTM_REGULAR 0x00000040
+#define NTM_BOLD 0x00000020
+#define NTM_ITALIC 0x00000001
+
+#define LF_FULLFACESIZE 64
+struct ENUMLOGFONTEXW {
+    LOGFONTW elfLogFont;
+    WCHAR elfFullName[LF_FULLFACESIZE];
+    WCHAR elfStyle[LF_FACESIZE];
+    WCHAR elfScript[LF_FACESIZE];
+};
+static_assert(sizeof(ENUMLOGFONTEXW) == 348 && offsetof(ENUMLOGFONTEXW, elfStyle) == 220, "ENUMLOGFONTEXW x64 layout");
+
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+// lpelfe is an ENUMLOGFONTEXW, lpntme a NEWTEXTMETRICEXW for every kind of font here.
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* lpelfe, const TEXTMETRICW* lpntme, DWORD FontType,
+                                     LPARAM lParam);
+
+// Fonts on a printer DC. A font is a LOGFONTW until it is selected; each drawing call and
+// query maps it (dc_text.cpp and host/README.md: the driver's device fonts compete with the
+// TrueType faces of the Fonts folder by face, charset and pitch).
+WINHOSTAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
+WINHOSTAPI HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
+                                    DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
+                                    DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily,
+                                    LPCWSTR pszFaceName);
+// Each family once per charset (lfFaceName "" for every family, else that family's faces);
+// the callback's 0 stops the walk and is returned.
+WINHOSTAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LOGFONTW* lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam,
+                                          DWORD dwFlags);
+WINHOSTAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
+WINHOSTAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
+// The face of the font the DC's selection maps to; with lpName NULL its length plus one.
+WINHOSTAPI int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
+WINHOSTAPI COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);  // CLR_INVALID on failure
+WINHOSTAPI UINT WINAPI SetTextAlign(HDC hdc, UINT align);          // GDI_ERROR on failure
+#define GDI_ERROR 0xFFFFFFFFu
+#define TA_NOUPDATECP 0
+#define TA_UPDATECP 1
+#define TA_LEFT 0
+#define TA_RIGHT 2
+#define TA_CENTER 6
+#define TA_TOP 0
+#define TA_BOTTOM 8
+#define TA_BASELINE 24
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+#define ETO_GLYPH_INDEX 0x0010
+WINHOSTAPI BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
+// lpDx: each character's advance in logical units; lprect: ETO_OPAQUE's box and ETO_CLIPPED's clip.
+WINHOSTAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
+                                   const INT* lpDx);
 
 // ---- Device technologies (GetDeviceCaps TECHNOLOGY, GDIINFO ulTechnology)
 #define DT_PLOTTER 0
@@ -558,6 +673,8 @@ static_assert(sizeof(LOGBRUSH) == 16 && offsetof(LOGBRUSH, lbHatch) == 8, "LOGBR
 #define WHITE_PEN 6
 #define BLACK_PEN 7
 #define NULL_PEN 8
+#define SYSTEM_FONT 13
+#define DEVICE_DEFAULT_FONT 14
 
 // Binary raster operations (SetROP2): the pen's or brush's mix with the page.
 #define R2_BLACK 1
@@ -625,6 +742,7 @@ WINHOSTAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
 WINHOSTAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
 #define OBJ_PEN 1
 #define OBJ_BRUSH 2
+#define OBJ_FONT 6
 #define OBJ_REGION 8
 #define OBJ_EXTPEN 11
 // OBJ_* of a pen, brush or region handle; 0 for any other.

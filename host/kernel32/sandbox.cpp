@@ -28,7 +28,7 @@ namespace {
 std::vector<std::u16string> Layout()
 {
     std::u16string profile = std::u16string(u"C:\\Users\\") + kUserName;
-    return {u"C:\\Windows\\System32", u"C:\\Windows\\Temp", u"C:\\ProgramData", u"C:\\Program Files",
+    return {u"C:\\Windows\\System32", u"C:\\Windows\\Temp", u"C:\\Windows\\Fonts", u"C:\\ProgramData", u"C:\\Program Files",
             profile + u"\\AppData\\Roaming", profile + u"\\AppData\\Local"};
 }
 
@@ -417,13 +417,33 @@ bool MapBelow(const std::string& root, LPCWSTR path, MappedPath* mapped, DWORD* 
     return true;
 }
 
+// The system's TrueType files the Fonts folder gets, by links (Debian's fonts-liberation2 and
+// fonts-dejavu-core); a file already there is left as it is.
+void InstallFonts(const std::string& fontsFolder)
+{
+    static const char* const kSources[] = {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu"};
+    for (const char* source : kSources) {
+        DIR* dir = opendir(source);
+        if (dir == nullptr)
+            continue;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ttf") == 0)
+                symlink((std::string(source) + "/" + name).c_str(), (fontsFolder + "/" + name).c_str());
+        }
+        closedir(dir);
+    }
+    ForgetListing(fontsFolder + "/.");
+}
+
 void CreateLayout(const std::string& root)
 {
     for (const std::u16string& folder : Layout()) {
         MappedPath mapped;
         DWORD error = 0;
-        if (MapBelow(root, folder.c_str(), &mapped, &error))
-            CreateLinuxDirectories(mapped.linuxPath);
+        if (MapBelow(root, folder.c_str(), &mapped, &error) && CreateLinuxDirectories(mapped.linuxPath) &&
+            folder.ends_with(u"\\Fonts"))
+            InstallFonts(mapped.linuxPath);
     }
 }
 

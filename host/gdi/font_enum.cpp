@@ -1,0 +1,161 @@
+// EnumFontFamiliesExW on a printer DC: the mapper's candidates (device fonts first), each
+// family once per charset, or with a face name each face of that family.
+#include "host/base/fault_site.h"
+#include "host/gdi/dc_text.h"
+#include "host/gdi/printer_dc.h"
+#include "host/kernel32/sandbox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+using namespace host::internal;
+
+namespace {
+
+struct ScriptName {
+    BYTE charset;
+    const char16_t* name;
+};
+constexpr ScriptName kScripts[] = {
+    {ANSI_CHARSET, u"Western"},           {EASTEUROPE_CHARSET, u"Central European"},
+    {RUSSIAN_CHARSET, u"Cyrillic"},       {GREEK_CHARSET, u"Greek"},
+    {TURKISH_CHARSET, u"Turkish"},        {HEBREW_CHARSET, u"Hebrew"},
+    {ARABIC_CHARSET, u"Arabic"},          {BALTIC_CHARSET, u"Baltic"},
+    {VIETNAMESE_CHARSET, u"Vietnamese"},  {THAI_CHARSET, u"Thai"},
+    {SHIFTJIS_CHARSET, u"Japanese"},      {GB2312_CHARSET, u"CHINESE_GB2312"},
+    {HANGUL_CHARSET, u"Hangul"},          {CHINESEBIG5_CHARSET, u"CHINESE_BIG5"},
+    {JOHAB_CHARSET, u"Johab"},            {SYMBOL_CHARSET, u"Symbol"},
+};
+
+std::u16string ScriptOf(BYTE charset)
+{
+    for (const ScriptName& script : kScripts)
+        if (script.charset == charset)
+            return script.name;
+    return u"";
+}
+
+template <size_t N>
+void CopyName(WCHAR (&field)[N], std::u16string_view name)
+{
+    const size_t copied = std::min(name.size(), N - 1);
+    std::copy_n(name.begin(), copied, field);
+    field[copied] = 0;
+}
+
+std::u16string FaceOf(const LOGFONTW& lf)
+{
+    size_t length = 0;
+    while (length < LF_FACESIZE && lf.lfFaceName[length] != 0)
+        ++length;
+    return std::u16string(lf.lfFaceName, length);
+}
+
+// One enumerated font: the candidate in one charset, measured at the device's 12 points.
+struct Entry {
+    ENUMLOGFONTEXW elf{};
+    NEWTEXTMETRICEXW ntm{};
+    DWORD type = 0;
+};
+
+Entry EntryOf(PrinterDc& dc, const FontCandidate& candidate, BYTE charset)
+{
+    const FaceMetrics& m = candidate.metrics;
+    RealizedFont font;
+    font.font = candidate;
+    font.charset = charset;
+    const LONG dpiY = dc.pdev.gdiInfo.ulLogPixelsY != 0 ? static_cast<LONG>(dc.pdev.gdiInfo.ulLogPixelsY) : 300;
+    const LONG dpiX = dc.pdev.gdiInfo.ulLogPixelsX != 0 ? static_cast<LONG>(dc.pdev.gdiInfo.ulLogPixelsX) : 300;
+    font.emHeight = std::max<LONG>(1, static_cast<LONG>(std::lround(12.0 * dpiY / 72.0)));
+    font.tm = TextMetricsOf(font, dpiX, dpiY);
+    Entry entry;
+    LOGFONTW& lf = entry.elf.elfLogFont;
+    lf.lfHeight = font.tm.tmHeight;
+    lf.lfWidth = font.tm.tmAveCharWidth;
+    lf.lfWeight = m.weight;
+    lf.lfItalic = m.italic ? 1 : 0;
+    lf.lfCharSet = charset;
+    lf.lfOutPrecision = candidate.device ? OUT_DEVICE_PRECIS : 3;  // OUT_STROKE_PRECIS, as Windows fills it
+    lf.lfClipPrecision = 2;                                         // CLIP_STROKE_PRECIS
+    lf.lfQuality = 1;                                               // DRAFT_QUALITY
+    lf.lfPitchAndFamily = static_cast<BYTE>(m.ffFamily | (m.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH));
+    CopyName(lf.lfFaceName, m.family);
+    CopyName(entry.elf.elfFullName, m.fullName.empty() ? m.family : m.fullName);
+    CopyName(entry.elf.elfStyle, m.style.empty() ? std::u16string(u"Regular") : m.style);
+    CopyName(entry.elf.elfScript, ScriptOf(charset));
+    NEWTEXTMETRICW& ntm = entry.ntm.ntmTm;
+    ntm.tm = font.tm;
+    ntm.ntmFlags = (m.italic ? NTM_ITALIC : 0) | (m.weight >= FW_BOLD ? NTM_BOLD : 0) |
+                   (!m.italic && m.weight < FW_BOLD ? NTM_REGULAR : 0);
+    ntm.ntmSizeEM = static_cast<UINT>(m.unitsPerEm);
+    ntm.ntmCellHeight = static_cast<UINT>(m.ascent + m.descent);
+    ntm.ntmAvgWidth = static_cast<UINT>(std::max<LONG>(0, m.avgCharWidth));
+    if (candidate.file != nullptr) {
+        entry.ntm.ntmFontSig.fsCsb[0] = candidate.file->codePages[0];
+        entry.ntm.ntmFontSig.fsCsb[1] = candidate.file->codePages[1];
+    }
+    entry.type = candidate.device ? DEVICE_FONTTYPE : TRUETYPE_FONTTYPE;
+    return entry;
+}
+
+std::vector<Entry> EntriesOf(PrinterDc& dc, const LOGFONTW& asked)
+{
+    const std::u16string face = FaceOf(asked);
+    std::vector<Entry> entries;
+    std::set<std::pair<std::u16string, BYTE>> listed;   // family (upper-cased) and charset
+    for (const FontCandidate& candidate : FontCandidatesOf(dc)) {
+        const FaceMetrics& m = candidate.metrics;
+        if (!face.empty() && !EqualNoCase(face, m.family))
+            continue;
+        for (BYTE charset : m.charsets) {
+            if (asked.lfCharSet != DEFAULT_CHARSET && asked.lfCharSet != charset)
+                continue;
+            std::u16string key;
+            for (char16_t c : m.family)
+                key += (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+            if (face.empty()) {
+                if (!listed.insert({key, charset}).second)
+                    continue;   // each family once per charset
+            } else {
+                key += u"\n" + m.style;   // with a face: each of its styles
+                if (!listed.insert({key, charset}).second)
+                    continue;
+            }
+            entries.push_back(EntryOf(dc, candidate, charset));
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+WINHOSTAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LOGFONTW* lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam,
+                                          DWORD dwFlags)
+{
+    HOST_FAULT_SITE("EnumFontFamiliesExW");
+    if (lpLogfont == nullptr || lpProc == nullptr || dwFlags != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::vector<Entry> entries;
+    {
+        DrawingDc locked = LockDrawingDc(hdc);
+        if (!locked)
+            return 0;
+        if (!locked.dc->enabled) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        entries = EntriesOf(*locked.dc, *lpLogfont);
+    }
+    // The callback runs without the DC's lock: it may call GDI on the DC again.
+    int result = 1;
+    for (const Entry& entry : entries) {
+        result = lpProc(&entry.elf.elfLogFont, &entry.ntm.ntmTm.tm, entry.type, lParam);
+        if (result == 0)
+            break;
+    }
+    return result;
+}
