@@ -2,6 +2,7 @@
 // and deleted once deselected, as a careful application does; the DC keeps one of each.
 #include "tools/zbn36print/job_draw.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ int64_t FloorDivide(int64_t value, int64_t divisor)
     return quotient * divisor > value ? quotient - 1 : quotient;
 }
 
-// The page's pen and brush: what it made is deleted once the DC has let it go.
+// The page's pen, brush and font: what it made is deleted once the DC has let it go.
 class PageObjects {
 public:
     explicit PageObjects(HDC hdc) : hdc_(hdc) {}
@@ -29,16 +30,19 @@ public:
     {
         SelectObject(hdc_, GetStockObject(BLACK_PEN));
         SelectObject(hdc_, GetStockObject(WHITE_BRUSH));
+        SelectObject(hdc_, GetStockObject(DEVICE_DEFAULT_FONT));
         Delete(&pen_);
         Delete(&brush_);
+        Delete(&font_);
     }
     PageObjects(const PageObjects&) = delete;
     PageObjects& operator=(const PageObjects&) = delete;
 
     // Selects `object` (made here when `made`); FALSE when it is NULL or the DC refuses it.
-    BOOL Select(HGDIOBJ object, bool made, bool pen)
+    enum Slot { kPen, kBrush, kFont };
+    BOOL Select(HGDIOBJ object, bool made, Slot slot)
     {
-        HGDIOBJ& current = pen ? pen_ : brush_;
+        HGDIOBJ& current = slot == kPen ? pen_ : slot == kBrush ? brush_ : font_;
         const HGDIOBJ previous = object != nullptr ? SelectObject(hdc_, object) : nullptr;
         if (previous == nullptr || previous == HGDI_ERROR) {
             if (made && object != nullptr)
@@ -61,6 +65,7 @@ private:
     HDC hdc_;
     HGDIOBJ pen_ = nullptr;     // made by this page, selected
     HGDIOBJ brush_ = nullptr;
+    HGDIOBJ font_ = nullptr;
 };
 
 struct PageRun {
@@ -99,6 +104,9 @@ struct PageRun {
     BOOL Path(const DrawCommand& command);
     BOOL Clip(const DrawCommand& command);
     BOOL FillWith(const DrawCommand& command);
+    BOOL Font(const DrawCommand& command);
+    BOOL Background(const DrawCommand& command);
+    BOOL Text(const DrawCommand& command);
     BOOL Draw(const DrawCommand& command);
 };
 
@@ -117,26 +125,26 @@ BOOL PageRun::Pen(const DrawCommand& command)
     }
     if (pen == nullptr)
         return Fail(command, command.width == 0 || style == PS_NULL ? "CreatePen" : "ExtCreatePen");
-    return objects.Select(pen, true, true) ? TRUE : Fail(command, "SelectObject");
+    return objects.Select(pen, true, PageObjects::kPen) ? TRUE : Fail(command, "SelectObject");
 }
 
 BOOL PageRun::Brush(const DrawCommand& command)
 {
     switch (static_cast<JobBrushStyle>(command.style)) {
     case JobBrushStyle::Null:
-        return objects.Select(GetStockObject(NULL_BRUSH), false, false) ? TRUE : Fail(command, "SelectObject");
+        return objects.Select(GetStockObject(NULL_BRUSH), false, PageObjects::kBrush) ? TRUE : Fail(command, "SelectObject");
     case JobBrushStyle::Hatch: {
         HBRUSH brush = CreateHatchBrush(kHatches[static_cast<int>(command.hatch)], command.colour);
         if (brush == nullptr)
             return Fail(command, "CreateHatchBrush");
-        return objects.Select(brush, true, false) ? TRUE : Fail(command, "SelectObject");
+        return objects.Select(brush, true, PageObjects::kBrush) ? TRUE : Fail(command, "SelectObject");
     }
     case JobBrushStyle::Solid: break;
     }
     HBRUSH brush = CreateSolidBrush(command.colour);
     if (brush == nullptr)
         return Fail(command, "CreateSolidBrush");
-    return objects.Select(brush, true, false) ? TRUE : Fail(command, "SelectObject");
+    return objects.Select(brush, true, PageObjects::kBrush) ? TRUE : Fail(command, "SelectObject");
 }
 
 BOOL PageRun::Shape(const DrawCommand& command)
@@ -210,6 +218,43 @@ BOOL PageRun::FillWith(const DrawCommand& command)
     return filled != 0 ? TRUE : Fail(command, "FillRect");
 }
 
+// The size in points is the em height at the DC's resolution (a negative lfHeight).
+BOOL PageRun::Font(const DrawCommand& command)
+{
+    LOGFONTW lf{};
+    lf.lfHeight = -static_cast<LONG>(std::lround(command.size * static_cast<double>(mapping.dpiY) / 72.0));
+    lf.lfEscapement = command.angle;
+    lf.lfOrientation = command.angle;
+    lf.lfWeight = (command.style & kFontBold) != 0 ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = (command.style & kFontItalic) != 0 ? 1 : 0;
+    lf.lfUnderline = (command.style & kFontUnderline) != 0 ? 1 : 0;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::u16string face;
+    Utf8ToUtf16(command.text, &face, false);
+    face.resize(std::min<size_t>(face.size(), LF_FACESIZE - 1));
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT font = CreateFontIndirectW(&lf);
+    if (font == nullptr)
+        return Fail(command, "CreateFontIndirectW");
+    return objects.Select(font, true, PageObjects::kFont) ? TRUE : Fail(command, "SelectObject");
+}
+
+BOOL PageRun::Background(const DrawCommand& command)
+{
+    const bool opaque = static_cast<JobBkMode>(command.style) == JobBkMode::Opaque;
+    if (opaque && SetBkColor(hdc, command.colour) == CLR_INVALID)
+        return Fail(command, "SetBkColor");
+    return SetBkMode(hdc, opaque ? OPAQUE : TRANSPARENT) != 0 ? TRUE : Fail(command, "SetBkMode");
+}
+
+BOOL PageRun::Text(const DrawCommand& command)
+{
+    std::u16string text;
+    Utf8ToUtf16(command.text, &text, false);
+    const POINT at = SheetToDevice(mapping, command.points[0]);
+    return TextOutW(hdc, at.x, at.y, text.c_str(), static_cast<int>(text.size())) ? TRUE : Fail(command, "TextOutW");
+}
+
 BOOL PageRun::Draw(const DrawCommand& command)
 {
     switch (command.op) {
@@ -234,6 +279,11 @@ BOOL PageRun::Draw(const DrawCommand& command)
     case DrawOp::ClipRect:
     case DrawOp::ClipEllipse:
     case DrawOp::ClipNone: return Clip(command);
+    case DrawOp::Font: return Font(command);
+    case DrawOp::TextColour:
+        return SetTextColor(hdc, command.colour) != CLR_INVALID ? TRUE : Fail(command, "SetTextColor");
+    case DrawOp::BkMode: return Background(command);
+    case DrawOp::Text: return Text(command);
     }
     return Fail(command, "drawing");
 }
@@ -242,7 +292,8 @@ BOOL PageRun::Draw(const DrawCommand& command)
 BOOL ResetPageState(HDC hdc, const JobPage& page, JobMessage* error)
 {
     const char* failed = nullptr;
-    if (SelectObject(hdc, GetStockObject(BLACK_PEN)) == nullptr || SelectObject(hdc, GetStockObject(WHITE_BRUSH)) == nullptr)
+    if (SelectObject(hdc, GetStockObject(BLACK_PEN)) == nullptr || SelectObject(hdc, GetStockObject(WHITE_BRUSH)) == nullptr ||
+        SelectObject(hdc, GetStockObject(DEVICE_DEFAULT_FONT)) == nullptr)
         failed = "SelectObject";
     else if (SetPolyFillMode(hdc, ALTERNATE) == 0)
         failed = "SetPolyFillMode";
@@ -250,6 +301,12 @@ BOOL ResetPageState(HDC hdc, const JobPage& page, JobMessage* error)
         failed = "SetROP2";
     else if (SelectClipRgn(hdc, nullptr) == ERROR)
         failed = "SelectClipRgn";
+    else if (SetTextColor(hdc, RGB(0, 0, 0)) == CLR_INVALID)
+        failed = "SetTextColor";
+    else if (SetBkColor(hdc, RGB(255, 255, 255)) == CLR_INVALID || SetBkMode(hdc, OPAQUE) == 0)
+        failed = "SetBkMode";
+    else if (SetTextAlign(hdc, TA_TOP | TA_LEFT) == GDI_ERROR)
+        failed = "SetTextAlign";
     if (failed == nullptr)
         return TRUE;
     error->line = page.line;

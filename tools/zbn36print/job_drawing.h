@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 enum class DrawOp : BYTE {
@@ -27,6 +28,10 @@ enum class DrawOp : BYTE {
     ClipRect,
     ClipEllipse,
     ClipNone,
+    Font,
+    TextColour,
+    BkMode,
+    Text,
 };
 
 enum class JobPenStyle : BYTE { Solid, Dash, Dot, DashDot, Null };
@@ -35,16 +40,25 @@ enum class JobBrushStyle : BYTE { Solid, Null, Hatch };
 enum class JobHatch : BYTE { Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
 enum class JobFillMode : BYTE { Alternate, Winding };
 enum class JobRop2 : BYTE { CopyPen, XorPen, MaskPen, MergePen, NotCopyPen };
+enum class JobBkMode : BYTE { Opaque, Transparent };
+// Font flags.
+constexpr BYTE kFontBold = 1;
+constexpr BYTE kFontItalic = 2;
+constexpr BYTE kFontUnderline = 4;
 
 struct DrawCommand {
     int line = 0;
     DrawOp op = DrawOp::Line;
-    // Pen: JobPenStyle; Brush: JobBrushStyle; FillMode: JobFillMode; Rop2: JobRop2.
+    // Pen: JobPenStyle; Brush: JobBrushStyle; FillMode: JobFillMode; Rop2: JobRop2; BkMode:
+    // JobBkMode; Font: kFont* flags.
     BYTE style = 0;
     JobHatch hatch = JobHatch::Horizontal;   // a hatched brush's lines
     INT width = 0;                           // pen width in 0.1 mm; 0: cosmetic, one pixel
-    COLORREF colour = 0;                     // pen, brush and fillrect colour
-    // In 0.1 mm. Line and the point lists: their points; boxes (rect, roundrect, ellipse,
+    COLORREF colour = 0;                     // pen, brush, fillrect, textcolor and bkmode colour
+    std::string text;                        // font: the face; text: the string (UTF-8)
+    INT size = 0;                            // font: points
+    INT angle = 0;                           // font: tenths of a degree, counterclockwise
+    // In 0.1 mm. Text: its top-left corner. Line and the point lists: their points; boxes (rect, roundrect, ellipse,
     // fillrect, clip rect and clip ellipse): (left, top), (right, bottom); roundrect then
     // (corner width, corner height) as a third pair.
     std::vector<POINT> points;
@@ -58,3 +72,5 @@ struct JobPage {
 // Sheet positions and lengths are whole 0.1 mm within these bounds (10 m either way).
 constexpr LONG kMaxSheetTenths = 100000;
 constexpr INT kMaxPenWidth = 1000;   // 100 mm
+constexpr INT kMaxFontPoints = 1000;
+constexpr INT kMaxFontAngle = 3600;  // either way

@@ -17,6 +17,10 @@ enum class Form : BYTE {
     BoxColour,  // L T R B COLOUR
     Bare,       // nothing
     Clip,       // rect L T R B | ellipse L T R B | none
+    Font,       // "FACE" SIZE [bold] [italic] [underline] [angle TENTHS]
+    Colour,     // COLOUR
+    BkMode,     // opaque COLOUR | transparent
+    Text,       // X Y "TEXT"
 };
 
 struct CommandForm {
@@ -46,6 +50,10 @@ constexpr CommandForm kCommands[] = {
     {"fillpath", DrawOp::FillPath, Form::Bare, "nothing after it", false},
     {"strokeandfillpath", DrawOp::StrokeAndFillPath, Form::Bare, "nothing after it", false},
     {"clip", DrawOp::ClipRect, Form::Clip, "rect L T R B, ellipse L T R B or none", false},
+    {"font", DrawOp::Font, Form::Font, "\"FACE\" SIZE [bold] [italic] [underline] [angle TENTHS_OF_DEGREE]", false},
+    {"textcolor", DrawOp::TextColour, Form::Colour, "COLOUR", false},
+    {"bkmode", DrawOp::BkMode, Form::BkMode, "opaque COLOUR or transparent", false},
+    {"text", DrawOp::Text, Form::Text, "X Y \"TEXT\"", false},
 };
 
 // Keyword lists, each in the order of its enum.
@@ -105,6 +113,9 @@ private:
     BOOL PointList();
     BOOL BoxCorner();
     BOOL Clip();
+    BOOL Font();
+    BOOL BkMode();
+    BOOL Text();
 
     const std::vector<Token>& tokens_;
     const CommandForm& form_;
@@ -122,6 +133,15 @@ BOOL OperandReader::Number(size_t i, LONG low, const char* what, LONG* value)
                             ")");
     *value = static_cast<LONG>(number);
     return TRUE;
+}
+
+// UTF-16 units of a UTF-8 text: one per lead byte, two for a four-byte form.
+size_t Utf16Length(const std::string& text)
+{
+    size_t units = 0;
+    for (unsigned char c : text)
+        units += (c & 0xC0) == 0x80 ? 0 : (c >= 0xF0 ? 2 : 1);
+    return units;
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -230,6 +250,60 @@ BOOL OperandReader::Clip()
     return Pairs(1, 2, "coordinate");
 }
 
+BOOL OperandReader::Font()
+{
+    if (Operands() < 2 || Operand(0).kind != TokenKind::Text || Operand(0).text.empty())
+        return Usage();
+    if (Utf16Length(Operand(0).text) > 31)
+        return parse_->Fail("font face " + Quoted(Operand(0).text) + " is longer than 31 characters");
+    command_->text = Operand(0).text;
+    int64_t size = 0;
+    if (!IsWord(Operand(1)) || !ParseNumber(Operand(1).text, 1, kMaxFontPoints, &size))
+        return parse_->Fail("bad font size " + Quoted(Operand(1).text) + " (whole points from 1 to " +
+                            std::to_string(kMaxFontPoints) + ")");
+    command_->size = static_cast<INT>(size);
+    for (size_t i = 2; i < Operands(); ++i) {
+        const Token& token = Operand(i);
+        const std::string word = IsWord(token) ? token.text : std::string();
+        if (word == "bold" || word == "italic" || word == "underline") {
+            command_->style |= word == "bold" ? kFontBold : word == "italic" ? kFontItalic : kFontUnderline;
+            continue;
+        }
+        int64_t angle = 0;
+        if (word != "angle" || i + 1 >= Operands())
+            return Usage();
+        const Token& value = Operand(++i);
+        if (!IsWord(value) || !ParseNumber(value.text, -kMaxFontAngle, kMaxFontAngle, &angle))
+            return parse_->Fail("bad font angle " + Quoted(value.text) + " (tenths of a degree from -" +
+                                std::to_string(kMaxFontAngle) + " to " + std::to_string(kMaxFontAngle) + ")");
+        command_->angle = static_cast<INT>(angle);
+    }
+    return TRUE;
+}
+
+BOOL OperandReader::BkMode()
+{
+    const std::string kind = Operands() > 0 && IsWord(Operand(0)) ? Operand(0).text : std::string();
+    if (kind == "transparent" && Operands() == 1) {
+        command_->style = static_cast<BYTE>(JobBkMode::Transparent);
+        return TRUE;
+    }
+    if (kind != "opaque" || Operands() != 2)
+        return Usage();
+    command_->style = static_cast<BYTE>(JobBkMode::Opaque);
+    return Colour(1);
+}
+
+BOOL OperandReader::Text()
+{
+    if (Operands() != 3 || Operand(2).kind != TokenKind::Text)
+        return Usage();
+    if (!Pairs(0, 1, "coordinate"))
+        return FALSE;
+    command_->text = Operand(2).text;
+    return TRUE;
+}
+
 BOOL OperandReader::Read()
 {
     switch (form_.form) {
@@ -242,6 +316,10 @@ BOOL OperandReader::Read()
     case Form::BoxColour: return Operands() == 5 ? (Pairs(0, 2, "coordinate") && Colour(4)) : Usage();
     case Form::Bare: return Operands() == 0 ? TRUE : parse_->Fail(std::string(form_.name) + " takes " + form_.usage);
     case Form::Clip: return Clip();
+    case Form::Font: return Font();
+    case Form::Colour: return Operands() == 1 ? Colour(0) : Usage();
+    case Form::BkMode: return BkMode();
+    case Form::Text: return Text();
     }
     return Usage();
 }
@@ -303,7 +381,10 @@ BOOL ParsePageLine(const std::vector<Token>& tokens, DrawingParse* state, LinePa
 
 bool IsDrawingCommand(std::string_view word) { return word == "page" || FindCommand(word) != nullptr; }
 
-bool TakesColour(std::string_view word) { return word == "pen" || word == "brush" || word == "fillrect"; }
+bool TakesColour(std::string_view word)
+{
+    return word == "pen" || word == "brush" || word == "fillrect" || word == "textcolor" || word == "bkmode";
+}
 
 BOOL ParseDrawingLine(const std::vector<Token>& tokens, DrawingParse* state, LineParse* parse)
 {

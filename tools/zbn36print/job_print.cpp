@@ -183,3 +183,32 @@ BOOL PrintJobFile(const JobFile& job, const std::u16string& fallbackDocument, Pr
     outcome->bytes = std::move(jobs.back().bytes);
     return TRUE;
 }
+
+namespace {
+
+int CALLBACK CollectFont(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM context)
+{
+    const auto* elf = reinterpret_cast<const ENUMLOGFONTEXW*>(lf);
+    auto* fonts = reinterpret_cast<std::vector<ToolFont>*>(context);
+    fonts->push_back(ToolFont{elf->elfLogFont.lfFaceName, elf->elfScript, type});
+    return 1;
+}
+
+}  // namespace
+
+BOOL ListJobFonts(const JobFile& job, std::vector<ToolFont>* fonts, JobMessage* error)
+{
+    fonts->clear();
+    PrinterSession session;
+    if (!OpenToolPrinter(&session, error) || !ApplyJobSettings(job, &session.holder, error))
+        return FALSE;
+    HDC hdc = CreateDCW(nullptr, kToolPrinterName, nullptr, session.holder.devmode);
+    if (hdc == nullptr)
+        return Fail(error, 0, ErrorText("CreateDCW"));
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(hdc, &all, &CollectFont, reinterpret_cast<LPARAM>(fonts), 0);
+    if (!DeleteDC(hdc))
+        return Fail(error, 0, ErrorText("DeleteDC"));
+    return TRUE;
+}

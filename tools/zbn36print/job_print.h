@@ -49,3 +49,14 @@ struct PrintOutcome {
 // name is the job's, else `fallbackDocument`.
 BOOL PrintJobFile(const JobFile& job, const std::u16string& fallbackDocument, PrintOutcome* outcome,
                   JobMessage* error);
+
+// One font a printer DC enumerates: its family, script and kind (DEVICE_FONTTYPE or TRUETYPE_FONTTYPE).
+struct ToolFont {
+    std::u16string face;
+    std::u16string script;
+    DWORD type = 0;
+};
+
+// The fonts EnumFontFamiliesExW lists on a printer DC of the job's settings (every family in
+// every charset); FALSE with the reason.
+BOOL ListJobFonts(const JobFile& job, std::vector<ToolFont>* fonts, JobMessage* error);

@@ -23,10 +23,13 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: zbn36print JOBFILE -o OUT.prn [--root DIR]\n"
     "       zbn36print --list\n"
+    "       zbn36print --fonts JOBFILE\n"
     "Prints the job file through the ZBN36 driver into OUT.prn. The driver is installed\n"
     "into a fresh temporary Windows root removed when the run ends, also by SIGINT or\n"
     "SIGTERM, or into DIR, which is kept.\n"
-    "--list names the settings and escapes a job file may use on this printer.\n";
+    "--list names the settings and escapes a job file may use on this printer.\n"
+    "--fonts lists the fonts a printer DC of the job's settings enumerates: the printer's\n"
+    "resident (device) fonts and the TrueType fonts, each family once per script.\n";
 
 std::string ProgramDir()
 {
@@ -90,6 +93,7 @@ struct Arguments {
     std::string jobFile;
     std::string output;
     std::string root;
+    bool fonts = false;   // --fonts: list the DC's fonts instead of printing
 };
 
 // 0 on success, else the exit code (2, usage printed).
@@ -97,7 +101,9 @@ int ParseArguments(int argc, char** argv, Arguments* args)
 {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "-o" || arg == "--root") && i + 1 < argc) {
+        if (arg == "--fonts") {
+            args->fonts = true;
+        } else if ((arg == "-o" || arg == "--root") && i + 1 < argc) {
             (arg == "-o" ? args->output : args->root) = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && args->jobFile.empty()) {
             args->jobFile = arg;
@@ -106,9 +112,43 @@ int ParseArguments(int argc, char** argv, Arguments* args)
             return 2;
         }
     }
-    if (args->jobFile.empty() || args->output.empty()) {
+    if (args->jobFile.empty() || (args->output.empty() && !args->fonts) || (args->fonts && !args->output.empty())) {
         std::cerr << kUsage;
         return 2;
+    }
+    return 0;
+}
+
+std::string Utf8Of(const std::u16string& text)
+{
+    std::string out;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    out.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr,
+                            nullptr);
+    return out;
+}
+
+// --fonts: one line a family and script, the printer's own fonts first.
+int ListFontsInRoot(const Arguments& args, const JobFile& job)
+{
+    std::vector<ToolFont> fonts;
+    JobMessage error;
+    if (!ListJobFonts(job, &fonts, &error)) {
+        Report(args.jobFile, error, "error");
+        return 1;
+    }
+    // The enumeration gives a family once per script, one after the other: one line each family.
+    for (size_t i = 0; i < fonts.size();) {
+        std::string scripts;
+        size_t next = i;
+        for (; next < fonts.size() && fonts[next].face == fonts[i].face && fonts[next].type == fonts[i].type; ++next)
+            scripts += (next == i ? "" : ", ") + Utf8Of(fonts[next].script);
+        std::printf("%-9s %-28s %s\n", fonts[i].type == DEVICE_FONTTYPE ? "device" : "truetype",
+                    ShownText(Utf8Of(fonts[i].face)).c_str(), ShownText(scripts).c_str());
+        i = next;
     }
     return 0;
 }
@@ -121,6 +161,8 @@ int PrintInRoot(const Arguments& args, const JobFile& job)
         Report(args.jobFile, error, "error");
         return 1;
     }
+    if (args.fonts)
+        return ListFontsInRoot(args, job);
     std::u16string fallbackDocument;
     Utf8ToUtf16(fs::path(args.jobFile).stem().string(), &fallbackDocument, false);   // a name, even when not UTF-8
     PrintOutcome outcome;
