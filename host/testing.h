@@ -295,6 +295,8 @@ struct EngineCall {
     std::optional<POINTL> halftoneOrigin;
     ULONG rop = 0;   // ROP4 or MIX
     ULONG mode = 0;  // stretch mode or fill options
+    std::u16string text;  // EngTextOut: the string's characters
+    FONTOBJ* font = nullptr;
 };
 std::vector<EngineCall> EngineCalls();
 void ClearEngineCalls();

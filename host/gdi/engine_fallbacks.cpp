@@ -221,3 +221,22 @@ WINHOSTAPI BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SUR
     call.rop = rop4;
     return Answer(std::move(call));
 }
+
+WINHOSTAPI BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                    RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                                    MIX mix)
+{
+    HOST_FAULT_SITE("EngTextOut");
+    host::EngineCall call = Call("EngTextOut", pso, pco);
+    Brush(&call, pboFore);
+    call.fillBrush = pboOpaque;
+    call.fillColor = pboOpaque != nullptr ? pboOpaque->iSolidColor : 0;
+    call.dest = Copy(prclOpaque);
+    call.sourceRect = Copy(prclExtra);
+    call.brushOrigin = Copy(pptlOrg);
+    call.rop = mix;
+    call.font = pfo;
+    if (pstro != nullptr && pstro->pwszOrg != nullptr)
+        call.text.assign(reinterpret_cast<const char16_t*>(pstro->pwszOrg), pstro->cGlyphs);
+    return Answer(std::move(call));
+}
