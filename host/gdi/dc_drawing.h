@@ -22,6 +22,7 @@ struct PrinterDc;
 enum class DrawKind { Stroke, Fill, StrokeAndFill, PatBlt, Text };
 
 struct TextRun;  // dc_text.h
+struct RealizedFontObject;
 
 // One drawing call with everything it needs copied at the time of the call.
 struct DrawOp {
@@ -58,6 +59,7 @@ struct DrawingState {
     std::vector<FontCandidate> deviceFonts;
     DHPDEV deviceFontsPdev = nullptr;
     std::shared_ptr<const RealizedFont> realized;
+    std::vector<std::weak_ptr<RealizedFontObject>> fontObjects;  // this PDEV's realisations
     HGDIOBJ realizedFont = nullptr;
     DHPDEV realizedPdev = nullptr;
     POINT position{0, 0};

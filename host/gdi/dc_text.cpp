@@ -89,7 +89,8 @@ std::shared_ptr<const RealizedFont> RealizeFont(PrinterDc& dc, const LOGFONTW& l
     if (!font->font.device)
         font->instance = std::make_shared<FontInstance>(font->font.file, font->emHeight, font->emWidth,
                                                         font->escapement);
-    return font;
+    font->object = MakeFontObject(dc, *font);
+    return font->object != nullptr ? font : nullptr;
 }
 
 std::shared_ptr<const RealizedFont> SelectedFont(PrinterDc& dc)
@@ -195,6 +196,7 @@ std::shared_ptr<TextRun> LayOut(PrinterDc& dc, std::shared_ptr<const RealizedFon
     run->options = options;
     run->glyphs = GlyphsOf(dc, *font, chars, run->glyphIndex);
     run->advances = AdvancesOf(dc, *font, run->glyphs);
+    run->dxGiven = dx != nullptr;
     if (dx != nullptr)
         for (size_t i = 0; i < run->advances.size(); ++i)
             run->advances[i] = dx[i];

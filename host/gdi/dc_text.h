@@ -5,6 +5,7 @@
 #include <winddi.h>
 
 #include "host/gdi/dc_drawing.h"
+#include "host/gdi/driver_library.h"
 #include "host/gdi/font_mapping.h"
 
 #include <memory>
@@ -23,6 +24,20 @@ std::vector<FontCandidate> FontCandidatesOf(PrinterDc& dc);
 std::shared_ptr<const RealizedFont> RealizeFont(PrinterDc& dc, const LOGFONTW& lf);
 std::shared_ptr<const RealizedFont> SelectedFont(PrinterDc& dc);
 
+// The FONTOBJ of one realisation (font_objects.cpp). The driver's DrvDestroyFont runs when it
+// goes, or for all of a PDEV's realisations before the PDEV is disabled.
+struct RealizedFontObject {
+    FONTOBJ* pfo = nullptr;
+    DHPDEV dhpdev = nullptr;
+    PFN_DrvDestroyFontEntry destroy = nullptr;  // NULL once told
+    ULONG glyphMode = FO_GLYPHBITS;             // DrvGetGlyphMode's answer
+    ~RealizedFontObject();
+};
+std::shared_ptr<RealizedFontObject> MakeFontObject(PrinterDc& dc, const RealizedFont& font);
+// The face's units (y up) to device pixels, turned by the escapement.
+XFORML FontTransform(const RealizedFont& font);
+void ReleaseFontRealizations(PrinterDc& dc);
+
 struct TextRun {
     std::shared_ptr<const RealizedFont> font;
     std::vector<WCHAR> chars;         // the string (glyph indices under ETO_GLYPH_INDEX)
@@ -31,6 +46,7 @@ struct TextRun {
     std::vector<LONG> advances;       // device pixels along the baseline
     ULONG charInc = 0;                // every advance equal and the text upright: that advance
     bool glyphIndex = false;          // ETO_GLYPH_INDEX
+    bool dxGiven = false;             // the application placed each glyph (lpDx)
     RECTL background{};               // the string's box, page pixels
     std::optional<RECTL> opaque;      // painted in the background colour first
     std::optional<RECTL> clipRect;    // ETO_CLIPPED

@@ -68,11 +68,36 @@ BOOL APIENTRY NoRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*,
     return FALSE;
 }
 
+PIFIMETRICS APIENTRY NoQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR* pid)
+{
+    if (pid != nullptr)
+        *pid = 0;
+    return nullptr;
+}
+PVOID APIENTRY NoQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR* pid)
+{
+    if (pid != nullptr)
+        *pid = 0;
+    return nullptr;
+}
+LONG APIENTRY NoQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG)
+{
+    return static_cast<LONG>(FD_ERROR);
+}
+BOOL APIENTRY NoQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG)
+{
+    return FALSE;
+}
+VOID APIENTRY NoFree(PVOID, ULONG_PTR) {}
+VOID APIENTRY NoDestroyFont(FONTOBJ*) {}
+
 constexpr host::internal::DriverEntries kDefaultEntries = {
     NoEnablePDEV,  NoCompletePDEV,  NoPdevCall,           NoEnableSurface, NoPdevCall,   NoResetPDEV,
     NoStartBanding, NoNextBand,     NoEscape,             NoDisableDriver, NoStartDoc,   NoPageCall,
     NoPageCall,    NoEndDoc,        NoDrawEscape,         EngStrokePath,   EngFillPath,  EngStrokeAndFillPath,
     EngPaint,      EngBitBlt,       EngCopyBits,          EngStretchBlt,   EngStretchBltROP, NoRealizeBrush,
+    EngTextOut,    NoQueryFont,     NoQueryFontTree,      NoQueryFontData, NoQueryAdvanceWidths, NoFree,
+    NoDestroyFont, nullptr,
 };
 
 template <typename Entry>
@@ -113,7 +138,15 @@ host::internal::DriverEntries EntriesOf(const DRVENABLEDATA& data, HMODULE modul
         case INDEX_DrvStretchBlt: Take(&entries.stretchBlt, fn.pfn); break;
         case INDEX_DrvStretchBltROP: Take(&entries.stretchBltROP, fn.pfn); break;
         case INDEX_DrvRealizeBrush: Take(&entries.realizeBrush, fn.pfn); break;
-        default: break;  // text and font entries arrive with their issue
+        case INDEX_DrvTextOut: Take(&entries.textOut, fn.pfn); break;
+        case INDEX_DrvQueryFont: Take(&entries.queryFont, fn.pfn); break;
+        case INDEX_DrvQueryFontTree: Take(&entries.queryFontTree, fn.pfn); break;
+        case INDEX_DrvQueryFontData: Take(&entries.queryFontData, fn.pfn); break;
+        case INDEX_DrvQueryAdvanceWidths: Take(&entries.queryAdvanceWidths, fn.pfn); break;
+        case INDEX_DrvFree: Take(&entries.free, fn.pfn); break;
+        case INDEX_DrvDestroyFont: Take(&entries.destroyFont, fn.pfn); break;
+        case INDEX_DrvGetGlyphMode: Take(&entries.getGlyphMode, fn.pfn); break;
+        default: break;
         }
     }
     return entries;

@@ -10,6 +10,19 @@
 namespace host::internal {
 
 typedef ULONG (*PFN_DrvEscapeEntry)(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+// The text and font entries as GDI calls them.
+typedef BOOL (*PFN_DrvTextOutEntry)(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                    RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                                    MIX mix);
+typedef PIFIMETRICS (*PFN_DrvQueryFontEntry)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
+typedef PVOID (*PFN_DrvQueryFontTreeEntry)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid);
+typedef LONG (*PFN_DrvQueryFontDataEntry)(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd,
+                                          PVOID pv, ULONG cjSize);
+typedef BOOL (*PFN_DrvQueryAdvanceWidthsEntry)(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths,
+                                               ULONG cGlyphs);
+typedef VOID (*PFN_DrvFreeEntry)(PVOID pv, ULONG_PTR id);
+typedef VOID (*PFN_DrvDestroyFontEntry)(FONTOBJ* pfo);
+typedef ULONG (*PFN_DrvGetGlyphModeEntry)(DHPDEV dhpdev, FONTOBJ* pfo);
 
 struct DriverEntries {
     PFN_DrvEnablePDEV enablePdev;
@@ -37,6 +50,15 @@ struct DriverEntries {
     PFN_DrvStretchBlt stretchBlt;
     PFN_DrvStretchBltROP stretchBltROP;
     PFN_DrvRealizeBrush realizeBrush;
+    // Text and fonts: a driver without them has no device fonts and leaves text to the engine.
+    PFN_DrvTextOutEntry textOut;
+    PFN_DrvQueryFontEntry queryFont;
+    PFN_DrvQueryFontTreeEntry queryFontTree;
+    PFN_DrvQueryFontDataEntry queryFontData;
+    PFN_DrvQueryAdvanceWidthsEntry queryAdvanceWidths;
+    PFN_DrvFreeEntry free;
+    PFN_DrvDestroyFontEntry destroyFont;
+    PFN_DrvGetGlyphModeEntry getGlyphMode;  // NULL: glyph bits
 };
 
 // A loaded rendering library. GDI keeps it (one module reference, enabled once) after

@@ -265,7 +265,7 @@ LONG FontInstance::Advance(ULONG glyph) const
     return Round26(face->glyph->advance.x);
 }
 
-bool FontInstance::Image(ULONG glyph, GlyphImage* image) const
+bool FontInstance::Image(ULONG glyph, host::GlyphImage* image) const
 {
     if (face_ == nullptr)
         return false;
@@ -290,17 +290,20 @@ bool FontInstance::Image(ULONG glyph, GlyphImage* image) const
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.rows != 0)
         return false;
-    image->left = slot->bitmap_left;
-    image->top = -slot->bitmap_top;
-    image->width = static_cast<LONG>(bitmap.width);
-    image->height = static_cast<LONG>(bitmap.rows);
-    image->stride = (image->width + 7) / 8;
-    image->bits.assign(static_cast<size_t>(image->stride) * static_cast<size_t>(image->height), 0);
-    for (LONG row = 0; row < image->height; ++row) {
+    image->origin = POINTL{slot->bitmap_left, -slot->bitmap_top};
+    image->size = SIZEL{static_cast<LONG>(bitmap.width), static_cast<LONG>(bitmap.rows)};
+    const LONG stride = (image->size.cx + 7) / 8;
+    image->bits.assign(static_cast<size_t>(stride) * static_cast<size_t>(image->size.cy), 0);
+    for (LONG row = 0; row < image->size.cy; ++row) {
         const BYTE* from = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-        std::copy(from, from + image->stride, image->bits.begin() + static_cast<ptrdiff_t>(row) * image->stride);
+        std::copy(from, from + stride, image->bits.begin() + static_cast<ptrdiff_t>(row) * stride);
     }
     return true;
+}
+
+ULONG FontInstance::GlyphCount() const
+{
+    return face_ != nullptr ? static_cast<ULONG>(static_cast<FT_Face>(face_)->num_glyphs) : 0;
 }
 
 }  // namespace host::internal

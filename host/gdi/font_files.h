@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "host/gdi/text_objects.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,16 +55,6 @@ const std::vector<BYTE>* FontFileBytes(const FontFile& file);
 std::vector<BYTE> CharsetsOf(const FontFile& file);
 bool CoversCharset(const FontFile& file, BYTE charset);
 
-// One glyph's 1-bpp image: rows from the top, each a whole number of bytes, bit 7 leftmost.
-struct GlyphImage {
-    LONG left = 0;    // from the origin to the image's left edge, device pixels
-    LONG top = 0;     // from the origin to the image's top row, down positive
-    LONG width = 0;
-    LONG height = 0;
-    LONG stride = 0;
-    std::vector<BYTE> bits;
-};
-
 // A face at an em height and width (device pixels) turned by `escapement` tenths of a degree
 // (counterclockwise, as the page shows it).
 class FontInstance {
@@ -78,8 +70,9 @@ public:
     ULONG GlyphIndex(WCHAR c) const;   // 0 (the missing glyph) when the face has none
     // The pen's advance for a glyph along the baseline, in device pixels (hinted, unturned).
     LONG Advance(ULONG glyph) const;
-    // The glyph's image, turned by the instance's angle; false when FreeType cannot render it.
-    bool Image(ULONG glyph, GlyphImage* image) const;
+    // The glyph's 1-bpp image, turned by the instance's angle; false when FreeType cannot render it.
+    bool Image(ULONG glyph, host::GlyphImage* image) const;
+    ULONG GlyphCount() const;
 
 private:
     std::shared_ptr<const FontFile> file_;

@@ -5,6 +5,7 @@
 
 #include "host/gdi/font_files.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ struct FontCandidate {
     ULONG iFace = 0;                       // device fonts: the driver's 1..n
     std::shared_ptr<const FontFile> file;  // TrueType faces
     FaceMetrics metrics;
+    std::shared_ptr<const std::vector<BYTE>> ifi;              // device fonts: the driver's IFIMETRICS block
+    std::shared_ptr<const std::map<WCHAR, HGLYPH>> glyphSet;  // device fonts: their glyph set
 };
 
 FaceMetrics MetricsOf(const FontFile& file);
@@ -62,6 +65,8 @@ FontChoice ChooseFont(const LOGFONTW& lf, const std::vector<FontCandidate>& cand
 // The penalty of one candidate, for the mapping tests.
 ULONG MappingPenalty(const LOGFONTW& lf, const FontCandidate& candidate, std::u16string_view defaultFace);
 
+struct RealizedFontObject;  // dc_text.h: the FONTOBJ of a realisation
+
 // A logical font mapped on a DC, at its device size.
 struct RealizedFont {
     LOGFONTW lf{};                 // as asked
@@ -74,6 +79,7 @@ struct RealizedFont {
     LONG escapement = 0;           // tenths of a degree
     TEXTMETRICW tm{};
     std::shared_ptr<FontInstance> instance;  // TrueType only
+    std::shared_ptr<RealizedFontObject> object;
 };
 
 // The em height (device pixels) a LOGFONT height asks of a face; 0 for the default size.

@@ -2,6 +2,7 @@
 // and one PDEV with its surface is enabled per DC. GDI hands the driver copies (DEVMODE, names)
 // and guarded GDIINFO/DEVINFO buffers, so a driver writing past cjCaps/cjDevInfo is caught.
 #include "host/gdi/printer_dc.h"
+#include "host/gdi/dc_text.h"
 
 #include "host/base/fault_site.h"
 #include "host/gdi/dc_table.h"
@@ -87,6 +88,8 @@ bool EnablePdev(PrinterDc& dc, std::vector<BYTE> devmode, PdevState* pdev)
 
 void DisablePdev(PrinterDc& dc, PdevState* pdev)
 {
+    if (pdev == &dc.pdev)
+        host::internal::ReleaseFontRealizations(dc);
     host::internal::LogDdiCall("DrvDisablePDEV");
     dc.library->entries.disablePdev(pdev->dhpdev);
     host::internal::RemoveDevice(pdev->hdev);

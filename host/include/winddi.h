@@ -54,6 +54,8 @@ static_assert(sizeof(DRVFN) == 16 && sizeof(DRVENABLEDATA) == 16, "DDI table rec
 #define INDEX_DrvEndDoc 34
 #define INDEX_DrvStartDoc 35
 #define INDEX_DrvGetGlyphMode 37
+#define INDEX_DrvFree 42
+#define INDEX_DrvDestroyFont 43
 #define INDEX_DrvQueryAdvanceWidths 53
 #define INDEX_DrvStartBanding 57
 #define INDEX_DrvNextBand 58

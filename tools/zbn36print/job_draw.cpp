@@ -73,6 +73,7 @@ struct PageRun {
     const SheetMapping& mapping;
     PageObjects& objects;
     JobMessage* error;
+    std::vector<JobMessage>* warnings;
 
     BOOL Fail(const DrawCommand& command, const char* call)
     {
@@ -252,7 +253,13 @@ BOOL PageRun::Text(const DrawCommand& command)
     std::u16string text;
     Utf8ToUtf16(command.text, &text, false);
     const POINT at = SheetToDevice(mapping, command.points[0]);
-    return TextOutW(hdc, at.x, at.y, text.c_str(), static_cast<int>(text.size())) ? TRUE : Fail(command, "TextOutW");
+    if (TextOutW(hdc, at.x, at.y, text.c_str(), static_cast<int>(text.size())))
+        return TRUE;
+    if (warnings == nullptr)
+        return Fail(command, "TextOutW");
+    warnings->push_back({command.line, "TextOutW failed (last error " + std::to_string(GetLastError()) +
+                                           "): the driver did not print this text"});
+    return TRUE;
 }
 
 BOOL PageRun::Draw(const DrawCommand& command)
@@ -344,12 +351,13 @@ int PenPixels(const SheetMapping& mapping, INT tenths)
     return pixels < 1 ? 1 : static_cast<int>(pixels);
 }
 
-BOOL DrawJobPage(HDC hdc, const SheetMapping& mapping, const JobPage& page, JobMessage* error)
+BOOL DrawJobPage(HDC hdc, const SheetMapping& mapping, const JobPage& page, JobMessage* error,
+                 std::vector<JobMessage>* warnings)
 {
     if (!ResetPageState(hdc, page, error))
         return FALSE;
     PageObjects objects(hdc);
-    PageRun run{hdc, mapping, objects, error};
+    PageRun run{hdc, mapping, objects, error, warnings};
     for (const DrawCommand& command : page.commands)
         if (!run.Draw(command))
             return FALSE;

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <vector>
+
 #include "tools/zbn36print/job_drawing.h"
 #include "tools/zbn36print/job_file.h"
 
@@ -28,5 +30,7 @@ int PenPixels(const SheetMapping& mapping, INT tenths);
 
 // Draws the page's commands between StartPage and EndPage, from the DC's first state (black
 // cosmetic pen, white brush, alternate fill, copypen, no clip). FALSE at the first call that
-// fails, naming the command's line; the objects it made are deleted either way.
-BOOL DrawJobPage(HDC hdc, const SheetMapping& mapping, const JobPage& page, JobMessage* error);
+// fails, naming the command's line; the objects it made are deleted either way. With `warnings`,
+// a text the driver refuses is a warning there (the page goes on) rather than a failure.
+BOOL DrawJobPage(HDC hdc, const SheetMapping& mapping, const JobPage& page, JobMessage* error,
+                 std::vector<JobMessage>* warnings = nullptr);

@@ -93,7 +93,7 @@ BOOL PrintOnDc(HDC hdc, const JobFile& job, const std::u16string& document, Prin
         const JobPage* drawn = job.drawnPages.empty() ? nullptr : &job.drawnPages[static_cast<size_t>(page - 1)];
         const int line = drawn != nullptr ? drawn->line : job.pagesLine;
         const char* failed = StartPage(hdc) <= 0 ? "StartPage" : nullptr;
-        if (failed == nullptr && drawn != nullptr && !DrawJobPage(hdc, mapping, *drawn, error)) {
+        if (failed == nullptr && drawn != nullptr && !DrawJobPage(hdc, mapping, *drawn, error, &outcome->warnings)) {
             AbortDoc(hdc);
             return FALSE;
         }
