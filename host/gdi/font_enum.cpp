@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -100,30 +102,47 @@ Entry EntryOf(PrinterDc& dc, const FontCandidate& candidate, BYTE charset)
     return entry;
 }
 
+std::u16string FamilyKey(const std::u16string& family)
+{
+    std::u16string key;
+    for (char16_t c : family)
+        key += (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+    return key;
+}
+
+// How far a face is from its family's regular one: the family is listed by its most regular face.
+int Irregularity(const FaceMetrics& m)
+{
+    return std::abs(static_cast<int>(m.weight) - FW_NORMAL) + (m.italic ? 1000 : 0);
+}
+
 std::vector<Entry> EntriesOf(PrinterDc& dc, const LOGFONTW& asked)
 {
     const std::u16string face = FaceOf(asked);
+    const std::vector<FontCandidate> candidates = FontCandidatesOf(dc);
+    // Without a face: the most regular face of each family stands for it.
+    std::map<std::u16string, size_t> regular;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const std::u16string key = FamilyKey(candidates[i].metrics.family);
+        auto at = regular.find(key);
+        if (at == regular.end() || Irregularity(candidates[i].metrics) < Irregularity(candidates[at->second].metrics))
+            regular[key] = i;
+    }
     std::vector<Entry> entries;
-    std::set<std::pair<std::u16string, BYTE>> listed;   // family (upper-cased) and charset
-    for (const FontCandidate& candidate : FontCandidatesOf(dc)) {
+    std::set<std::pair<std::u16string, BYTE>> listed;   // family or face key, and charset
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const FontCandidate& candidate = candidates[i];
         const FaceMetrics& m = candidate.metrics;
-        if (!face.empty() && !EqualNoCase(face, m.family))
+        const std::u16string family = FamilyKey(m.family);
+        if (face.empty() ? regular[family] != i : !EqualNoCase(face, m.family))
             continue;
+        // With a face: each of its styles.
+        const std::u16string key = face.empty() ? family : family + u"\n" + m.style;
         for (BYTE charset : m.charsets) {
             if (asked.lfCharSet != DEFAULT_CHARSET && asked.lfCharSet != charset)
                 continue;
-            std::u16string key;
-            for (char16_t c : m.family)
-                key += (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-            if (face.empty()) {
-                if (!listed.insert({key, charset}).second)
-                    continue;   // each family once per charset
-            } else {
-                key += u"\n" + m.style;   // with a face: each of its styles
-                if (!listed.insert({key, charset}).second)
-                    continue;
-            }
-            entries.push_back(EntryOf(dc, candidate, charset));
+            if (listed.insert({key, charset}).second)
+                entries.push_back(EntryOf(dc, candidate, charset));
         }
     }
     return entries;

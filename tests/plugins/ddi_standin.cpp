@@ -3,6 +3,7 @@
 #include "tests/plugins/ddi_standin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -134,6 +135,7 @@ DHPDEV APIENTRY EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG
     FLONG masks[3] = {0x0000FF, 0x00FF00, 0xFF0000};
     pdev->palette = EngCreatePalette(g_config.paletteMode, 0, nullptr, masks[0], masks[1], masks[2]);
     DEVINFO info{};
+    info.cFonts = g_config.fontsCountedLater ? static_cast<ULONG>(-1) : static_cast<ULONG>(g_config.deviceFonts.size());
     info.flGraphicsCaps = g_config.caps;
     info.iDitherFormat = BMF_24BPP;
     info.hpalDefault = pdev->palette;
@@ -278,6 +280,157 @@ BOOL APIENTRY RealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPatter
     return TRUE;
 }
 
+// --- device fonts and text
+
+const ddi_standin::DeviceFont* FontOf(ULONG iFace)
+{
+    return iFace >= 1 && iFace <= g_config.deviceFonts.size() ? &g_config.deviceFonts[iFace - 1] : nullptr;
+}
+
+// Blocks handed to GDI until it gives them back by DrvFree (the id is the block).
+std::vector<std::unique_ptr<std::vector<BYTE>>> g_blocks;
+
+PVOID Hand(std::vector<BYTE> bytes, ULONG_PTR* pid)
+{
+    g_blocks.push_back(std::make_unique<std::vector<BYTE>>(std::move(bytes)));
+    *pid = reinterpret_cast<ULONG_PTR>(g_blocks.back().get());
+    return g_blocks.back()->data();
+}
+
+VOID APIENTRY Free(PVOID, ULONG_PTR id)
+{
+    std::erase_if(g_blocks, [&](const auto& block) { return reinterpret_cast<ULONG_PTR>(block.get()) == id; });
+}
+
+PIFIMETRICS APIENTRY QueryFont(DHPDEV, ULONG_PTR, ULONG iFace, ULONG_PTR* pid)
+{
+    *pid = 0;
+    if (iFace == 0)
+        return reinterpret_cast<PIFIMETRICS>(static_cast<ULONG_PTR>(g_config.deviceFonts.size()));
+    const ddi_standin::DeviceFont* font = FontOf(iFace);
+    if (font == nullptr)
+        return nullptr;
+    const size_t nameBytes = (font->face.size() + 1) * sizeof(char16_t);
+    std::vector<BYTE> block(sizeof(IFIMETRICS) + nameBytes, 0);
+    auto* ifi = reinterpret_cast<IFIMETRICS*>(block.data());
+    ifi->cjThis = static_cast<ULONG>(block.size());
+    ifi->dpwszFamilyName = ifi->dpwszFaceName = ifi->dpwszStyleName = ifi->dpwszUniqueName = sizeof(IFIMETRICS);
+    memcpy(block.data() + sizeof(IFIMETRICS), font->face.c_str(), nameBytes);
+    ifi->jWinCharSet = font->charset;
+    ifi->jWinPitchAndFamily = font->pitchAndFamily;
+    ifi->usWinWeight = font->weight;
+    ifi->fsSelection = font->italic ? FM_SEL_ITALIC : 0;
+    ifi->flInfo = FM_INFO_TECH_OUTLINE_NOT_TRUETYPE | FM_INFO_ARB_XFORMS;
+    ifi->fwdUnitsPerEm = 1000;
+    ifi->fwdWinAscender = 800;
+    ifi->fwdWinDescender = 200;
+    ifi->fwdAveCharWidth = font->width;
+    ifi->fwdMaxCharInc = std::max(font->width, font->narrow);
+    ifi->fwdUnderscoreSize = 50;
+    ifi->fwdUnderscorePosition = -100;
+    ifi->wcFirstChar = font->first;
+    ifi->wcLastChar = font->last;
+    ifi->wcDefaultChar = font->first;
+    ifi->wcBreakChar = 0x20;
+    return static_cast<PIFIMETRICS>(Hand(std::move(block), pid));
+}
+
+PVOID APIENTRY QueryFontTree(DHPDEV, ULONG_PTR, ULONG iFace, ULONG iMode, ULONG_PTR* pid)
+{
+    *pid = 0;
+    const ddi_standin::DeviceFont* font = FontOf(iFace);
+    if (font == nullptr || iMode != QFT_GLYPHSET)
+        return nullptr;
+    const ULONG count = static_cast<ULONG>(font->last - font->first + 1);
+    const size_t handles = offsetof(FD_GLYPHSET, awcrun) + sizeof(WCRUN);
+    std::vector<BYTE> block(handles + count * sizeof(HGLYPH), 0);
+    auto* set = reinterpret_cast<FD_GLYPHSET*>(block.data());
+    set->cjThis = static_cast<ULONG>(block.size());
+    set->cGlyphsSupported = count;
+    set->cRuns = 1;
+    auto* phg = reinterpret_cast<HGLYPH*>(block.data() + handles);
+    for (ULONG i = 0; i < count; ++i)
+        phg[i] = font->first + i + ddi_standin::kGlyphBase;
+    set->awcrun[0] = WCRUN{font->first, static_cast<USHORT>(count), phg};
+    return Hand(std::move(block), pid);
+}
+
+// A glyph's width in device pixels (28.4) at the font's transform.
+LONG WidthOf(FONTOBJ* pfo, HGLYPH hg)
+{
+    const ddi_standin::DeviceFont* font = FontOf(pfo->iFace);
+    if (font == nullptr)
+        return 0;
+    const WCHAR c = static_cast<WCHAR>(hg - ddi_standin::kGlyphBase);
+    const bool narrow = (font->pitchAndFamily & 3) != FIXED_PITCH && (c == u'i' || c == u'l');
+    XFORML matrix{};
+    XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(pfo), &matrix);
+    const double scale = std::hypot(matrix.eM11, matrix.eM12);  // along the baseline, turned or not
+    return static_cast<LONG>((narrow ? font->narrow : font->width) * scale * 16.0 + 0.5);
+}
+
+BOOL APIENTRY QueryAdvanceWidths(DHPDEV, FONTOBJ* pfo, ULONG, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs)
+{
+    if (!g_config.advanceWidths)
+        return FALSE;
+    auto* widths = static_cast<USHORT*>(pvWidths);
+    for (ULONG i = 0; i < cGlyphs; ++i)
+        widths[i] = static_cast<USHORT>(WidthOf(pfo, phg[i]));
+    return TRUE;
+}
+
+LONG APIENTRY QueryFontData(DHPDEV, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID, ULONG)
+{
+    if (iMode != QFD_GLYPHANDBITMAP || pgd == nullptr)
+        return static_cast<LONG>(FD_ERROR);
+    *pgd = GLYPHDATA{};
+    pgd->hg = hg;
+    pgd->fxD = WidthOf(pfo, hg);
+    return 0;
+}
+
+BOOL APIENTRY TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                      BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL*, MIX mix)
+{
+    Call call = Begin("DrvTextOut", pso);
+    RecordClip(&call, pco);
+    RecordBrush(&call, pboFore);
+    call.mix = mix;
+    call.text.assign(reinterpret_cast<const char16_t*>(pstro->pwszOrg), pstro->cGlyphs);
+    call.accel = pstro->flAccel;
+    call.charInc = pstro->ulCharInc;
+    call.bkGround = pstro->rclBkGround;
+    call.codePage = STROBJ_dwGetCodePage(pstro);
+    STROBJ_vEnumStart(pstro);
+    BOOL more = TRUE;
+    while (more) {
+        ULONG count = 0;
+        GLYPHPOS* pos = nullptr;
+        more = STROBJ_bEnum(pstro, &count, &pos);
+        for (ULONG i = 0; i < count; ++i) {
+            call.glyphBits += pos[i].pgdf != nullptr ? 1 : 0;
+            call.glyphs.push_back(GLYPHPOS{pos[i].hg, nullptr, pos[i].ptl});
+        }
+    }
+    call.iFace = pfo->iFace;
+    call.iUniq = pfo->iUniq;
+    call.iTTUniq = pfo->iTTUniq;
+    call.fontType = pfo->flFontType;
+    if (XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo))
+        XFORMOBJ_iGetXform(pxo, &call.fontXform);
+    FONTOBJ_pvTrueTypeFontFile(pfo, &call.trueTypeBytes);
+    if (const IFIMETRICS* ifi = FONTOBJ_pifi(pfo))
+        call.ifiFamily = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName);
+    if (prclOpaque != nullptr) {
+        call.opaque = *prclOpaque;
+        call.opaqueColor = pboOpaque != nullptr ? pboOpaque->iSolidColor : 0;
+    }
+    for (const RECTL* r = prclExtra; r != nullptr && (r->left != 0 || r->right != 0 || r->top != 0 || r->bottom != 0); ++r)
+        call.extra.push_back(*r);
+    g_calls.push_back(std::move(call));
+    return g_config.textResult;
+}
+
 #define ENTRY(index, function) {index, reinterpret_cast<PFN>(&function)}
 DRVFN g_functions[] = {
     ENTRY(INDEX_DrvEnablePDEV, EnablePDEV),
@@ -292,6 +445,12 @@ DRVFN g_functions[] = {
     ENTRY(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath),
     ENTRY(INDEX_DrvBitBlt, BitBlt),
     ENTRY(INDEX_DrvRealizeBrush, RealizeBrush),
+    ENTRY(INDEX_DrvQueryFont, QueryFont),
+    ENTRY(INDEX_DrvQueryFontTree, QueryFontTree),
+    ENTRY(INDEX_DrvQueryFontData, QueryFontData),
+    ENTRY(INDEX_DrvQueryAdvanceWidths, QueryAdvanceWidths),
+    ENTRY(INDEX_DrvFree, Free),
+    ENTRY(INDEX_DrvTextOut, TextOut),
 };
 
 }  // namespace

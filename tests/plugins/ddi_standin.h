@@ -16,6 +16,22 @@ namespace ddi_standin {
 constexpr FLONG kDrawingHooks = HOOK_BITBLT | HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH;
 constexpr FLONG kAllCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
 
+// A device font the stand-in offers: a fixed- or variable-pitch face of 1000 units to the em whose
+// glyphs run from `first` to `last`, each handle its character plus 0x100, each glyph as wide as
+// `width` units (`narrow` for 'i' and 'l' of a variable-pitch face).
+struct DeviceFont {
+    std::u16string face;
+    BYTE charset = ANSI_CHARSET;
+    BYTE pitchAndFamily = FIXED_PITCH | FF_MODERN;
+    USHORT weight = FW_NORMAL;
+    bool italic = false;
+    SHORT width = 600;
+    SHORT narrow = 600;
+    WCHAR first = 0x20;
+    WCHAR last = 0x7E;
+};
+constexpr HGLYPH kGlyphBase = 0x100;
+
 struct Config {
     FLONG hooks = kDrawingHooks;
     FLONG caps = kAllCaps;
@@ -33,6 +49,11 @@ struct Config {
     bool declineCurves = false;   // answer FALSE for a path that holds Beziers
     bool realizeBrushes = true;   // ask BRUSHOBJ_pvGetRbrush for every pattern brush
     ULONG clipBatch = 2;          // rectangles in the buffer given to CLIPOBJ_bEnum
+    // Text: with HOOK_TEXTOUT among the hooks, DrvTextOut records and answers textResult.
+    std::vector<DeviceFont> deviceFonts;
+    bool fontsCountedLater = false;   // DEVINFO cFonts -1: GDI asks DrvQueryFont(iFace 0)
+    BOOL textResult = TRUE;
+    bool advanceWidths = true;        // false: DrvQueryAdvanceWidths declines (GDI asks DrvQueryFontData)
 };
 
 struct Call {
@@ -74,6 +95,24 @@ struct Call {
     std::vector<BYTE> patternRows;  // the first byte of each row, from the top
     std::vector<BYTE> maskRows;
     std::vector<ULONG> xlate;       // XLATEOBJ_iXlate of indices 0 and 1
+    // DrvTextOut: the STROBJ, the FONTOBJ and the boxes
+    std::u16string text;
+    std::vector<GLYPHPOS> glyphs;    // STROBJ_bEnum's, pgdf left out
+    ULONG glyphBits = 0;             // positions that came with a GLYPHBITS
+    FLONG accel = 0;
+    ULONG charInc = 0;
+    RECTL bkGround{};
+    DWORD codePage = 0;
+    ULONG iFace = 0;
+    ULONG iUniq = 0;
+    ULONG_PTR iTTUniq = 0;
+    FLONG fontType = 0;
+    XFORML fontXform{};
+    ULONG trueTypeBytes = 0;         // FONTOBJ_pvTrueTypeFontFile's size
+    std::u16string ifiFamily;        // FONTOBJ_pifi's family name
+    std::optional<RECTL> opaque;
+    ULONG opaqueColor = 0;
+    std::vector<RECTL> extra;        // prclExtra up to its empty rectangle
 };
 
 // Exported procedures (C names): DdiStandInConfigure, DdiStandInCalls, DdiStandInReset.
