@@ -334,3 +334,87 @@ TEST_F(JobDrawTest, AFailedCallNamesItsLine)
 }
 
 }  // namespace
+
+namespace {
+
+// Text commands on a stand-in that hooks text and offers Courier.
+class JobTextTest : public StandInPrinterTest {
+protected:
+    void SetUp() override
+    {
+        StandInPrinterTest::SetUp();
+        ddi_standin::Config config;
+        config.hooks |= HOOK_TEXTOUT;
+        config.deviceFonts = {ddi_standin::DeviceFont{u"Courier"}};
+        config.textResult = textResult_;
+        ASSERT_NE(nullptr, CreateDc(config));
+    }
+
+    std::vector<Call> Draw(const std::string& lines, std::vector<JobMessage>* warnings = nullptr)
+    {
+        JobFile job;
+        JobMessage parsed;
+        EXPECT_TRUE(ParseJobFile("page\n" + lines, &job, &parsed)) << parsed.line << ": " << parsed.text;
+        ClearCalls();
+        JobMessage failure;
+        EXPECT_TRUE(DrawJobPage(hdc_, kMapping, job.drawnPages[0], &failure, warnings)) << failure.text;
+        std::vector<Call> texts;
+        for (const Call& call : Calls())
+            if (call.name == "DrvTextOut")
+                texts.push_back(call);
+        return texts;
+    }
+
+    BOOL textResult_ = TRUE;
+};
+
+TEST_F(JobTextTest, TextTakesItsFontColourBackgroundAndTopLeftCorner)
+{
+    // 12 points at 254 dpi: an em of 42 pixels, Courier's ascent 34 and advance 25 of them.
+    std::vector<Call> texts = Draw("font \"Courier\" 12\ntextcolor #FF0000\nbkmode transparent\ntext 15 27 \"ab\"");
+    ASSERT_EQ(1u, texts.size());
+    const Call& call = texts[0];
+    EXPECT_EQ(u"ab", call.text);
+    ASSERT_EQ(2u, call.glyphs.size());
+    EXPECT_EQ(10, call.glyphs[0].ptl.x);
+    EXPECT_EQ(20 + 34, call.glyphs[0].ptl.y);
+    EXPECT_EQ(35, call.glyphs[1].ptl.x);
+    EXPECT_EQ(0x0000FFu, call.brushColor);
+    EXPECT_FALSE(call.opaque.has_value());
+    EXPECT_EQ(1u, call.iFace);
+
+    texts = Draw("font \"Courier\" 12 bold angle 900\nbkmode opaque #00FF00\ntext 15 27 \"a\"");
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_NE(0u, texts[0].fontType & FO_SIM_BOLD);
+    EXPECT_EQ(10 + 34, texts[0].glyphs[0].ptl.x) << "turned up: the top-left corner stays at the point";
+    EXPECT_EQ(20, texts[0].glyphs[0].ptl.y);
+    ASSERT_TRUE(texts[0].opaque.has_value());
+    EXPECT_EQ(0x00FF00u, texts[0].opaqueColor);
+
+    texts = Draw("text 15 27 \"x\"");
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_TRUE(texts[0].opaque.has_value()) << "each page starts opaque white, black text";
+    EXPECT_EQ(0xFFFFFFu, texts[0].opaqueColor);
+    EXPECT_EQ(0u, texts[0].brushColor);
+}
+
+class JobRefusedTextTest : public JobTextTest {
+protected:
+    void SetUp() override
+    {
+        textResult_ = FALSE;
+        JobTextTest::SetUp();
+    }
+};
+
+TEST_F(JobRefusedTextTest, ARefusedTextIsAWarningOfItsLine)
+{
+    std::vector<JobMessage> warnings;
+    Draw("font \"Courier\" 12\ntext 15 27 \"ab\"\nline 0 0 10 10", &warnings);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(3, warnings[0].line);
+    EXPECT_EQ("TextOutW failed (last error 0): the driver did not print this text", warnings[0].text);
+    EXPECT_EQ("DrvTextOut DrvStrokePath", Names(Calls())) << "the page goes on";
+}
+
+}  // namespace

@@ -84,6 +84,57 @@ TEST(JobDrawingParser, DrawingLines)
     }
 }
 
+struct TextCase {
+    const char* text;   // one line after "page"
+    DrawOp op;
+    BYTE style;         // font flags or JobBkMode
+    DWORD colour;
+    std::string words;  // the face or the text
+    INT size;
+    INT angle;
+    std::vector<Pt> points;
+};
+
+constexpr BYTE kOpaque = static_cast<BYTE>(JobBkMode::Opaque);
+constexpr BYTE kTransparent = static_cast<BYTE>(JobBkMode::Transparent);
+
+const TextCase kTextCases[] = {
+    {"font \"Arial\" 12", DrawOp::Font, 0, 0, "Arial", 12, 0, {}},
+    {"font \"CG Times\" 1000 bold italic underline", DrawOp::Font, kFontBold | kFontItalic | kFontUnderline, 0,
+     "CG Times", 1000, 0, {}},
+    {"font \"Courier\" 1 angle -3600 bold", DrawOp::Font, kFontBold, 0, "Courier", 1, -3600, {}},
+    {"font \"Univers\" 10 angle 900", DrawOp::Font, 0, 0, "Univers", 10, 900, {}},
+    {"font \"1234567890123456789012345678901\" 9", DrawOp::Font, 0, 0, "1234567890123456789012345678901", 9, 0, {}},
+    {"textcolor #FF0000 # red", DrawOp::TextColour, 0, 0x0000FF, "", 0, 0, {}},
+    {"bkmode opaque #FFFF00", DrawOp::BkMode, kOpaque, 0x00FFFF, "", 0, 0, {}},
+    {"bkmode transparent", DrawOp::BkMode, kTransparent, 0, "", 0, 0, {}},
+    {"text 100 -200 \"Hello \\\"world\\\"\"", DrawOp::Text, 0, 0, "Hello \"world\"", 0, 0, {{100, -200}}},
+    {"text 0 0 \"\"", DrawOp::Text, 0, 0, "", 0, 0, {{0, 0}}},
+};
+
+TEST(JobDrawingParser, TextLines)
+{
+    for (const TextCase& row : kTextCases) {
+        SCOPED_TRACE(row.text);
+        JobFile job;
+        JobMessage error;
+        ASSERT_TRUE(ParseJobFile(std::string("page\n") + row.text, &job, &error)) << error.text;
+        ASSERT_EQ(1u, job.drawnPages[0].commands.size());
+        const DrawCommand& command = job.drawnPages[0].commands[0];
+        EXPECT_EQ(row.op, command.op);
+        EXPECT_EQ(row.style, command.style);
+        EXPECT_EQ(row.colour, command.colour);
+        EXPECT_EQ(row.words, command.text);
+        EXPECT_EQ(row.size, command.size);
+        EXPECT_EQ(row.angle, command.angle);
+        ASSERT_EQ(row.points.size(), command.points.size());
+        for (size_t i = 0; i < row.points.size(); ++i) {
+            EXPECT_EQ(row.points[i].x, command.points[i].x);
+            EXPECT_EQ(row.points[i].y, command.points[i].y);
+        }
+    }
+}
+
 TEST(JobDrawingParser, HatchStylesFollowTheirCodes)
 {
     const char* names[] = {"horizontal", "vertical", "fdiagonal", "bdiagonal", "cross", "diagcross"};
@@ -224,6 +275,30 @@ const BadDrawCase kBadDrawCases[] = {
     {"page\nbeginpath\nendpath\nbeginpath", 3,
      "the path ended here is never drawn (strokepath, fillpath or strokeandfillpath)"},
     {"page\nbeginpath\nendpath", 3, "the path ended here is never drawn (strokepath, fillpath or strokeandfillpath)"},
+    {"page\nfont Arial 12", 2, "font needs \"FACE\" SIZE [bold] [italic] [underline] [angle TENTHS_OF_DEGREE]"},
+    {"page\nfont \"\" 12", 2, "font needs \"FACE\" SIZE [bold] [italic] [underline] [angle TENTHS_OF_DEGREE]"},
+    {"page\nfont \"Arial\"", 2, "font needs \"FACE\" SIZE [bold] [italic] [underline] [angle TENTHS_OF_DEGREE]"},
+    {"page\nfont \"12345678901234567890123456789012\" 9", 2,
+     "font face \"12345678901234567890123456789012\" is longer than 31 characters"},
+    {"page\nfont \"Arial\" 0", 2, "bad font size \"0\" (whole points from 1 to 1000)"},
+    {"page\nfont \"Arial\" 1001", 2, "bad font size \"1001\" (whole points from 1 to 1000)"},
+    {"page\nfont \"Arial\" 10.5", 2, "bad font size \"10.5\" (whole points from 1 to 1000)"},
+    {"page\nfont \"Arial\" 12 heavy", 2,
+     "font needs \"FACE\" SIZE [bold] [italic] [underline] [angle TENTHS_OF_DEGREE]"},
+    {"page\nfont \"Arial\" 12 angle", 2,
+     "font needs \"FACE\" SIZE [bold] [italic] [underline] [angle TENTHS_OF_DEGREE]"},
+    {"page\nfont \"Arial\" 12 angle 3601", 2, "bad font angle \"3601\" (tenths of a degree from -3600 to 3600)"},
+    {"page\ntextcolor", 2, "textcolor needs COLOUR"},
+    {"page\ntextcolor red", 2, "bad colour \"red\" of textcolor (#RRGGBB)"},
+    {"page\nbkmode opaque", 2, "bkmode needs opaque COLOUR or transparent"},
+    {"page\nbkmode transparent #FFFFFF", 2, "bkmode needs opaque COLOUR or transparent"},
+    {"page\nbkmode clear", 2, "bkmode needs opaque COLOUR or transparent"},
+    {"page\ntext 0 0 hello", 2, "text needs X Y \"TEXT\""},
+    {"page\ntext 0 \"hello\"", 2, "text needs X Y \"TEXT\""},
+    {"page\ntext 0 x \"hello\"", 2, "bad coordinate \"x\" of text (whole 0.1 mm from -100000 to 100000)"},
+    {"page\nbeginpath\ntext 0 0 \"a\"", 3,
+     "text inside the path begun on line 2 (only line, polyline, polygon, polybezier, rect, roundrect and ellipse add "
+     "to a path; endpath closes it)"},
 };
 
 TEST(JobDrawingParser, BadDrawingLinesNameTheLineAndTheFault)

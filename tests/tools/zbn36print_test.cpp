@@ -539,4 +539,25 @@ TEST_F(PrintProgramTest, RefusedEscapeIsAWarning)
     EXPECT_NE(std::string::npos, run.output.find(out + ": 1 pages, ")) << run.output;
 }
 
+// --fonts lists the printer DC's fonts, one line a family, each with its kind; the Liberation
+// faces that stand for Arial, Times New Roman and Courier New are among the TrueType ones.
+TEST_F(PrintProgramTest, FontsListsTheDcsFamiliesWithTheirKind)
+{
+    ProgramRun run = RunProgram("--fonts " + std::string(ZBN36_EXAMPLES_DIR) + "/text.job");
+    ASSERT_EQ(0, run.status) << run.output;
+    for (const char* family : {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans"}) {
+        const std::regex line("(^|\n)truetype +" + std::string(family) + " +Western(, [A-Za-z ]+)*\n");
+        EXPECT_TRUE(std::regex_search(run.output, line)) << family << "\n" << run.output;
+    }
+    std::istringstream lines(run.output);
+    bool trueTypeSeen = false;
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_TRUE(line.rfind("device ", 0) == 0 || line.rfind("truetype ", 0) == 0) << line;
+        EXPECT_FALSE(trueTypeSeen && line.rfind("device ", 0) == 0) << "the printer's own fonts come first";
+        trueTypeSeen = trueTypeSeen || line.rfind("truetype ", 0) == 0;
+    }
+    ProgramRun both = RunProgram("--fonts " + std::string(ZBN36_EXAMPLES_DIR) + "/text.job -o " + root_ + "/x.prn");
+    EXPECT_EQ(2, both.status) << "--fonts writes no stream";
+}
+
 }  // namespace
