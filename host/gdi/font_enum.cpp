@@ -79,9 +79,9 @@ Entry EntryOf(PrinterDc& dc, const FontCandidate& candidate, BYTE charset)
     lf.lfWeight = m.weight;
     lf.lfItalic = m.italic ? 1 : 0;
     lf.lfCharSet = charset;
-    lf.lfOutPrecision = candidate.device ? OUT_DEVICE_PRECIS : 3;  // OUT_STROKE_PRECIS, as Windows fills it
-    lf.lfClipPrecision = 2;                                         // CLIP_STROKE_PRECIS
-    lf.lfQuality = 1;                                               // DRAFT_QUALITY
+    lf.lfOutPrecision = candidate.device ? OUT_DEVICE_PRECIS : OUT_STROKE_PRECIS;  // as Windows fills them
+    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+    lf.lfQuality = DRAFT_QUALITY;
     lf.lfPitchAndFamily = static_cast<BYTE>(m.ffFamily | (m.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH));
     CopyName(lf.lfFaceName, m.family);
     CopyName(entry.elf.elfFullName, m.fullName.empty() ? m.family : m.fullName);

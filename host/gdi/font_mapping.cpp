@@ -21,13 +21,6 @@ constexpr ULONG kItalicPenalty = 4;
 constexpr ULONG kWeightPenaltyPer10 = 3;
 constexpr ULONG kTrueTypeOnPrinter = 1;  // an equal device font wins
 
-#ifndef OUT_TT_PRECIS
-constexpr BYTE kOutTtPrecis = 4;
-constexpr BYTE kOutTtOnlyPrecis = 7;
-#else
-constexpr BYTE kOutTtPrecis = OUT_TT_PRECIS;
-constexpr BYTE kOutTtOnlyPrecis = OUT_TT_ONLY_PRECIS;
-#endif
 
 struct Substitute {
     const char16_t* face;
@@ -130,7 +123,7 @@ ULONG MappingPenalty(const LOGFONTW& lf, const FontCandidate& candidate, std::u1
         penalty += kCharsetPenalty;
     if (lf.lfOutPrecision == OUT_DEVICE_PRECIS && !candidate.device)
         penalty += kPrecisionPenalty;
-    if ((lf.lfOutPrecision == kOutTtPrecis || lf.lfOutPrecision == kOutTtOnlyPrecis) && candidate.device)
+    if ((lf.lfOutPrecision == OUT_TT_PRECIS || lf.lfOutPrecision == OUT_TT_ONLY_PRECIS) && candidate.device)
         penalty += kPrecisionPenalty;
     std::u16string face = FaceOf(lf);
     if (face.empty() && WantsWeightOrSlantOnly(lf))

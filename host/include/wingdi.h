@@ -347,7 +347,11 @@ static_assert(sizeof(LOGFONTW) == 92 && offsetof(LOGFONTW, lfItalic) == 20 && of
 #define SHIFTJIS_CHARSET 128
 #define OEM_CHARSET 255
 #define OUT_DEFAULT_PRECIS 0
+#define OUT_STROKE_PRECIS 3
+#define OUT_TT_PRECIS 4
 #define OUT_DEVICE_PRECIS 5
+#define OUT_TT_ONLY_PRECIS 7
+#define CLIP_STROKE_PRECIS 2
 #define CLIP_DEFAULT_PRECIS 0
 #define DEFAULT_QUALITY 0
 #define DRAFT_QUALITY 1

@@ -120,7 +120,7 @@ const MappingCase kMappings[] = {
      u"DejaVu Serif", false},
     {"a charset nobody has: the face decides", u"Univers", SHIFTJIS_CHARSET, 0, 0, u"Univers", true},
     {"device precision outweighs the face", u"Courier New", ANSI_CHARSET, 0, OUT_DEVICE_PRECIS, u"Courier", true},
-    {"TrueType precision outweighs the face", u"Courier", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, 4,
+    {"TrueType precision outweighs the face", u"Courier", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, OUT_TT_PRECIS,
      u"DejaVu Sans Mono", false},
 };
 
@@ -387,6 +387,36 @@ TEST_F(DcTextTest, TextOutsideTheClipIsNotSentAndARefusalFailsTheCall)
     ASSERT_NE(nullptr, CreateDc(config));
     Use(Font(u"Courier", -100, ANSI_CHARSET));
     EXPECT_FALSE(TextOutW(hdc_, 10, 10, u"abc", 3)) << "the driver's FALSE is the call's";
+}
+
+TEST_F(DcTextTest, ABandingSurfaceGetsTheTextInEachBandItCrosses)
+{
+    DeleteDC(hdc_);
+    ddi_standin::Config config;
+    config.hooks |= HOOK_TEXTOUT;
+    config.deviceFonts = kDeviceFonts;
+    config.bandHeight = 300;
+    ASSERT_NE(nullptr, CreateDc(config));
+    DOCINFOW doc{sizeof(DOCINFOW), u"bands", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc_, &doc), 0);
+    ASSERT_GT(StartPage(hdc_), 0);
+    Use(Font(u"Courier", -100, ANSI_CHARSET));
+    SetBkMode(hdc_, TRANSPARENT);
+    ASSERT_TRUE(TextOutW(hdc_, 100, 250, u"ab", 2));   // its box: 250 to 350, across the first band's edge
+    EXPECT_TRUE(Calls().empty()) << "kept for the bands";
+    ASSERT_GT(EndPage(hdc_), 0);
+    std::vector<Call> texts;
+    for (const Call& call : Calls())
+        if (call.name == "DrvTextOut")
+            texts.push_back(call);
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ(0, texts[0].band.y);
+    EXPECT_EQ(330, texts[0].glyphs[0].ptl.y);
+    EXPECT_EQ(300, texts[1].band.y);
+    EXPECT_EQ(30, texts[1].glyphs[0].ptl.y) << "page pixels moved to the band's";
+    EXPECT_EQ("100,-50,220,50", Box(texts[1].bkGround));
+    EXPECT_EQ(texts[0].iUniq, texts[1].iUniq) << "one realisation for the page";
+    EndDoc(hdc_);
 }
 
 using DcEngineTextTest = StandInPrinterTest;
