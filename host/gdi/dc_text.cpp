@@ -13,15 +13,6 @@
 #include <utility>
 
 namespace host::internal {
-namespace {
-
-std::u16string FaceOf(const LOGFONTW& lf)
-{
-    size_t length = 0;
-    while (length < LF_FACESIZE && lf.lfFaceName[length] != 0)
-        ++length;
-    return std::u16string(lf.lfFaceName, length);
-}
 
 LONG DpiX(const PrinterDc& dc)
 {
@@ -32,6 +23,8 @@ LONG DpiY(const PrinterDc& dc)
 {
     return dc.pdev.gdiInfo.ulLogPixelsY != 0 ? static_cast<LONG>(dc.pdev.gdiInfo.ulLogPixelsY) : 300;
 }
+
+namespace {
 
 // The height an lfHeight of 0 stands for: the device's default font, else 12 points.
 LONG DefaultHeight(const PrinterDc& dc)
@@ -65,7 +58,7 @@ std::shared_ptr<const RealizedFont> RealizeFont(PrinterDc& dc, const LOGFONTW& l
     const std::vector<FontCandidate> candidates = FontCandidatesOf(dc);
     if (candidates.empty())
         return nullptr;
-    std::u16string defaultFace = FaceOf(dc.pdev.devInfo.lfDefaultFont);
+    std::u16string defaultFace = FaceNameOf(dc.pdev.devInfo.lfDefaultFont);
     if (defaultFace.empty())
         defaultFace = u"Arial";
     const FontChoice choice = ChooseFont(lf, candidates, defaultFace);

@@ -16,6 +16,10 @@ namespace host::internal {
 
 struct PrinterDc;
 
+// The DC's resolution (LOGPIXELSX/Y; 300 when the driver gives none).
+LONG DpiX(const PrinterDc& dc);
+LONG DpiY(const PrinterDc& dc);
+
 // The device fonts the driver offers (DrvQueryFont for iFace 1..n), read once per PDEV.
 const std::vector<FontCandidate>& DeviceFontsOf(PrinterDc& dc);
 // Device fonts first, then the Fonts folder's TrueType faces.

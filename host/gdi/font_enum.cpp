@@ -47,14 +47,6 @@ void CopyName(WCHAR (&field)[N], std::u16string_view name)
     field[copied] = 0;
 }
 
-std::u16string FaceOf(const LOGFONTW& lf)
-{
-    size_t length = 0;
-    while (length < LF_FACESIZE && lf.lfFaceName[length] != 0)
-        ++length;
-    return std::u16string(lf.lfFaceName, length);
-}
-
 // One enumerated font: the candidate in one charset, measured at the device's 12 points.
 struct Entry {
     ENUMLOGFONTEXW elf{};
@@ -68,8 +60,8 @@ Entry EntryOf(PrinterDc& dc, const FontCandidate& candidate, BYTE charset)
     RealizedFont font;
     font.font = candidate;
     font.charset = charset;
-    const LONG dpiY = dc.pdev.gdiInfo.ulLogPixelsY != 0 ? static_cast<LONG>(dc.pdev.gdiInfo.ulLogPixelsY) : 300;
-    const LONG dpiX = dc.pdev.gdiInfo.ulLogPixelsX != 0 ? static_cast<LONG>(dc.pdev.gdiInfo.ulLogPixelsX) : 300;
+    const LONG dpiY = DpiY(dc);
+    const LONG dpiX = DpiX(dc);
     font.emHeight = std::max<LONG>(1, static_cast<LONG>(std::lround(12.0 * dpiY / 72.0)));
     font.tm = TextMetricsOf(font, dpiX, dpiY);
     Entry entry;
@@ -118,7 +110,7 @@ int Irregularity(const FaceMetrics& m)
 
 std::vector<Entry> EntriesOf(PrinterDc& dc, const LOGFONTW& asked)
 {
-    const std::u16string face = FaceOf(asked);
+    const std::u16string face = FaceNameOf(asked);
     const std::vector<FontCandidate> candidates = FontCandidatesOf(dc);
     // Without a face: the most regular face of each family stands for it.
     std::map<std::u16string, size_t> regular;

@@ -32,14 +32,6 @@ constexpr Substitute kSubstitutes[] = {
     {u"Courier New", u"Liberation Mono"},
 };
 
-std::u16string FaceOf(const LOGFONTW& lf)
-{
-    size_t length = 0;
-    while (length < LF_FACESIZE && lf.lfFaceName[length] != 0)
-        ++length;
-    return std::u16string(lf.lfFaceName, length);
-}
-
 bool Covers(const FaceMetrics& metrics, BYTE charset)
 {
     return charset == DEFAULT_CHARSET ||
@@ -73,6 +65,14 @@ LONG RoundScaled(LONG value, LONG numerator, LONG denominator)
 }
 
 }  // namespace
+
+std::u16string FaceNameOf(const LOGFONTW& lf)
+{
+    size_t length = 0;
+    while (length < LF_FACESIZE && lf.lfFaceName[length] != 0)
+        ++length;
+    return std::u16string(lf.lfFaceName, length);
+}
 
 std::u16string SubstituteFace(std::u16string_view face)
 {
@@ -125,7 +125,7 @@ ULONG MappingPenalty(const LOGFONTW& lf, const FontCandidate& candidate, std::u1
         penalty += kPrecisionPenalty;
     if ((lf.lfOutPrecision == OUT_TT_PRECIS || lf.lfOutPrecision == OUT_TT_ONLY_PRECIS) && candidate.device)
         penalty += kPrecisionPenalty;
-    std::u16string face = FaceOf(lf);
+    std::u16string face = FaceNameOf(lf);
     if (face.empty() && WantsWeightOrSlantOnly(lf))
         face = defaultFace;
     if (!face.empty() && !FaceMatches(candidate, face))

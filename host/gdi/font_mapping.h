@@ -50,6 +50,9 @@ struct FontCandidate {
 
 FaceMetrics MetricsOf(const FontFile& file);
 
+// The face name of a LOGFONT, up to its NUL or the field's end.
+std::u16string FaceNameOf(const LOGFONTW& lf);
+
 // The TrueType family a face name stands for ("Arial" is "Liberation Sans", ...), else the name.
 std::u16string SubstituteFace(std::u16string_view face);
 
