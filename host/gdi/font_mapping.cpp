@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace host::internal {
 namespace {
@@ -61,7 +62,8 @@ LONG RoundScaled(LONG value, LONG numerator, LONG denominator)
 {
     if (denominator == 0)
         return 0;
-    return static_cast<LONG>(std::lround(static_cast<double>(value) * numerator / denominator));
+    const double scaled = std::round(static_cast<double>(value) * numerator / denominator);
+    return static_cast<LONG>(std::clamp<double>(scaled, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
 }
 
 }  // namespace
@@ -168,7 +170,7 @@ LONG EmHeightFor(LONG lfHeight, const FaceMetrics& metrics, LONG defaultCellHeig
 {
     const LONG cell = metrics.ascent + metrics.descent;
     if (lfHeight < 0)
-        return lfHeight == LONG_MIN ? LONG_MAX : -lfHeight;
+        return lfHeight == std::numeric_limits<LONG>::min() ? std::numeric_limits<LONG>::max() : -lfHeight;
     const LONG cellHeight = lfHeight > 0 ? lfHeight : defaultCellHeight;
     return std::max<LONG>(1, RoundScaled(cellHeight, metrics.unitsPerEm, cell));
 }

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <atomic>
 
 namespace host::internal {
 namespace {
@@ -159,7 +159,7 @@ private:
     FontCandidate font_;
 };
 
-ULONG g_nextUniq = 1;  // under the DC's lock; one realisation each
+std::atomic<ULONG> g_nextUniq{1};  // one value per realisation, across DCs
 
 }  // namespace
 
@@ -189,11 +189,7 @@ std::shared_ptr<RealizedFontObject> MakeFontObject(PrinterDc& dc, const Realized
 {
     host::FontRequest request;
     FONTOBJ& fo = request.fo;
-    static std::mutex uniqLock;
-    {
-        std::lock_guard lock(uniqLock);
-        fo.iUniq = g_nextUniq++;
-    }
+    fo.iUniq = g_nextUniq++;
     fo.iFace = font.font.device ? font.font.iFace : 0;
     fo.flFontType = (font.font.device ? FO_TYPE_DEVICE : FO_TYPE_TRUETYPE) | (font.simBold ? FO_SIM_BOLD : 0) |
                     (font.simItalic ? FO_SIM_ITALIC : 0);
@@ -220,6 +216,7 @@ std::shared_ptr<RealizedFontObject> MakeFontObject(PrinterDc& dc, const Realized
         LogDdiCall("DrvGetGlyphMode");
         object->glyphMode = dc.library->entries.getGlyphMode(dc.pdev.dhpdev, object->pfo);
     }
+    std::erase_if(dc.draw.fontObjects, [](const auto& weak) { return weak.expired(); });
     dc.draw.fontObjects.push_back(object);
     return object;
 }

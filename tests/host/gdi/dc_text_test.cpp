@@ -11,6 +11,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,15 @@ TEST_F(DcTextTest, TrueTypeMetricsAndExtentsAreFreeTypesAtTheDeviceSize)
         ASSERT_TRUE(GetTextExtentPoint32W(hdc_, u"Hello, World", 12, &size));
         EXPECT_EQ(width, size.cx);
         EXPECT_EQ(tm.tmHeight, size.cy);
+    }
+    // Heights at the ends of LONG stay whole: the em is held to FreeType's largest size.
+    for (LONG extreme : {std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()}) {
+        SCOPED_TRACE(extreme);
+        Use(Font(u"Arial", extreme, ANSI_CHARSET));
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(hdc_, &tm));
+        EXPECT_GT(tm.tmHeight, 0x7FFF);
+        EXPECT_LT(tm.tmHeight, 0x7FFF * 2);
     }
     // A positive height is the cell's: ascent plus descent.
     Use(Font(u"Arial", 115, ANSI_CHARSET));
