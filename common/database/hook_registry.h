@@ -48,7 +48,8 @@ using SettingsToDeviceOptionsHook = LONG_PTR (*)(HANDLE printer, PRINTER_INFO_2W
 // (the PROPSHEETUI reason); the result is ignored.
 using SheetLifecycleHook = LONG (*)(WORD reason, SheetContext* sheet);
 // HookSlot::DeviceCapabilities: in order until one returns 0; *answer is the call's result.
-using DeviceCapabilitiesHook = INT (*)(HANDLE printer, PRINTER_INFO_2W* printerInfo, WORD capability, PVOID output,
+// (The slot's one hook is named DeviceCapabilitiesHook, hence the Proc of its type.)
+using DeviceCapabilitiesHookProc = INT (*)(HANDLE printer, PRINTER_INFO_2W* printerInfo, WORD capability, PVOID output,
                                        DevmodeHolder* holder, DWORD result, DWORD* answer);
 // HookSlot::DocumentEvent: every hook in order; -1 (DOCUMENTEVENT_FAILURE) stops the chain.
 using DocumentEventHook = INT (*)(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, INT event,
@@ -68,7 +69,7 @@ template <> struct HookSlotType<HookSlot::DeviceOptionsToSettings> { using Type 
 template <> struct HookSlotType<HookSlot::SettingsToDeviceOptions> { using Type = SettingsToDeviceOptionsHook; };
 template <> struct HookSlotType<HookSlot::DocumentSheetLifecycle> { using Type = SheetLifecycleHook; };
 template <> struct HookSlotType<HookSlot::DeviceSheetLifecycle> { using Type = SheetLifecycleHook; };
-template <> struct HookSlotType<HookSlot::DeviceCapabilities> { using Type = DeviceCapabilitiesHook; };
+template <> struct HookSlotType<HookSlot::DeviceCapabilities> { using Type = DeviceCapabilitiesHookProc; };
 template <> struct HookSlotType<HookSlot::DocumentEvent> { using Type = DocumentEventHook; };
 template <> struct HookSlotType<HookSlot::PrinterEvent> { using Type = PrinterEventHook; };
 template <> struct HookSlotType<HookSlot::DriverEvent> { using Type = DriverEventHook; };

@@ -300,6 +300,9 @@ static_assert(offsetof(DEVMODEW, dmNup) == 180 && offsetof(DEVMODEW, dmICMMethod
 #define DMPAPER_USER 256  // driver-defined forms start here
 
 // --- escapes
+// What GDI calls return for a failure where 0 is a valid answer (DeviceCapabilities among them).
+#define GDI_ERROR 0xFFFFFFFF
+
 #define QUERYESCSUPPORT 8
 #define SETCOPYCOUNT 17
 #define PASSTHROUGH 19

@@ -5,6 +5,9 @@
 #include "common/database/driver_data.h"
 #include "common/database/driver_file_table.h"
 #include "common/services/driver_lock.h"
+#include "ui/controls/control_types.h"
+#include "ui/entry/document_record.h"
+#include "ui/entry/extension_registry.h"
 
 HMODULE g_uiModule = nullptr;
 
@@ -15,8 +18,14 @@ BOOL WINAPI UiDllMain(HMODULE module, DWORD reason, LPVOID reserved)
         g_uiModule = module;
         g_driverModule = module;
         InitDriverLock();
+        // The loader attaches once per load; the registries are complete when this returns.
+        RegisterExtensions();
+        RegisterControlTypes();
+        CreateDocumentRecordList();
+        // Tracing is a no-op on this host: nothing to register.
         break;
     case DLL_PROCESS_DETACH:
+        FreeDocumentRecordList();
         FreeAllDriverData();
         DeleteDriverLock();
         break;

@@ -1,0 +1,51 @@
+// Least bodies of the exports whose work is not built yet; ui/README.md lists them.
+#include "ui/entry/entry_bodies.h"
+
+BOOL DoConfigDeviceOptionExp(HANDLE)
+{
+    return FALSE;
+}
+
+DWORD DoNotifyDrvInstToPrinter(HANDLE)
+{
+    return 0;
+}
+
+HRESULT DoConvertDevMode(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD)
+{
+    return E_FAIL;
+}
+
+HRESULT DoDeviceCapabilities(HANDLE, LPWSTR, WORD, PVOID, DEVMODEW*, DWORD* result)
+{
+    *result = GDI_ERROR;
+    return E_FAIL;
+}
+
+LONG DoDevicePropertySheets(PPROPSHEETUI_INFO, LPARAM)
+{
+    return -1;
+}
+
+LONG DoDocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM)
+{
+    return -1;
+}
+
+HRESULT DoPrinterEvent(LPWSTR, INT, DWORD, LPARAM)
+{
+    return S_OK;
+}
+
+HRESULT DoDllCanUnloadNow()
+{
+    return S_OK;
+}
+
+HRESULT DoDllGetClassObject(REFCLSID, REFIID, LPVOID* ppv)
+{
+    if (ppv == nullptr)
+        return E_POINTER;
+    *ppv = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
+}

@@ -1,0 +1,126 @@
+// Least bodies of the feature hooks not built yet; ui/README.md lists them.
+#include "ui/features/feature_hooks.h"
+
+#include <type_traits>
+
+#include "common/database/hook_registry.h"
+
+static_assert(std::is_same_v<decltype(&AdjustDefinitionDefaults), HookType<HookSlot::DefinitionDefaults>>);
+LONG_PTR AdjustDefinitionDefaults(HANDLE, PRINTER_INFO_2W*, Arena*, FunctionData*, INT, FunctionData*)
+{
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&FixupMergedDevmode), HookType<HookSlot::DevmodeFixup>>);
+LONG_PTR FixupMergedDevmode(HANDLE, PRINTER_INFO_2W*, DefinitionView*, DevmodeAccessor*)
+{
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&DevmodeToSettingBlock), HookType<HookSlot::DevmodeToSettings>>);
+LONG_PTR DevmodeToSettingBlock(HANDLE, PRINTER_INFO_2W*, DevmodeHolder*, SettingBlock*)
+{
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&SettingBlockToDevmode), HookType<HookSlot::SettingsToDevmode>>);
+LONG_PTR SettingBlockToDevmode(HANDLE, PRINTER_INFO_2W*, SettingBlock*, DevmodeHolder*)
+{
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&DeviceOptionsToSettingBlock), HookType<HookSlot::DeviceOptionsToSettings>>);
+LONG_PTR DeviceOptionsToSettingBlock(HANDLE, PRINTER_INFO_2W*, DevOptStore*, SettingBlock*)
+{
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&SettingBlockToDeviceOptions), HookType<HookSlot::SettingsToDeviceOptions>>);
+LONG_PTR SettingBlockToDeviceOptions(HANDLE, PRINTER_INFO_2W*, SettingBlock*, DevOptStore*)
+{
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&RegisterPreviewControlClasses), HookType<HookSlot::DocumentSheetLifecycle>>);
+LONG RegisterPreviewControlClasses(WORD, SheetContext*)
+{
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&FontSubstitutionSheetHook), HookType<HookSlot::DocumentSheetLifecycle>>);
+LONG FontSubstitutionSheetHook(WORD, SheetContext*)
+{
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&UserDataSheetHook), HookType<HookSlot::DocumentSheetLifecycle>>);
+LONG UserDataSheetHook(WORD, SheetContext*)
+{
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&SavedSetsSheetHook), HookType<HookSlot::DocumentSheetLifecycle>>);
+LONG SavedSetsSheetHook(WORD, SheetContext*)
+{
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(&DeviceCapabilitiesHook), HookType<HookSlot::DeviceCapabilities>>);
+INT DeviceCapabilitiesHook(HANDLE, PRINTER_INFO_2W*, WORD, PVOID, DevmodeHolder*, DWORD, DWORD*)
+{
+    return 1;
+}
+
+static_assert(std::is_same_v<decltype(&FontSubstitutionDocHook), HookType<HookSlot::DocumentEvent>>);
+INT FontSubstitutionDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
+{
+    return 1;
+}
+
+static_assert(std::is_same_v<decltype(&JobInfoWatermarkDocHook), HookType<HookSlot::DocumentEvent>>);
+INT JobInfoWatermarkDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
+{
+    return 1;
+}
+
+static_assert(std::is_same_v<decltype(&PageStampDocHook), HookType<HookSlot::DocumentEvent>>);
+INT PageStampDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
+{
+    return 1;
+}
+
+static_assert(std::is_same_v<decltype(&OverlayDocHook), HookType<HookSlot::DocumentEvent>>);
+INT OverlayDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
+{
+    return 1;
+}
+
+static_assert(std::is_same_v<decltype(&SecurePrintDocHook), HookType<HookSlot::DocumentEvent>>);
+INT SecurePrintDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
+{
+    return 1;
+}
+
+static_assert(std::is_same_v<decltype(&CreateUserDataFilesHook), HookType<HookSlot::PrinterEvent>>);
+BOOL CreateUserDataFilesHook(INT, HANDLE, PRINTER_INFO_2W*, DWORD, LPARAM)
+{
+    return TRUE;
+}
+
+static_assert(std::is_same_v<decltype(&CopyDefaultFontTableHook), HookType<HookSlot::PrinterEvent>>);
+BOOL CopyDefaultFontTableHook(INT, HANDLE, PRINTER_INFO_2W*, DWORD, LPARAM)
+{
+    return TRUE;
+}
+
+static_assert(std::is_same_v<decltype(&CopyDefaultCustomPapersHook), HookType<HookSlot::PrinterEvent>>);
+BOOL CopyDefaultCustomPapersHook(INT, HANDLE, PRINTER_INFO_2W*, DWORD, LPARAM)
+{
+    return TRUE;
+}
+
+static_assert(std::is_same_v<decltype(&ApplyInstalledOptionsHook), HookType<HookSlot::PrinterEvent>>);
+BOOL ApplyInstalledOptionsHook(INT, HANDLE, PRINTER_INFO_2W*, DWORD, LPARAM)
+{
+    return TRUE;
+}
