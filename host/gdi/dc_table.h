@@ -14,7 +14,8 @@ std::shared_ptr<PrinterDc> PrinterDcOf(HDC hdc);   // NULL for a wrong handle or
 // disabled, a test DC is simply deleted.
 bool RemoveDc(HDC hdc, std::shared_ptr<PrinterDc>* printer);
 size_t LivePrinterDcCount();
-// ExtEscape on a printer DC: the driver's DrvEscape on the DC's surface.
-int PrinterDcEscape(PrinterDc& dc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
+// ExtEscape on a printer DC: the UI library's DOCUMENTEVENT_ESCAPE (-1 fails the call), then the
+// driver's DrvEscape on the DC's surface.
+int PrinterDcEscape(PrinterDc& dc, HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
 
 }  // namespace host::internal

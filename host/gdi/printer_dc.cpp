@@ -200,9 +200,12 @@ constexpr CapsRow kCapsRows[] = {
 
 namespace host::internal {
 
-int PrinterDcEscape(PrinterDc& dc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData)
+int PrinterDcEscape(PrinterDc& dc, HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData)
 {
     std::lock_guard lock(dc.lock);
+    DOCEVENT_ESCAPE escape{iEscape, cjInput, const_cast<LPSTR>(lpInData)};
+    if (UiDocumentEvent(dc, hdc, DOCUMENTEVENT_ESCAPE, "ESCAPE", sizeof(escape), &escape) == DOCUMENTEVENT_FAILURE)
+        return -1;
     SURFOBJ* so = dc.enabled ? SurfaceObjectOf(dc.pdev.surface) : nullptr;
     if (so == nullptr || cjInput < 0 || cjOutput < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -215,6 +218,8 @@ int PrinterDcEscape(PrinterDc& dc, int iEscape, int cjInput, LPCSTR lpInData, in
 
 }  // namespace host::internal
 
+// The UI library sees the DC's creation: CREATEDCPRE may hand GDI the DEVMODE to use (-1 fails
+// CreateDC), CREATEDCPOST names the new DC, or none (hdc 0) when the creation failed after PRE.
 WINHOSTAPI HDC WINAPI CreateDCW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR lpszOutput, const DEVMODEW* pdm)
 {
     HOST_FAULT_SITE("CreateDCW");
@@ -245,23 +250,39 @@ WINHOSTAPI HDC WINAPI CreateDCW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR 
         ClosePrinterDc(*dc);
         return nullptr;
     }
+    std::lock_guard lock(dc->lock);
+    DOCEVENT_CREATEDCPRE pre{nullptr, dc->deviceName.data(), const_cast<DEVMODEW*>(pdm), FALSE};
+    DEVMODEW* fromUi = nullptr;
     SetLastError(ERROR_SUCCESS);
-    if (!EnablePdev(*dc, pdm != nullptr ? CopyDevmode(pdm) : std::move(printerDevmode), &dc->pdev)) {
+    if (host::internal::UiDocumentEvent(*dc, nullptr, DOCUMENTEVENT_CREATEDCPRE, "CREATEDCPRE", sizeof(pre), &pre,
+                                        sizeof(fromUi), &fromUi) == DOCUMENTEVENT_FAILURE) {
+        const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_CANCELLED;
+        host::internal::ReleaseUiLibrary(*dc);
         ClosePrinterDc(*dc);
+        SetLastError(error);
         return nullptr;
     }
-    if (!EnableSurface(*dc, &dc->pdev)) {
-        DisablePdev(*dc, &dc->pdev);
-        ClosePrinterDc(*dc);
-        return nullptr;
+    const DEVMODEW* used = fromUi != nullptr ? fromUi : pdm;
+    HDC hdc = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (EnablePdev(*dc, used != nullptr ? CopyDevmode(used) : std::move(printerDevmode), &dc->pdev)) {
+        if (EnableSurface(*dc, &dc->pdev)) {
+            dc->enabled = true;
+            hdc = host::internal::AddPrinterDc(dc);
+            if (hdc == nullptr) {
+                DisableSurface(*dc, &dc->pdev);
+                dc->enabled = false;
+            }
+        }
+        if (hdc == nullptr)
+            DisablePdev(*dc, &dc->pdev);
     }
-    dc->enabled = true;
-    HDC hdc = host::internal::AddPrinterDc(dc);
+    const DWORD error = hdc == nullptr && GetLastError() == ERROR_SUCCESS ? ERROR_NOT_ENOUGH_MEMORY : GetLastError();
+    host::internal::UiDocumentEvent(*dc, hdc, DOCUMENTEVENT_CREATEDCPOST, "CREATEDCPOST", sizeof(fromUi), &fromUi);
     if (hdc == nullptr) {
-        DisableSurface(*dc, &dc->pdev);
-        DisablePdev(*dc, &dc->pdev);
+        host::internal::ReleaseUiLibrary(*dc);
         ClosePrinterDc(*dc);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(error);
     }
     return hdc;
 }
@@ -277,6 +298,7 @@ WINHOSTAPI BOOL WINAPI DeleteDC(HDC hdc)
     if (dc == nullptr)
         return TRUE;  // a test DC
     std::lock_guard lock(dc->lock);
+    host::internal::UiDocumentEvent(*dc, hdc, DOCUMENTEVENT_DELETEDC, "DELETEDC");
     host::internal::CloseDocuments(*dc);
     if (dc->enabled) {
         DisableSurface(*dc, &dc->pdev);
@@ -304,10 +326,18 @@ WINHOSTAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm)
         SetLastError(ERROR_INVALID_HANDLE);  // a DC whose last reset lost its device
         return nullptr;
     }
+    // The UI library may hand GDI the DEVMODE the DC goes on with; -1 fails the reset.
+    const DEVMODEW* given = lpdm;
+    DEVMODEW* fromUi = nullptr;
+    if (host::internal::UiDocumentEvent(*dc, hdc, DOCUMENTEVENT_RESETDCPRE, "RESETDCPRE", sizeof(given), &given,
+                                        sizeof(fromUi), &fromUi) == DOCUMENTEVENT_FAILURE) {
+        SetLastError(ERROR_CANCELLED);
+        return nullptr;
+    }
     // The new PDEV comes first and meets the old one at DrvResetPDEV; the old surface goes
     // before the new one is made, so a band buffer the reset moved over is not made twice.
     PdevState next;
-    if (!EnablePdev(*dc, CopyDevmode(lpdm), &next))
+    if (!EnablePdev(*dc, CopyDevmode(fromUi != nullptr ? fromUi : lpdm), &next))
         return nullptr;
     host::internal::LogDdiCall("DrvResetPDEV");
     if (!dc->library->entries.resetPdev(dc->pdev.dhpdev, next.dhpdev)) {
@@ -323,6 +353,7 @@ WINHOSTAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm)
         return nullptr;
     }
     host::internal::RestartDocumentAfterReset(*dc);
+    host::internal::UiDocumentEvent(*dc, hdc, DOCUMENTEVENT_RESETDCPOST, "RESETDCPOST");
     return hdc;
 }
 

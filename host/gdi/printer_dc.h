@@ -33,11 +33,12 @@ struct DocState {
     DWORD jobId = 0;            // StartDocPrinterW's job while a document is open
 };
 
-// The printer's UI library, loaded at the first document for its DrvDocumentEvent.
+// The printer's UI library, loaded at the DC's first document event (CREATEDCPRE) for its DrvDocumentEvent.
 struct UiLibrary {
     bool tried = false;
     HMODULE module = nullptr;   // held only when it exports DrvDocumentEvent
     PFN_DrvDocumentEvent documentEvent = nullptr;
+    DWORD loadError = ERROR_SUCCESS;  // the library is there but did not load: each event fails
 };
 
 struct PrinterDc {
@@ -55,6 +56,11 @@ struct PrinterDc {
 };
 
 // printer_docs.cpp's part of the DC's life, called with dc.lock held:
+// the UI library's DrvDocumentEvent for one event (loading the library at the DC's first event),
+// DOCUMENTEVENT_UNSUPPORTED when the printer has none; the library is let go with the DC.
+int UiDocumentEvent(PrinterDc& dc, HDC hdc, int event, const char* name, ULONG cbIn = 0, PVOID pvIn = nullptr,
+                    ULONG cbOut = 0, PVOID pvOut = nullptr);
+void ReleaseUiLibrary(PrinterDc& dc);
 // DeleteDC aborts an open document (DrvEndDoc(ED_ABORTDOC), AbortPrinter) and lets the UI library go;
 // ResetDC inside a document starts the new PDEV's document (DrvStartDoc(pso, NULL, 0)).
 void CloseDocuments(PrinterDc& dc);

@@ -50,7 +50,8 @@ SURFOBJ* DeviceSurface(const PrinterDc& dc)
 }
 
 // Loads the UI library once per DC, when its file exists, and keeps it only if it exports
-// DrvDocumentEvent. The application's last-error is not disturbed by the search.
+// DrvDocumentEvent. The application's last-error is not disturbed by the search; a library
+// that is there but does not load leaves its error for the DC's creation to fail with.
 void LoadUiLibrary(PrinterDc& dc)
 {
     if (dc.ui.tried)
@@ -61,26 +62,24 @@ void LoadUiLibrary(PrinterDc& dc)
     const DWORD saved = GetLastError();
     if (GetFileAttributesW(dc.configFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
         HMODULE module = LoadLibraryW(dc.configFile.c_str());
-        auto proc = module != nullptr ? reinterpret_cast<PFN_DrvDocumentEvent>(GetProcAddress(module, "DrvDocumentEvent"))
-                                      : nullptr;
+        if (module == nullptr) {
+            dc.ui.loadError = GetLastError();
+            return;
+        }
+        auto proc = reinterpret_cast<PFN_DrvDocumentEvent>(GetProcAddress(module, "DrvDocumentEvent"));
         if (proc != nullptr) {
             dc.ui.module = module;
             dc.ui.documentEvent = proc;
-        } else if (module != nullptr) {
+        } else {
             FreeLibrary(module);
         }
     }
     SetLastError(saved);
 }
 
-// The UI library's DrvDocumentEvent for one event; UNSUPPORTED when it has none.
 int DocumentEvent(PrinterDc& dc, HDC hdc, int event, const char* name, ULONG cbIn = 0, PVOID pvIn = nullptr)
 {
-    LoadUiLibrary(dc);
-    if (dc.ui.documentEvent == nullptr)
-        return DOCUMENTEVENT_UNSUPPORTED;
-    host::internal::LogDdiCall(std::string("DrvDocumentEvent ") + name);
-    return dc.ui.documentEvent(dc.printer, hdc, event, cbIn, pvIn, 0, nullptr);
+    return host::internal::UiDocumentEvent(dc, hdc, event, name, cbIn, pvIn);
 }
 
 // Ends the open document as thrown away: DrvEndDoc(ED_ABORTDOC), then AbortPrinter.
@@ -177,13 +176,32 @@ int EndPageLocked(PrinterDc& dc, HDC hdc)
 
 namespace host::internal {
 
+int UiDocumentEvent(PrinterDc& dc, HDC hdc, int event, const char* name, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                    PVOID pvOut)
+{
+    LoadUiLibrary(dc);
+    if (dc.ui.loadError != ERROR_SUCCESS) {
+        SetLastError(dc.ui.loadError);
+        return DOCUMENTEVENT_FAILURE;
+    }
+    if (dc.ui.documentEvent == nullptr)
+        return DOCUMENTEVENT_UNSUPPORTED;
+    LogDdiCall(std::string("DrvDocumentEvent ") + name);
+    return dc.ui.documentEvent(dc.printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
+}
+
+void ReleaseUiLibrary(PrinterDc& dc)
+{
+    if (dc.ui.module != nullptr)
+        FreeLibrary(dc.ui.module);
+    dc.ui = UiLibrary{};
+}
+
 void CloseDocuments(PrinterDc& dc)
 {
     if (dc.doc.phase != DocPhase::None)
         AbortJob(dc);
-    if (dc.ui.module != nullptr)
-        FreeLibrary(dc.ui.module);
-    dc.ui = UiLibrary{};
+    ReleaseUiLibrary(dc);
 }
 
 void RestartDocumentAfterReset(PrinterDc& dc)

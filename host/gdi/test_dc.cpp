@@ -104,5 +104,5 @@ WINHOSTAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInDa
     if (dc.kind == DcKind::Test) {
         return dc.escape(iEscape, cjInput, lpInData, cjOutput, lpOutData);
     }
-    return host::internal::PrinterDcEscape(*dc.printer, iEscape, cjInput, lpInData, cjOutput, lpOutData);
+    return host::internal::PrinterDcEscape(*dc.printer, hdc, iEscape, cjInput, lpInData, cjOutput, lpOutData);
 }

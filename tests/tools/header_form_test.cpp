@@ -192,7 +192,9 @@ TEST_F(HeaderFormTest, DocumentNameCannotAddALine)
         EXPECT_FALSE(StartsWith(line, "@PJL SET FOO")) << line;
     }
     ASSERT_EQ(1u, named.size());
-    EXPECT_EQ("@PJL JOB NAME = \"x  @PJL SET FOO=1\"", named[0]);
+    // The UI library hands over the spooler's document name cleaned: the quote becomes a space
+    // and the line feed ends the name.
+    EXPECT_EQ("@PJL JOB NAME = \"x \"", named[0]);
     EXPECT_EQ(std::string::npos, stream.find("\n@PJL SET FOO"));
 }
 

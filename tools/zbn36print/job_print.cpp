@@ -1,6 +1,8 @@
-// The job run through the host's GDI. Escapes go out between StartDocW and the first
-// StartPage, each only after QUERYESCSUPPORT answered for it, as the UI library's job
-// services send them; a refused escape is a warning, a failing GDI call ends the run.
+// The job run through the host's GDI, as an application prints: GDI loads the printer's UI
+// library, whose document events hand the job data (the document name among it) to the
+// rendering library. The escapes the job file names go out between StartDocW and the first
+// StartPage, each only after QUERYESCSUPPORT answered for it; a refused escape is a warning,
+// a failing GDI call ends the run.
 // Drawn pages draw between their StartPage and EndPage (job_draw).
 #include "tools/zbn36print/job_print.h"
 
@@ -53,28 +55,6 @@ void SendEscape(HDC hdc, const JobEscape& escape, PrintOutcome* outcome)
         outcome->warnings.push_back({escape.line, "escape " + CodeText(escape) + " refused by the driver"});
 }
 
-// The UI library's job services hand the document name over as ANSI text before the
-// first page; a job file that sends its own DocumentName escape replaces this one.
-std::vector<JobEscape> EscapesToSend(const JobFile& job, const std::u16string& document)
-{
-    std::vector<JobEscape> escapes;
-    const DWORD documentName = static_cast<DWORD>(PrivateEscape::DocumentName);
-    bool named = false;
-    for (const JobEscape& escape : job.escapes)
-        named = named || escape.code == documentName;
-    if (!named && !document.empty()) {
-        int bytes = WideCharToMultiByte(CP_ACP, 0, document.c_str(), -1, nullptr, 0, nullptr, nullptr);
-        if (bytes > 0) {
-            JobEscape escape{job.documentLine, documentName, "DocumentName", std::vector<BYTE>(bytes)};
-            WideCharToMultiByte(CP_ACP, 0, document.c_str(), -1, reinterpret_cast<LPSTR>(escape.payload.data()),
-                                bytes, nullptr, nullptr);
-            escapes.push_back(std::move(escape));
-        }
-    }
-    escapes.insert(escapes.end(), job.escapes.begin(), job.escapes.end());
-    return escapes;
-}
-
 // StartDocW to EndDoc on a printer DC; the DC is deleted by the caller.
 BOOL PrintOnDc(HDC hdc, const JobFile& job, const std::u16string& document, PrintOutcome* outcome,
                JobMessage* error)
@@ -84,7 +64,7 @@ BOOL PrintOnDc(HDC hdc, const JobFile& job, const std::u16string& document, Prin
     info.lpszDocName = document.c_str();
     if (StartDocW(hdc, &info) <= 0)
         return Fail(error, job.documentLine, ErrorText("StartDocW"));
-    for (const JobEscape& escape : EscapesToSend(job, document))
+    for (const JobEscape& escape : job.escapes)
         SendEscape(hdc, escape, outcome);
     SheetMapping mapping;
     if (!job.drawnPages.empty() && !QuerySheetMapping(hdc, &mapping))

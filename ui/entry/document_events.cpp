@@ -78,6 +78,13 @@ DocumentRecord* FindRecord(INT event, HDC hdc, ULONG cbIn, PVOID pvIn)
     return nullptr;
 }
 
+// A holder GDI may be handed: built with the printer's information and every definition.
+bool SoundHolder(const DevmodeHolder* holder, const PRINTER_INFO_2W* info)
+{
+    return info != nullptr && holder != nullptr && holder->devmode != nullptr && holder->accessor != nullptr &&
+           holder->view != nullptr && holder->view->Count() > 0 && holder->view->Complete();
+}
+
 // Views and a working DEVMODE built from the printer's DEVMODE and the caller's.
 void InitRecord(DocumentRecord* record, HANDLE printer, PRINTER_INFO_2W* info, const DEVMODEW* devmode)
 {
@@ -177,7 +184,7 @@ void MergeResetDevmode(DocumentRecord* record, HANDLE printer, PRINTER_INFO_2W* 
         return;
     DevmodeHolder next;
     next.Init(printer, info, incoming, DevmodeSource::PrinterDevmode);
-    if (next.accessor != nullptr)
+    if (SoundHolder(&next, info))
         record->holder->Merge(printer, info, next.accessor);
     record->devmode = record->holder->devmode;
 }
@@ -213,12 +220,14 @@ void BeforeHooks(DocumentRecord* record, HANDLE printer, PRINTER_INFO_2W* info, 
     }
 }
 
-// TRUE when the record went (DELETEDC of a listed record).
-bool AfterHooks(DocumentRecord* record, bool listed, INT event, ULONG cbOut, PVOID pvOut)
+// TRUE when the record went (DELETEDC of a listed record). GDI is handed the record's
+// DEVMODE only when the record's settings are sound; otherwise it keeps the application's.
+bool AfterHooks(DocumentRecord* record, bool listed, bool sound, INT event, ULONG cbOut, PVOID pvOut)
 {
     switch (event) {
     case DOCUMENTEVENT_CREATEDCPRE:
-        WritePointer(cbOut, pvOut, record->devmode);
+        if (sound)
+            WritePointer(cbOut, pvOut, record->devmode);
         break;
     case DOCUMENTEVENT_CREATEDCPOST:
     case DOCUMENTEVENT_RESETDCPOST:
@@ -228,7 +237,7 @@ bool AfterHooks(DocumentRecord* record, bool listed, INT event, ULONG cbOut, PVO
         delete record->preReset;
         record->preReset = nullptr;
         // A temporary record's DEVMODE ends with this call: GDI keeps the application's.
-        if (listed)
+        if (listed && sound)
             WritePointer(cbOut, pvOut, record->devmode);
         break;
     case DOCUMENTEVENT_ENDPAGE:
@@ -362,7 +371,14 @@ HRESULT DoDocumentEvent(HANDLE hPrinter, HDC hdc, INT iEsc, ULONG cbIn, PVOID pv
         const bool listed = record != &temporary;
         BeforeHooks(record, hPrinter, info, hdc, iEsc, cbIn, pvIn);
         RunDocumentHooks(&state, hPrinter, info, hdc, iEsc, cbIn, pvIn, cbOut, pvOut);
-        AfterHooks(state.after, listed, iEsc, cbOut, pvOut);
+        const bool sound = SoundHolder(record->holder, info);
+        AfterHooks(state.after, listed, sound, iEsc, cbOut, pvOut);
+        // A record GDI was not handed cannot be found again: it goes now.
+        if (iEsc == DOCUMENTEVENT_CREATEDCPRE && !sound) {
+            FreeRecordParts(record);
+            UnlinkRecord(record);
+            MemFree(record);
+        }
     }
     FreeRecordParts(&temporary);
     if (info != nullptr)

@@ -9,7 +9,6 @@
 
 #include "common/database/hook_registry.h"
 #include "common/services/memory.h"
-#include "common/services/printer_queries.h"
 #include "common/services/private_escapes.h"
 #include "ui/entry/document_record.h"
 
@@ -17,9 +16,11 @@ static_assert(std::is_same_v<decltype(&JobAccountingDocHook), DocumentEventHook>
 
 namespace {
 
-// JOB_INFO_1W of the job in MemAlloc memory, or NULL.
-JOB_INFO_1W* ReadJobInfo1(HANDLE printer, DWORD jobId)
+// JOB_INFO_1W of the job in MemAlloc memory; NULL with *failed when the job is known but
+// could not be read.
+JOB_INFO_1W* ReadJobInfo1(HANDLE printer, DWORD jobId, bool* failed)
 {
+    *failed = jobId != kNoJobId;
     DWORD needed = 0;
     GetJobW(printer, jobId, 1, nullptr, 0, &needed);
     if (needed == 0)
@@ -29,15 +30,18 @@ JOB_INFO_1W* ReadJobInfo1(HANDLE printer, DWORD jobId)
         MemFree(info);
         return nullptr;
     }
+    *failed = info == nullptr;
     return info;
 }
 
-// The cleaned ANSI document name of the job into name (kDocumentNameEscapeMaxBytes); its length.
+// The cleaned ANSI document name of the job into name (kDocumentNameEscapeMaxBytes); its length,
+// or -1 when the job is known but could not be read.
 INT DocumentNameOfJob(HANDLE printer, DWORD jobId, char* name)
 {
-    JOB_INFO_1W* info = ReadJobInfo1(printer, jobId);
+    bool failed = false;
+    JOB_INFO_1W* info = ReadJobInfo1(printer, jobId, &failed);
     if (info == nullptr)
-        return 0;
+        return failed ? -1 : 0;
     INT length = 0;
     if (info->pDocument != nullptr) {
         char converted[kDocumentNameEscapeMaxBytes * 2 + 4] = {};
@@ -84,11 +88,17 @@ INT JobAccountingDocHook(HANDLE printer, PRINTER_INFO_2W*, HDC hdc, INT event, D
     const DocumentRecord* record = state != nullptr ? state->record : nullptr;
     if (record != nullptr && record->jobPages != 0)
         return 1;
-    const DWORD documentName = static_cast<DWORD>(PrivateEscape::DocumentName);
-    if (!IsEscapeSupported(hdc, static_cast<int>(documentName)))
+    // A job whose known facts cannot be handed over fails its first page rather than print
+    // without them; a driver that takes no document name gets none.
+    DWORD documentName = static_cast<DWORD>(PrivateEscape::DocumentName);
+    const int supported = ExtEscape(hdc, QUERYESCSUPPORT, sizeof(documentName),
+                                    reinterpret_cast<LPCSTR>(&documentName), 0, nullptr);
+    if (supported == 0)
         return 1;
     char name[kDocumentNameEscapeMaxBytes] = {};
-    const INT length = DocumentNameOfJob(printer, record != nullptr ? record->jobId : kNoJobId, name);
-    ExtEscape(hdc, static_cast<int>(documentName), length, name, 0, nullptr);
+    const INT length =
+        supported > 0 ? DocumentNameOfJob(printer, record != nullptr ? record->jobId : kNoJobId, name) : -1;
+    if (length < 0 || ExtEscape(hdc, static_cast<int>(documentName), length, name, 0, nullptr) <= 0)
+        return DOCUMENTEVENT_FAILURE;
     return 1;
 }

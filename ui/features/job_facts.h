@@ -5,9 +5,10 @@
 
 struct DocumentHookState;
 
-// Document-event hook (HookSlot::DocumentEvent); always returns 1. So far it sends the job's
-// document name (PrivateEscape::DocumentName); the other job facts and the accounting prompt
-// are still to come.
+// Document-event hook (HookSlot::DocumentEvent). So far it sends the job's document name
+// (PrivateEscape::DocumentName) at the job's first STARTPAGE; the other job facts and the
+// accounting prompt are still to come. 1, or -1 when the name of a known job could not be
+// read or handed over (the page fails rather than print the job under no name).
 INT JobAccountingDocHook(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, INT event, DocumentHookState* state,
                          ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
 // Cleans `length` bytes of ANSI text in place for a quoted PJL value and gives the bytes kept:

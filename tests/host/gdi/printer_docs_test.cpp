@@ -92,9 +92,10 @@ TEST_F(PrinterDocsTest, TwoPageDocumentCallsTheDriverInGdiOrder)
     EXPECT_EQ(2u, jobs[0].pages);
     EXPECT_TRUE(jobs[0].ended);
     EXPECT_FALSE(jobs[0].aborted);
-    // GDI asked for the printer's UI library (for its DrvDocumentEvent) once for the DC.
+    // GDI loaded the printer's UI library (for its DrvDocumentEvent) at CreateDC; the document
+    // asks for it no more.
     const std::vector<std::u16string> loads = host::ModuleLoadRequests();
-    EXPECT_EQ(1, std::count(loads.begin(), loads.end(), driverFolder_ + u"ZBN36WUI.DLL"));
+    EXPECT_EQ(0, std::count(loads.begin(), loads.end(), driverFolder_ + u"ZBN36WUI.DLL"));
 
     // The DC takes a second document after the first ended.
     EXPECT_GT(Start(u"Second"), job);

@@ -337,15 +337,20 @@ TEST_F(EscapeTest, FailedAllocationLeavesAnEmptySlot)
         SCOPED_TRACE(Code(row.code));
         SCOPED_TRACE(row.nth);
         ASSERT_EQ(1, Send(row.code, payload));
+        // Straight to the driver: GDI's ExtEscape also runs the UI library's document event,
+        // whose own allocations are not the ones this fault is meant for.
+        Bytes copy = payload;
         host::InjectFailure("GlobalAlloc", row.nth);
-        EXPECT_EQ(0, Send(row.code, payload));
+        EXPECT_EQ(0u, DoEscape(pso_, Code(row.code), static_cast<ULONG>(copy.size()), copy.data(), 0, nullptr));
         host::ClearFaults();
         EXPECT_EQ(nullptr, Slot(row.slot).data);
         EXPECT_EQ(0u, Slot(row.slot).size);
     }
     ASSERT_EQ(1, Send(PrivateEscape::FontSubstitutionTable, Bytes(68, 'F')));
+    Bytes table(68, 'G');
     host::InjectFailure("GlobalAlloc");
-    EXPECT_EQ(0, Send(PrivateEscape::FontSubstitutionTable, Bytes(68, 'G')));
+    EXPECT_EQ(0u, DoEscape(pso_, Code(PrivateEscape::FontSubstitutionTable), static_cast<ULONG>(table.size()),
+                           table.data(), 0, nullptr));
     host::ClearFaults();
     EXPECT_EQ(nullptr, pdev_->substitutions);
     EXPECT_EQ(0u, pdev_->substitutionCount);

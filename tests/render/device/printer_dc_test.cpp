@@ -173,6 +173,7 @@ std::vector<BYTE> PrintOnePage(HDC hdc)
 // The rendering library stays loaded after the DC, and with it the setting database it
 // read: the next DC reads no file again and prints the same bytes. A definition file
 // written since is read again (with the data file, for the new node) at the next DC.
+// The UI library, loaded by GDI for each DC, reads its own copy once per load.
 TEST_F(PrinterDcDriveTest, TheSettingDatabaseOutlivesTheDcUntilItsFileChanges)
 {
     const char16_t* files[] = {u"ZBN36.XML", u"ZBN36FD.XML", u"ZBN36PS.XML"};
@@ -188,14 +189,14 @@ TEST_F(PrinterDcDriveTest, TheSettingDatabaseOutlivesTheDcUntilItsFileChanges)
     const std::vector<BYTE> cold = PrintOnePage(hdc);
     ASSERT_FALSE(cold.empty());
     ASSERT_TRUE(DeleteDC(hdc));
-    EXPECT_EQ((std::vector<int>{1, 1, 1}), reads());
+    EXPECT_EQ((std::vector<int>{2, 2, 2}), reads());
 
     host::ResetXmlParseCounts();
     hdc = CreatePrinterDc();
     ASSERT_NE(nullptr, hdc);
     EXPECT_EQ(cold, PrintOnePage(hdc));
     ASSERT_TRUE(DeleteDC(hdc));
-    EXPECT_EQ((std::vector<int>{0, 0, 0}), reads());
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), reads());
 
     // The installed definitions written again, byte for byte: a new last-write time.
     const std::filesystem::path definitions = host::LinuxPathOf(driverFolder_ + u"ZBN36FD.XML");
@@ -208,12 +209,12 @@ TEST_F(PrinterDcDriveTest, TheSettingDatabaseOutlivesTheDcUntilItsFileChanges)
     ASSERT_NE(nullptr, hdc);
     EXPECT_EQ(cold, PrintOnePage(hdc));
     ASSERT_TRUE(DeleteDC(hdc));
-    EXPECT_EQ((std::vector<int>{1, 1, 1}), reads());
+    EXPECT_EQ((std::vector<int>{2, 2, 2}), reads());
     host::ResetXmlParseCounts();
     hdc = CreatePrinterDc();
     ASSERT_NE(nullptr, hdc);
     ASSERT_TRUE(DeleteDC(hdc));
-    EXPECT_EQ((std::vector<int>{0, 0, 0}), reads());
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), reads());
 }
 
 }  // namespace

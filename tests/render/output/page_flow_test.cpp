@@ -96,6 +96,18 @@ protected:
         input += bytes;
         return ExtEscape(hdc, PASSTHROUGH, static_cast<int>(input.size()), input.data(), 0, nullptr);
     }
+    // The same straight to the driver's escape body, past GDI and the UI library's document event.
+    static int PassThroughToDriver(HDC hdc, const std::string& bytes)
+    {
+        std::string input(sizeof(WORD), '\0');
+        const WORD count = static_cast<WORD>(bytes.size());
+        std::memcpy(input.data(), &count, sizeof(count));
+        input += bytes;
+        SURFOBJ* so = EngLockSurface(host::DeviceSurfaceOf(hdc));
+        const ULONG answer = DoEscape(so, PASSTHROUGH, static_cast<ULONG>(input.size()), input.data(), 0, nullptr);
+        EngUnlockSurface(so);
+        return static_cast<int>(answer);
+    }
 };
 
 TEST(ContinuousPagesPerCut, FeedLengthBands)
@@ -305,9 +317,11 @@ TEST_F(PageFlowTest, HeldPassThroughThatFailsFailsTheJob)
         HDC hdc = CreatePrinterDc();
         ASSERT_NE(nullptr, hdc);
         ASSERT_GT(StartDocument(hdc), 0);
+        // The allocation failure is meant for the driver's copy, not the UI library's event.
         if (row.atEscape)
             host::InjectFailure(row.failing, 1);
-        EXPECT_EQ(row.atEscape ? 0 : 1, PassThrough(hdc, std::string(5000, 'p')));   // more than a block
+        EXPECT_EQ(row.atEscape ? 0 : 1, row.atEscape ? PassThroughToDriver(hdc, std::string(5000, 'p'))
+                                                     : PassThrough(hdc, std::string(5000, 'p')));   // more than a block
         if (!row.atEscape)
             host::InjectFailure(row.failing, 1);
         EXPECT_LE(StartPage(hdc), 0);
