@@ -149,6 +149,13 @@ namespace host {
 // While true, OpenPrinterW asking for PRINTER_ACCESS_ADMINISTER (PRINTER_ALL_ACCESS,
 // GENERIC_ALL ...) fails with ERROR_ACCESS_DENIED; use-only opens still work.
 void DenyPrinterAdministration(bool denied);
+// Printer handles OpenPrinterW gave and ClosePrinter took back since the last ResetHost.
+struct PrinterHandleCounts {
+    size_t opened;
+    size_t closed;
+    bool operator==(const PrinterHandleCounts&) const = default;
+};
+PrinterHandleCounts PrinterHandlesSinceReset();
 // A printer-data value planted or read without a handle (as SetPrinterDataW stores it,
 // for the printer of that name in the current sandbox). False: no such printer / value.
 bool SetPrinterDataForTest(const std::u16string& printerName, const std::u16string& valueName, DWORD type,
@@ -214,6 +221,11 @@ void CancelPrintJobs(bool cancelled);
 // (also the calls that failed).
 std::vector<std::u16string> ModuleLoadRequests();
 void ClearModuleLoadRequests();
+
+// --- document events: while set, GDI calls this in place of the printer's UI library's
+// DrvDocumentEvent (a test runs the UI code it links); NULL, and ResetHost, restore the library.
+void SetDocumentEventHandler(int (*handler)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                                            PVOID pvOut));
 }  // namespace host
 
 namespace host {

@@ -1,6 +1,7 @@
 // Documents on a printer DC: StartDocW ... EndDoc in Windows's order of spooler, driver and UI-library
 // calls, and EngCheckAbort. Any failure after the job opened ends it with DrvEndDoc(ED_ABORTDOC), AbortPrinter.
 #include "host/base/fault_site.h"
+#include "host/base/reset_registry.h"
 #include "host/gdi/dc_table.h"
 #include "host/gdi/driver_library.h"
 #include "host/gdi/gdi_objects.h"
@@ -9,6 +10,7 @@
 #include "host/winspool/print_jobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,6 +78,14 @@ void LoadUiLibrary(PrinterDc& dc)
     }
     SetLastError(saved);
 }
+
+std::atomic<PFN_DrvDocumentEvent> g_documentEventHandler{nullptr};  // a test's stand-in for the UI library
+
+void ResetDocumentEventHandler()
+{
+    g_documentEventHandler.store(nullptr);
+}
+[[maybe_unused]] const bool g_handlerResetRegistered = host::internal::RegisterReset(&ResetDocumentEventHandler);
 
 int DocumentEvent(PrinterDc& dc, HDC hdc, int event, const char* name, ULONG cbIn = 0, PVOID pvIn = nullptr)
 {
@@ -179,6 +189,10 @@ namespace host::internal {
 int UiDocumentEvent(PrinterDc& dc, HDC hdc, int event, const char* name, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                     PVOID pvOut)
 {
+    if (PFN_DrvDocumentEvent handler = g_documentEventHandler.load()) {
+        LogDdiCall(std::string("DrvDocumentEvent ") + name);
+        return handler(dc.printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
+    }
     LoadUiLibrary(dc);
     if (dc.ui.loadError != ERROR_SUCCESS) {
         SetLastError(dc.ui.loadError);
@@ -347,3 +361,13 @@ WINHOSTAPI BOOL APIENTRY EngCheckAbort(SURFOBJ* pso)
     }
     return host::internal::PrintJobCancelled(jobId) ? TRUE : FALSE;
 }
+
+namespace host {
+
+__attribute__((visibility("default"))) void SetDocumentEventHandler(int (*handler)(HANDLE, HDC, int, ULONG, PVOID,
+                                                                                  ULONG, PVOID))
+{
+    g_documentEventHandler.store(handler);
+}
+
+}  // namespace host

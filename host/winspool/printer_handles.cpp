@@ -17,10 +17,14 @@ constexpr ULONG_PTR kPrinterHandleTag = 0x50000000;  // 'P': keeps printer handl
 std::mutex g_handleLock;
 HandleTable<HANDLE, PrinterHandle, kPrinterHandleTag> g_handles;
 std::atomic<bool> g_administrationDenied{false};
+std::atomic<size_t> g_opened{0};   // handles given since the last reset
+std::atomic<size_t> g_closed{0};
 
 void ResetPrinterAccess()
 {
     g_administrationDenied.store(false);
+    g_opened.store(0);
+    g_closed.store(0);
 }
 
 [[maybe_unused]] const bool g_resetRegistered = RegisterReset(&ResetPrinterAccess);
@@ -49,7 +53,10 @@ bool HandleMayAdminister(const PrinterHandle& entry)
 HANDLE OpenPrinterHandle(PrinterHandle entry)
 {
     std::lock_guard lock(g_handleLock);
-    return g_handles.Add(std::move(entry));
+    HANDLE handle = g_handles.Add(std::move(entry));
+    if (handle != nullptr)
+        ++g_opened;
+    return handle;
 }
 
 bool LookupPrinterHandle(HANDLE handle, PrinterHandle* entry)
@@ -75,6 +82,8 @@ bool ClosePrinterHandle(HANDLE handle)
     std::optional<PrinterHandle> released;  // dropped outside the lock
     std::lock_guard lock(g_handleLock);
     released = g_handles.Remove(handle);
+    if (released)
+        ++g_closed;
     return released.has_value();
 }
 
@@ -131,6 +140,11 @@ namespace host {
 __attribute__((visibility("default"))) void DenyPrinterAdministration(bool denied)
 {
     internal::g_administrationDenied.store(denied);
+}
+
+__attribute__((visibility("default"))) PrinterHandleCounts PrinterHandlesSinceReset()
+{
+    return {internal::g_opened.load(), internal::g_closed.load()};
 }
 
 }  // namespace host
