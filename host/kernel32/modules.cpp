@@ -1,9 +1,11 @@
-// The module loader: ELF shared objects are dlopen'ed, compiled .res files become
-// data modules, built-ins come from the host's tables. The table lock is never held
+// The module loader: ELF shared objects are dlopen'ed (their ELF entry, when linked with one,
+// is their DllMain: attach after the first load, detach before the last unload and at process
+// exit), compiled .res files become data modules, built-ins come from the host's tables. The table lock is never held
 // across a dl* call: constructors run under the dynamic linker's lock and call back here.
 #include "host/kernel32/modules.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -40,6 +43,7 @@ struct Module {
     std::shared_ptr<const ResourceImage> image;  // Data; ELF: its .rsrc section, or none
     LONG references = 0;
     bool pinned = false;
+    bool attached = false;                       // ELF: its entry point took DLL_PROCESS_ATTACH
 };
 
 struct ModuleTable {
@@ -203,6 +207,69 @@ DWORD ErrorOfUnreadableFile()
     return errno == EACCES || errno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
 }
 
+// A DLL's entry point: the ELF entry of an object linked with one (-e), called as DllMain.
+using DllEntryProc = BOOL(WINAPI*)(HMODULE module, DWORD reason, LPVOID reserved);
+DllEntryProc EntryOf(HMODULE base)
+{
+    // The first loaded segment maps the file's start, so the ELF header is at the base.
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(base);
+    if (base == nullptr || memcmp(header->e_ident, kElfMagic, sizeof(kElfMagic)) != 0 || header->e_type != ET_DYN ||
+        header->e_entry == 0)
+        return nullptr;
+    return reinterpret_cast<DllEntryProc>(reinterpret_cast<ULONG_PTR>(base) + header->e_entry);
+}
+
+// At process exit every module still attached is told so (lpReserved non-NULL), last loaded first.
+void DetachAtExit()
+{
+    std::vector<HMODULE> attached;
+    {
+        ModuleTable& table = Table();
+        std::lock_guard<std::mutex> guard(table.lock);
+        for (const std::unique_ptr<Module>& module : table.modules)
+            if (module->attached) {
+                module->attached = false;
+                attached.push_back(module->handle);
+            }
+    }
+    for (auto it = attached.rbegin(); it != attached.rend(); ++it)
+        if (DllEntryProc entry = EntryOf(*it))
+            entry(*it, DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1));
+}
+
+// DLL_PROCESS_ATTACH once per load, outside the table lock (the entry calls back into the
+// host). FALSE: the entry refused, was told DLL_PROCESS_DETACH, and the record is gone.
+bool AttachElf(HMODULE handle)
+{
+    DllEntryProc entry = EntryOf(handle);
+    if (entry == nullptr)
+        return true;
+    static const bool exitHandler = [] { return std::atexit(DetachAtExit) == 0; }();
+    (void)exitHandler;
+    if (entry(handle, DLL_PROCESS_ATTACH, nullptr)) {
+        ModuleTable& table = Table();
+        std::lock_guard<std::mutex> guard(table.lock);
+        if (Module* module = FindByHandleLocked(table, handle))
+            module->attached = true;
+        return true;
+    }
+    entry(handle, DLL_PROCESS_DETACH, nullptr);
+    void* library = nullptr;
+    {
+        ModuleTable& table = Table();
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto found = std::find_if(table.modules.begin(), table.modules.end(),
+                                  [&](const std::unique_ptr<Module>& m) { return m->handle == handle; });
+        if (found != table.modules.end()) {
+            library = (*found)->library;
+            table.modules.erase(found);
+        }
+    }
+    if (library != nullptr)
+        dlclose(library);
+    return false;
+}
+
 LoadResult LoadElf(const std::u16string& windowsPath, const std::string& linuxPath)
 {
     std::shared_ptr<const ResourceImage> resources = ElfResourceImage(linuxPath);  // read before any dl* call
@@ -216,6 +283,7 @@ LoadResult LoadElf(const std::u16string& windowsPath, const std::string& linuxPa
         return Failure(ERROR_BAD_EXE_FORMAT);
     }
     void* surplus = nullptr;  // one dlopen reference per record: a second one is given back
+    bool loaded = false;
     {
         ModuleTable& table = Table();
         std::lock_guard<std::mutex> guard(table.lock);
@@ -225,6 +293,7 @@ LoadResult LoadElf(const std::u16string& windowsPath, const std::string& linuxPa
             if (existing->image == nullptr)
                 existing->image = resources;  // recorded first by its own DllMain, without resources
         } else {
+            loaded = true;
             auto module = std::make_unique<Module>();
             module->kind = ModuleKind::Elf;
             module->handle = handle;
@@ -237,6 +306,8 @@ LoadResult LoadElf(const std::u16string& windowsPath, const std::string& linuxPa
     }
     if (surplus != nullptr)
         dlclose(surplus);
+    if (loaded && !AttachElf(handle))
+        return Failure(ERROR_DLL_INIT_FAILED);
     return {handle, ERROR_SUCCESS};
 }
 
@@ -631,6 +702,7 @@ WINHOSTAPI BOOL WINAPI FreeLibrary(HMODULE hLibModule)
     using namespace host::internal;
     void* unloading = nullptr;
     bool released = false;
+    bool detach = false;
     {
         ModuleTable& table = Table();
         std::lock_guard<std::mutex> guard(table.lock);
@@ -647,11 +719,15 @@ WINHOSTAPI BOOL WINAPI FreeLibrary(HMODULE hLibModule)
             if (module.pinned || --module.references > 0)
                 return TRUE;
             unloading = module.library;
+            detach = module.attached;
             table.modules.erase(found);
             released = true;
         }
     }
     if (released) {
+        DllEntryProc entry = detach ? EntryOf(hLibModule) : nullptr;
+        if (entry != nullptr)
+            entry(hLibModule, DLL_PROCESS_DETACH, nullptr);  // before the unload, no lock held
         if (unloading != nullptr)
             dlclose(unloading);  // destructors may call the host: no lock held
         return TRUE;

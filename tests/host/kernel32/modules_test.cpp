@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -168,8 +170,8 @@ TEST_F(ModulesTest, SharedObjectUnderADllNameIsLoadedAndCounted)
 
 TEST_F(ModulesTest, ALibraryWhoseEntryPointCallsTheLoaderLoads)
 {
-    // The rendering library's DllMain runs from its constructor, inside dlopen, and
-    // calls GetModuleHandleExW and LoadLibraryW(u"kernel32.dll") from there.
+    // The loader calls the rendering library's DllMain after the load, with no lock of its
+    // own held; the entry calls back into the host from there.
     constexpr char16_t kDriver[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZBN36WRM.DLL";
     PlaceFile(ZBN36_RENDER_LIBRARY, kDriver);
     HMODULE driver = LoadLibraryW(kDriver);
@@ -182,6 +184,47 @@ TEST_F(ModulesTest, ALibraryWhoseEntryPointCallsTheLoaderLoads)
     SetLastError(kPlanted);
     EXPECT_EQ(GetModuleHandleW(u"ZBN36WRM.DLL"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+// A module's entry point hears DLL_PROCESS_ATTACH after its first load only, DLL_PROCESS_DETACH
+// before its last unload; an entry that refuses the attach is detached, unloaded, and the
+// load fails with ERROR_DLL_INIT_FAILED.
+TEST_F(ModulesTest, EntryPointAttachesOncePerLoadAndDetachesAtTheLastFree)
+{
+    const std::string log = root_ + "/entry.log";
+    setenv("ZBN36_ENTRY_LOG", log.c_str(), 1);
+    const auto calls = [&] {
+        std::ifstream file(log);
+        std::stringstream text;
+        text << file.rdbuf();
+        std::filesystem::remove(log);
+        return text.str();
+    };
+    constexpr char16_t kModule[] = u"C:\\x\\Entry.dll";
+    PlaceFile(std::string(ZBN36_PLUGIN_DIR) + "/entry_standin.so", kModule);
+    HMODULE module = LoadLibraryW(kModule);
+    ASSERT_NE(module, nullptr) << GetLastError();
+    EXPECT_EQ(LoadLibraryW(kModule), module);
+    EXPECT_EQ("1 0\n", calls());   // DLL_PROCESS_ATTACH, lpReserved NULL for a dynamic load
+    EXPECT_NE(GetProcAddress(module, "EntryStandinAnswer"), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ("", calls());
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ("0 0\n", calls());   // DLL_PROCESS_DETACH before the unload
+    module = LoadLibraryW(kModule);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ("1 0\n", calls()) << "a new load attaches again";
+    EXPECT_TRUE(FreeLibrary(module));
+    calls();
+
+    constexpr char16_t kRefusing[] = u"C:\\x\\Refuses.dll";
+    PlaceFile(std::string(ZBN36_PLUGIN_DIR) + "/entry_standin_refuses.so", kRefusing);
+    SetLastError(kPlanted);
+    EXPECT_EQ(LoadLibraryW(kRefusing), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ("1 0\n0 0\n", calls());
+    EXPECT_EQ(GetModuleHandleW(u"Refuses.dll"), nullptr);
+    unsetenv("ZBN36_ENTRY_LOG");
 }
 
 TEST_F(ModulesTest, InjectedFailureFailsOneLoad)

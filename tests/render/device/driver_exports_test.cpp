@@ -1,4 +1,4 @@
-// The rendering library as GDI loads it: dlopen, the three exports and the
+// The rendering library as GDI loads it: LoadLibraryW (its DllMain attached), the three exports and the
 // function table.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "host/testing.h"
 
@@ -21,21 +22,24 @@ protected:
     void SetUp() override
     {
         host::ResetHost();
-        library_ = dlopen(ZBN36_RENDER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, library_) << dlerror();
-        queryInfo_ = reinterpret_cast<QueryDriverInfoProc>(dlsym(library_, "DrvQueryDriverInfo"));
-        enable_ = reinterpret_cast<EnableDriverProc>(dlsym(library_, "DrvEnableDriver"));
-        disable_ = reinterpret_cast<DisableDriverProc>(dlsym(library_, "DrvDisableDriver"));
+        std::u16string path = u"Z:";
+        for (const char c : std::string(ZBN36_RENDER_LIBRARY))
+            path += c == '/' ? u'\\' : static_cast<char16_t>(c);
+        library_ = LoadLibraryW(path.c_str());
+        ASSERT_NE(nullptr, library_) << GetLastError();
+        queryInfo_ = reinterpret_cast<QueryDriverInfoProc>(GetProcAddress(library_, "DrvQueryDriverInfo"));
+        enable_ = reinterpret_cast<EnableDriverProc>(GetProcAddress(library_, "DrvEnableDriver"));
+        disable_ = reinterpret_cast<DisableDriverProc>(GetProcAddress(library_, "DrvDisableDriver"));
         ASSERT_TRUE(queryInfo_ && enable_ && disable_);
     }
     void TearDown() override
     {
         if (library_ != nullptr)
-            dlclose(library_);
+            FreeLibrary(library_);
         host::ResetHost();
     }
 
-    void* library_ = nullptr;
+    HMODULE library_ = nullptr;
     QueryDriverInfoProc queryInfo_ = nullptr;
     EnableDriverProc enable_ = nullptr;
     DisableDriverProc disable_ = nullptr;
@@ -45,8 +49,8 @@ protected:
 
 TEST_F(RenderLibrary, ExportsOnlyTheDriverEntries)
 {
-    EXPECT_EQ(nullptr, dlsym(library_, "DrvEnablePDEV"));
-    EXPECT_EQ(nullptr, dlsym(library_, "ArenaAlloc"));
+    EXPECT_EQ(nullptr, GetProcAddress(library_, "DrvEnablePDEV"));
+    EXPECT_EQ(nullptr, GetProcAddress(library_, "ArenaAlloc"));
 }
 
 TEST_F(RenderLibrary, QueryDriverInfo)
