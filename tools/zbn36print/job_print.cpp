@@ -18,7 +18,6 @@
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "host/testing.h"
-#include "common/services/private_escapes.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_draw.h"
 
