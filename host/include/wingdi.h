@@ -467,7 +467,6 @@ WINHOSTAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, S
 WINHOSTAPI int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
 WINHOSTAPI COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);  // CLR_INVALID on failure
 WINHOSTAPI UINT WINAPI SetTextAlign(HDC hdc, UINT align);          // GDI_ERROR on failure
-#define GDI_ERROR 0xFFFFFFFFu
 #define TA_NOUPDATECP 0
 #define TA_UPDATECP 1
 #define TA_LEFT 0
