@@ -255,7 +255,7 @@ void OutputPositionedChars(PDEV* pdev, const DeviceFontSelection* /*selection*/,
         repeats *= 2;
     const bool horizontal = (str->flAccel & SO_HORIZONTAL) != 0;
     const WORD code = byteCount == 1 ? bytes[0] : static_cast<WORD>(bytes[0] << 8 | bytes[1]);
-    const SIZEL page = pdev->pageDeviceSize;
+    const SIZEL page{pdev->geometry.surfaceWidth, pdev->geometry.surfaceHeight};
     for (LONG k = 0; k < repeats; ++k) {
         // the centring offset goes along the baseline, as for the single copy
         const LONG x = glyph->ptl.x + k + (horizontal ? offset : 0);

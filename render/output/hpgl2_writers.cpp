@@ -4,6 +4,7 @@
 // into it against the frame's extent.
 #include "render/output/hpgl2_writers.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -676,15 +677,23 @@ BOOL SetLabelDirectionFromXform(PDEV* pdev, FONTOBJ* font)
     if (xo == nullptr || XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR)
         return FALSE;
     pdev->text.fontXform = m;
-    LONG run = static_cast<LONG>(m.eM11 * 256.0f);
-    LONG rise = static_cast<LONG>(m.eM21 * 256.0f);
+    float x = m.eM11;
+    float y = m.eM21;
     if ((pdev->geometry.layoutFlags & kLayoutNup) != 0 && pdev->flow.totalRotation == 90) {
-        run = static_cast<LONG>(m.eM12 * 256.0f);
-        rise = static_cast<LONG>(m.eM22 * 256.0f);
+        x = m.eM12;
+        y = m.eM22;
     } else if ((pdev->geometry.layoutFlags & kLayoutNup) != 0 && pdev->flow.totalRotation == 270) {
-        run = static_cast<LONG>(-m.eM12 * 256.0f);
-        rise = static_cast<LONG>(-m.eM22 * 256.0f);
+        x = -m.eM12;
+        y = -m.eM22;
     }
+    // The direction of a small font's transform as a unit vector, so that 24.8 keeps its angle.
+    const float length = std::sqrt(x * x + y * y);
+    if (length > 0.0f) {
+        x /= length;
+        y /= length;
+    }
+    LONG run = static_cast<LONG>(x * 256.0f);
+    LONG rise = static_cast<LONG>(y * 256.0f);
     SetHpgl2Mode(pdev, TRUE);
     // An axis-aligned direction goes out in whole units; the default direction as DI;.
     if (rise == 0)
