@@ -4,9 +4,7 @@
 // otherwise: HP-GL/2 y = 6816 - pixel y; Courier is face 1 of the package's table.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -18,6 +16,7 @@
 #include "render/graphics/text_output.h"
 #include "tests/support/cell_font_source.h"
 #include "tests/support/live_pdev_fixture.h"
+#include "tests/support/page_reader.h"
 #include "tests/support/stream_splitter.h"
 
 namespace {
@@ -146,21 +145,6 @@ std::string Shown(const std::string& bytes)
     return shown;
 }
 
-struct StreamCase {
-    const char* name;
-    std::function<std::string(DeviceTextTest&)> draw;
-    std::string expected;
-};
-
-TEST_F(DeviceTextTest, CalibrationDump)
-{
-    const char* dump = std::getenv("ZBN36_TEXT_DUMP");
-    if (dump == nullptr)
-        GTEST_SKIP();
-    OpenPage();
-    FONTOBJ* courier = DeviceFont(1);
-    std::cout << Shown(Drawn([&] { return Out(String({u"Hi all"}, courier), courier); })) << "\n";
-}
 
 
 CLIPOBJ* RectClip(RECTL bounds)
@@ -340,4 +324,51 @@ TEST_F(DeviceTextTest, BatchedPositionsPrintLikeAWholeArray)
     EXPECT_EQ(std::string("\x1b*p300x1100Ya\x1b*p350x1100Yb\x1b*p400x1100Yc\x1b*p450x1100Yd\x1b*p500x1100Ye"),
               batched) << Shown(batched);
 }
+}  // namespace
+
+namespace {
+
+// The page reader finds a page's device-font strings where they were printed: PCL text at
+// its cursor, labels at the pen, with the label state in force.
+TEST_F(DeviceTextTest, PageReaderFindsTheStringsAtTheirPositions)
+{
+    OpenPage();
+    FONTOBJ* courier = DeviceFont(1);
+    ASSERT_TRUE(Out(String({u"Hi all", {600, 1200}}, courier), courier));
+    CLIPOBJ* clip = RectClip(RECTL{0, 0, 700, 3000});
+    ASSERT_TRUE(Out(String({u"Cut", {600, 2400}}, courier), courier, clip));
+    EngDeleteClip(clip);
+    ASSERT_EQ(1, EndPage(hdc_));
+    pageOpen_ = false;
+    ASSERT_GT(EndDoc(hdc_), 0);
+    documentOpen_ = false;
+    const page_reader::ReadResult read = page_reader::ReadPrinterStream(JobBytes());
+    ASSERT_EQ(1u, read.pages.size());
+    const page_reader::PrintedPage& page = read.pages[0];
+    ASSERT_FALSE(page.texts.empty());
+
+    // The frame starts half an inch down the sheet: pixel y 1200 is 2.5 inches down, 2400 4.5.
+    EXPECT_EQ("Hiall", page_reader::TextAlong(page, 2.5));
+    const double left = page.texts[0].xInches;
+    EXPECT_NEAR(50 / 600.0, page.texts[1].xInches - left, 1e-6) << "one advance further";
+    bool labels = false;
+    for (const page_reader::PrintedText& text : page.texts) {
+        if (!text.label)
+            continue;
+        labels = true;
+        EXPECT_EQ(4099, text.typeface);
+        EXPECT_EQ(629, text.symbolSet);
+        EXPECT_NEAR(4.5, text.yInches, 1e-6);
+        if (text.text == "C") {
+            EXPECT_NEAR(left, text.xInches, 1e-6) << "labels and PCL text share the page";
+        }
+    }
+    EXPECT_TRUE(labels);
+    std::string cut;
+    for (const page_reader::PrintedText& text : page.texts)
+        if (text.label)
+            cut += text.text;
+    EXPECT_EQ("Cut", cut);
+}
+
 }  // namespace
