@@ -570,7 +570,7 @@ BOOL SelectScalableFont(PDEV* pdev, FONTOBJ* font, STROBJ* str, const DeviceFont
     }
     const DWORD typeface = record.typeface;
     SendBitmapFontsOnce(pdev);
-    const DWORD values[7] = {symbolSet, fixedSize ? spacing : spacing == 0 ? 0 : spacing,
+    const DWORD values[7] = {symbolSet, spacing,
                              fixedSize || spacing == 0 ? static_cast<DWORD>(pitch) : kUnsentValue,
                              fixedSize || spacing != 0 ? static_cast<DWORD>(height) : kUnsentValue,
                              static_cast<DWORD>(style), static_cast<DWORD>(weight), typeface};
