@@ -68,8 +68,9 @@ TEST_F(DeviceFontsTest, QueryFontAnswersEachFaceOnce)
         ASSERT_NE(nullptr, ifi);
         EXPECT_EQ(0u, id);
         EXPECT_EQ(faces[face - 1], FaceOf(ifi));
-        if (face != 9)
+        if (face != 9) {
             EXPECT_EQ(1000, ifi->fwdUnitsPerEm) << "no size class";
+        }
     }
     // The line printer face has size class 0x800: at 600 dpi 258 units, the design values divided by 3.
     const IFIMETRICS* line = DoQueryFont(dhpdev, 0, 9, nullptr);
