@@ -372,3 +372,29 @@ TEST_F(DeviceTextTest, PageReaderFindsTheStringsAtTheirPositions)
 }
 
 }  // namespace
+
+namespace {
+
+// A double-byte face on a code-page 932 system: label mode 1 once, the text in two-byte codes;
+// the single-byte face after it goes back to mode 0.
+TEST_F(DeviceTextTest, LabelModeChangesWithTheFace)
+{
+    host::SetAnsiCodePage(932);
+    OpenPage();
+    ASSERT_EQ(12u, pdev_->fontCount);
+    FONTOBJ* mincho = DeviceFont(10, 0.1f, 0, 5);
+    const std::string kanji = Drawn([&] { return Out(String({u"\u65E5\u672C", {300, 1300}}, mincho), mincho); });
+    EXPECT_NE(std::string::npos, kanji.find("LM1;")) << Shown(kanji);
+    EXPECT_NE(std::string::npos, kanji.find("\x1b&t31P")) << Shown(kanji);
+    EXPECT_NE(std::string::npos, kanji.find("SD1,619,")) << Shown(kanji);
+    EXPECT_NE(std::string::npos, kanji.find("\x1b*p300x1300Y\x93\xFA")) << Shown(kanji);
+    FONTOBJ* courier = DeviceFont(1, 0.1f, 0, 6);
+    const std::string latin = Drawn([&] { return Out(String({u"A", {300, 1400}}, courier), courier); });
+    EXPECT_NE(std::string::npos, latin.find("LM0;")) << Shown(latin);
+    EXPECT_NE(std::string::npos, latin.find("\x1b&t0P")) << Shown(latin);
+    const std::string again = Drawn([&] { return Out(String({u"B", {300, 1500}}, courier), courier); });
+    EXPECT_EQ(std::string::npos, again.find("LM")) << "LM only on a change";
+    host::SetAnsiCodePage(1252);
+}
+
+}  // namespace
