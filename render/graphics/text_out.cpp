@@ -150,7 +150,7 @@ LONG Thousandths(FLOATL value)
 {
     const double scaled = static_cast<double>(value) * 256000.0;
     const double clamped = std::fmax(-2147483520.0, std::fmin(2147483520.0, scaled));
-    return (static_cast<LONG>(clamped) + 128) >> 8;
+    return static_cast<LONG>((static_cast<LONGLONG>(clamped) + 128) >> 8);
 }
 
 bool DiffersByATenth(LONG p, LONG q)
