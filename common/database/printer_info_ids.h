@@ -26,6 +26,7 @@ enum class PrinterInfoId : UINT {
     RenderAlgorithmPalette5 = 42,
     RenderAlgorithmPalette6 = 43,
     PaperDpi = 44,  // dots per inch of the paper table
+    NoFamilyEquivalents = 47,  // device fonts are not offered as equivalents of a family; name chosen here
     EngineVariant = 48,  // engine and finisher variant 1..8 (feed orientation, booklet finisher); others: ECONOMODE
     ContinuousGapDivisor = 55,  // divisor of the continuous-paper gap
     MediaSourceMap = 57,  // MEDIASRC lines of the job header: 0 all trays, 1 trays 1, 3, 5, 6 and 7, others none

@@ -30,7 +30,21 @@ constexpr DWORD kAnsiEncodeFlags = WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHAR
 constexpr CodePageEntry kCodePages[] = {
     {437, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode437, Encode437},
     {932, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode932, Encode932},
+    {874, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode874, Encode874},
+    {936, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode936, Encode936},
+    {949, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode949, Encode949},
+    {950, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode950, Encode950},
+    {1250, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode1250, Encode1250},
+    {1251, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode1251, Encode1251},
     {1252, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode1252, Encode1252},
+    {1253, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode1253, Encode1253},
+    {1254, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode1254, Encode1254},
+    {1255, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode1255, Encode1255},
+    {1256, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode1256, Encode1256},
+    {1257, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode1257, Encode1257},
+    {1258, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode1258, Encode1258},
+    {1361, kAnsiDecodeFlags, kAnsiEncodeFlags, true, Decode1361, Encode1361},
+    {CP_SYMBOL, 0, 0, true, DecodeSymbol, EncodeSymbol},  // no flags on the symbol page
     {CP_UTF8, MB_ERR_INVALID_CHARS, WC_ERR_INVALID_CHARS, false, DecodeUtf8, EncodeUtf8},
 };
 

@@ -26,4 +26,24 @@ bool Encode437(std::u16string_view text, bool strict, const char* defaultChar, s
 bool Decode932(std::string_view bytes, bool strict, std::u16string& out);
 bool Encode932(std::u16string_view text, bool strict, const char* defaultChar, std::string& out, bool& usedDefault);
 
+// Tables from glibc's converters (codepage_tables.cpp); CP_SYMBOL is U+F000 + byte.
+#define HOST_TABLE_PAGE_DECL(id)                                                                   \
+    bool Decode##id(std::string_view bytes, bool strict, std::u16string& out);                    \
+    bool Encode##id(std::u16string_view text, bool strict, const char* defaultChar, std::string& out, bool& usedDefault);
+HOST_TABLE_PAGE_DECL(874)
+HOST_TABLE_PAGE_DECL(936)
+HOST_TABLE_PAGE_DECL(949)
+HOST_TABLE_PAGE_DECL(950)
+HOST_TABLE_PAGE_DECL(1250)
+HOST_TABLE_PAGE_DECL(1251)
+HOST_TABLE_PAGE_DECL(1253)
+HOST_TABLE_PAGE_DECL(1254)
+HOST_TABLE_PAGE_DECL(1255)
+HOST_TABLE_PAGE_DECL(1256)
+HOST_TABLE_PAGE_DECL(1257)
+HOST_TABLE_PAGE_DECL(1258)
+HOST_TABLE_PAGE_DECL(1361)
+HOST_TABLE_PAGE_DECL(Symbol)
+#undef HOST_TABLE_PAGE_DECL
+
 }  // namespace host::internal

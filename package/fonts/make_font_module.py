@@ -13,7 +13,7 @@ import sys
 
 RECORD_BYTES = 72
 METRICS_FIXED_BYTES = 592 + 2 * 60 * 189      # header, single-byte and double-byte widths
-IFI_BYTES = 192                               # IFIMETRICS on x64
+IFI_BYTES = 224                               # IFIMETRICS on x64
 FAMILY = {"roman": 0x10, "swiss": 0x20, "modern": 0x30}
 PITCH = {"fixed": 1, "variable": 2}
 
@@ -103,9 +103,11 @@ def metrics_bytes(sections, face, directive):
     if double:
         fl_info |= 0x10000000                    # double-byte fixed pitch
     selection = (0x1 if italic else 0) | (0x20 if weight >= 700 else 0) or 0x40
-    ifi = struct.pack("<II4i5iBBHIHH", IFI_BYTES + len(names), 0, *offsets, 0, 0,
+    # x64 layout: the offsets are 8 bytes; dpCharSets sits on an 8-byte boundary after lCharBias
+    ifi = struct.pack("<II4qqiii4xqBBHIHH", IFI_BYTES + len(names), 0, *offsets, 0, 0,
                       -120 if italic else 0, 0, 0, charset, FAMILY[s["family"]] | PITCH[s["pitch"]], weight,
                       fl_info, selection, 0)
+    assert len(ifi) == 84
     ifi += struct.pack("<26h", 1000, 1, ascent, descent, ascent, descent, 0, ascent, -descent, 0, average, widest,
                        number(s["capheight"]), number(s["xheight"]), 600, 600, 0, 75, 600, 600, 0, 350, 50, -100,
                        50, 250)

@@ -76,8 +76,9 @@ static_assert(offsetof(DeviceFontMetrics, ifiOffset) == 12 && offsetof(DeviceFon
               offsetof(DeviceFontMetrics, singleByteWidths) == 80 &&
               offsetof(DeviceFontMetrics, doubleByteWidths) == 592 && sizeof(DeviceFontMetrics) == 23272,
               "DeviceFontMetrics layout");
-// IFIMETRICS on x64 (its trailing pointer-sized Align member included); the block must hold one at ifiOffset.
-constexpr DWORD kIfiMetricsSize = 192;
+// IFIMETRICS on x64 (its trailing pointer-sized Align member included); the block must hold one at
+// ifiOffset, and its four names (offsets from its start) must end within the block.
+constexpr DWORD kIfiMetricsSize = 224;
 constexpr DWORD kKerningPairSize = 6;
 
 // The loaded tables: records of the font module (code-page 932 records kept only on
@@ -87,10 +88,13 @@ struct DeviceFontTable {
     UINT count2;
     DeviceFontRecord* records;    // start of the owned copy of the data area
     DeviceFontRecord* records2;
+    void** answers;               // count entries: the IFIMETRICS copy DrvQueryFont answered (owned), or NULL
 };
 
 // Loads both tables from the font module at path; NULL when the module does not
-// load or the first table is missing or damaged. The printer is not used.
+// load or the first table is missing or damaged. A record whose name, characters or
+// metrics block leave their data is skipped (a table of such records only is damaged);
+// so are code-page 932 records off a code-page 932 system. The printer is not used.
 DeviceFontTable* LoadFontResources(HANDLE printer, LPCWSTR path);
-// Frees the records, their metrics blocks and the table; NULL is allowed.
+// Frees the records, their metrics blocks, the answers and the table; NULL is allowed.
 void FreeFontResources(DeviceFontTable* table);

@@ -190,12 +190,13 @@ struct PDEV {
     WORD userPaperNumber;               // PrivateEscape::UserPaperNumber
 
     // --- text state
-    const DeviceFontRecord* selectedFont;
+    const DeviceFontRecord* selectedFont;   // the current device font of the text output
     LONG charRotate;                    // printer data "CharRotate"
     LONG textRotation[3];               // 0, 0, -1 after the tuning read
-    DWORD selectedFontId;               // kNoSelectedFont = none
-    DWORD fontSelection[2];
+    DWORD selectedFontId;               // the label mode last sent (LM); kNoSelectedFont = none
+    DWORD fontSelection[2];             // iUniq and substituted flag of the font last selected
     BOOL labelDoubleByte;               // the string being labelled is double-byte text
+    TextState text;
 
     // --- printer-info flags (0/1): PrinterInfoId::ModelVariant, PrintModeShift, ModelFlag3
     DWORD modelVariant;

@@ -4,14 +4,19 @@
 // into it against the frame's extent.
 #include "render/output/hpgl2_writers.h"
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "common/database/definition_views.h"
 #include "common/database/setting_ids.h"
 #include "render/device/pdev.h"
 #include "render/output/commands.h"
 #include "render/output/imposition.h"
+#include "render/output/soft_fonts.h"
 #include "render/output/spool_writer.h"
+#include "render/output/text_metrics.h"
+#include "render/device/font_resources.h"
 
 namespace {
 
@@ -434,21 +439,209 @@ BOOL SetTransparencyMode(PDEV* pdev, BOOL on)
     return TRUE;
 }
 
-// The font writers wait for the device-font and soft-font text state: nothing is selected
-// and the text goes to the engine.
-BOOL SelectScalableFont(PDEV* /*pdev*/, FONTOBJ* /*font*/, STROBJ* /*str*/, const DeviceFontSelection* /*selection*/)
+// --- fonts. The seven values of an SD (symbol set, spacing, pitch, height, style, weight,
+// typeface) are cached; a value the instruction leaves out is cached as kUnsentValue.
+namespace {
+
+constexpr DWORD kUnsentValue = 0xFFFF;
+constexpr WORD kCyrillicSymbolSet = 306;
+constexpr DWORD kCourierTypeface = 4099;
+constexpr DWORD kTimesTypeface = 4101;
+constexpr DWORD kProportionalFont = 0x80;
+constexpr DWORD kFixedSizeFont = 0x200;
+constexpr DWORD kBoldVariantDoubleByte = 0x80000;
+constexpr DWORD kItalicVariantDoubleByte = 0x40000;
+
+struct StrokeWeightRow {
+    DWORD flag;
+    LONG weight;
+};
+constexpr StrokeWeightRow kStrokeWeights[] = {{0x400, 3}, {0x1000, 4}, {0x40, 5}, {0x20, 2}, {0x2000, 1}, {0x10, -3}};
+constexpr StrokeWeightRow kStyles[] = {{0x200, 1}, {0x4000, 4}, {0x8000, 5}};
+
+LONG FirstMatch(const StrokeWeightRow* rows, size_t count, DWORD flags)
 {
-    return FALSE;
+    for (size_t i = 0; i < count; ++i)
+        if ((flags & rows[i].flag) != 0)
+            return rows[i].weight;
+    return 0;
 }
 
-BOOL SelectFontById(PDEV* /*pdev*/, FONTOBJ* /*font*/, STROBJ* /*str*/, const DownloadedFont* /*softFont*/)
+bool LabelsOnly(const PDEV* pdev)
 {
-    return FALSE;
+    return GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ControllerVariant) != 0;
 }
 
-BOOL SelectFontByIdScaled(PDEV* /*pdev*/, FONTOBJ* /*font*/, STROBJ* /*str*/, const DownloadedFont* /*softFont*/)
+void SendBitmapFontsOnce(PDEV* pdev)
 {
-    return FALSE;
+    SetHpgl2Mode(pdev, TRUE);
+    if (!pdev->textCaches.fontDefinitionValid) {
+        Hpgl2Printf(pdev, "SB1;");
+        pdev->textCaches.fontDefinitionValid = TRUE;
+    }
+}
+
+// TRUE when the values differ from the last SD; they are recorded either way.
+bool NewDefinition(PDEV* pdev, const DWORD (&values)[7])
+{
+    DWORD* sent = pdev->textCaches.fontDefinition;
+    bool changed = false;
+    for (int i = 0; i < 7; ++i) {
+        changed = changed || sent[i] != values[i];
+        sent[i] = values[i];
+    }
+    return changed;
+}
+
+void WritePclNumber(PDEV* pdev, const char* prefix, char letter, const char* format, LONG value, BOOL final)
+{
+    char text[12];
+    FormatText(text, sizeof(text), format, static_cast<int>(value));
+    WritePclEscape(pdev, prefix, letter, text, final);
+}
+
+// ESC( of the symbol set by its value, ESC(s1p<id>T and ESC(<id>X.
+void WriteSoftFontSelection(PDEV* pdev, WORD symbolSet, DWORD id)
+{
+    SetHpgl2Mode(pdev, FALSE);
+    char text[12];
+    FormatText(text, sizeof(text), "%d%c", static_cast<int>(symbolSet >> 5), static_cast<char>((symbolSet & 31) + 64));
+    WritePclEscape(pdev, "\x1b(", 0, text, TRUE);
+    WritePclNumber(pdev, "\x1b(s", 'p', "%d", 1, FALSE);
+    WritePclNumber(pdev, "\x1b(s", 't', "%d", static_cast<LONG>(id), TRUE);
+    WritePclNumber(pdev, "\x1b(", 'x', "%d", static_cast<LONG>(id), TRUE);
+}
+
+// The width of the space of a fixed-pitch device font in pixels.
+LONG FixedPitchWidth(PDEV* pdev, FONTOBJ* font, const DeviceFontSelection* selection)
+{
+    if ((font->flFontType & FO_TYPE_DEVICE) != 0) {
+        WORD metrics[3];
+        if (GetDeviceGlyphMetrics(pdev, font, selection->metricsIndex, 0x20, metrics))
+            return metrics[1];
+        return GetFontCellHeight(pdev, font, static_cast<WORD>(pdev->text.fontBoxWidth));
+    }
+    const IFIMETRICS* ifi = pdev->currentIfi;
+    return GetFontCellHeight(pdev, font, static_cast<WORD>(ifi != nullptr ? ifi->fwdAveCharWidth : 0));
+}
+
+}  // namespace
+
+BOOL SelectScalableFont(PDEV* pdev, FONTOBJ* font, STROBJ* str, const DeviceFontSelection* selection)
+{
+    if (font == nullptr || selection == nullptr || pdev->currentFonts == nullptr || selection->fontIndex == 0 ||
+        selection->fontIndex > pdev->currentFontCount)
+        return FALSE;
+    const DeviceFontRecord& record = pdev->currentFonts[selection->fontIndex - 1];
+    char symbolText[kSymbolSetNameChars] = {};
+    std::memcpy(symbolText, record.symbolSet, sizeof(record.symbolSet));
+    if (std::strcmp(symbolText, "19U") == 0)
+        GetSymbolSetNameForString(str, symbolText, pdev);
+    const WORD symbolSet = SymbolSetValue(symbolText, kSymbolSetNameChars - 1);
+    const DWORD spacing = (record.fontFlags & kProportionalFont) != 0 ? 1 : 0;
+    const bool fixedSize = (record.fontFlags & kFixedSizeFont) != 0;
+    LONG pitch = 0;
+    LONG height = 0;
+    if (fixedSize && (record.outputFlags & 0x40) != 0) {
+        pitch = 0x10AB;
+        height = 0x880;
+    } else if (fixedSize) {  // output flag 0x20, and the size of a fixed-size font that names none
+        pitch = 0xA00;
+        height = 0xC00;
+    } else {
+        height = (record.outputFlags & 0x10) != 0 ? 0x40CC : GetFontPointSize(pdev, font, nullptr);
+    }
+    if (spacing == 0) {
+        const LONG scale = static_cast<SHORT>(pdev->scalePermille);
+        LONG s = static_cast<SHORT>(static_cast<LONGLONG>(scale) * FixedPitchWidth(pdev, font, selection) / 1000);
+        if (s <= 0)
+            s = 1;
+        pitch = static_cast<LONG>((static_cast<ULONG>(static_cast<WORD>(DeviceResolution(pdev))) * 256u) /
+                                  static_cast<ULONG>(s));
+    }
+    LONG weight;
+    LONG style;
+    if (pdev->labelDoubleByte) {
+        weight = selection->simBold != 0 && (record.outputFlags & kBoldVariantDoubleByte) != 0 ? 3 : 0;
+        style = selection->simItalic != 0 && (record.outputFlags & kItalicVariantDoubleByte) != 0 ? 1 : 0;
+    } else {
+        weight = FirstMatch(kStrokeWeights, std::size(kStrokeWeights), record.fontFlags);
+        style = FirstMatch(kStyles, std::size(kStyles), record.outputFlags);
+    }
+    const DWORD typeface = record.typeface;
+    SendBitmapFontsOnce(pdev);
+    const DWORD values[7] = {symbolSet, spacing,
+                             fixedSize || spacing == 0 ? static_cast<DWORD>(pitch) : kUnsentValue,
+                             fixedSize || spacing != 0 ? static_cast<DWORD>(height) : kUnsentValue,
+                             static_cast<DWORD>(style), static_cast<DWORD>(weight), typeface};
+    if (NewDefinition(pdev, values)) {
+        if (fixedSize)
+            Hpgl2Printf(pdev, "SD1,%d,2,%d,3,%f,4,%f,5,%d,6,%d,7,%d;", symbolSet, spacing, pitch, height, style,
+                        weight, typeface);
+        else if (spacing == 0)
+            Hpgl2Printf(pdev, "SD1,%d,2,%d,3,%f,5,%d,6,%d,7,%d;", symbolSet, 0, pitch, style, weight, typeface);
+        else
+            Hpgl2Printf(pdev, "SD1,%d,2,%d,4,%f,5,%d,6,%d,7,%d;", symbolSet, spacing, height, style, weight,
+                        typeface);
+        if (!LabelsOnly(pdev)) {
+            SetHpgl2Mode(pdev, FALSE);
+            WritePclEscape(pdev, "\x1b(", 0, symbolText, TRUE);
+            WritePclNumber(pdev, "\x1b(s", 'p', "%d", static_cast<LONG>(spacing), FALSE);
+            if (fixedSize || spacing == 0)
+                WritePclNumber(pdev, "\x1b(s", 'h', "%f", pitch, FALSE);
+            if (fixedSize || spacing != 0)
+                WritePclNumber(pdev, "\x1b(s", 'v', "%f", height, FALSE);
+            WritePclNumber(pdev, "\x1b(s", 's', "%d", style, FALSE);
+            WritePclNumber(pdev, "\x1b(s", 'b', "%d", weight, FALSE);
+            WritePclNumber(pdev, "\x1b(s", 't', "%d", static_cast<LONG>(typeface), TRUE);
+        }
+    }
+    return symbolSet == kCyrillicSymbolSet && typeface != kCourierTypeface && typeface != kTimesTypeface ? FALSE
+                                                                                                          : TRUE;
+}
+
+BOOL SelectFontById(PDEV* pdev, FONTOBJ* /*font*/, STROBJ* str, const DownloadedFont* softFont)
+{
+    if (softFont == nullptr)
+        return FALSE;
+    const WORD symbolSet = GetSymbolSetForString(str, pdev);
+    const DWORD id = softFont->softFontId;
+    SendBitmapFontsOnce(pdev);
+    const DWORD values[7] = {symbolSet, 1, kUnsentValue, kUnsentValue, kUnsentValue, kUnsentValue, id};
+    if (NewDefinition(pdev, values)) {
+        Hpgl2Printf(pdev, "SD1,%d,2,%d,7,%d;", symbolSet, 1, id);
+        Hpgl2Printf(pdev, "FI%d;", id);
+        if (!LabelsOnly(pdev))
+            WriteSoftFontSelection(pdev, symbolSet, id);
+    }
+    return TRUE;
+}
+
+BOOL SelectFontByIdScaled(PDEV* pdev, FONTOBJ* font, STROBJ* str, const DownloadedFont* softFont)
+{
+    if (softFont == nullptr)
+        return FALSE;
+    const WORD symbolSet = GetSymbolSetForString(str, pdev);
+    const DWORD id = softFont->softFontId;
+    const LONG height = pdev->text.fontSize;
+    const FLONG type = font != nullptr ? font->flFontType : 0;
+    const LONG style = (type & FO_SIM_ITALIC) != 0 ? 1 : 0;
+    const LONG weight = (type & FO_SIM_BOLD) != 0 ? 3 : 0;
+    SendBitmapFontsOnce(pdev);
+    const DWORD values[7] = {symbolSet, 1, kUnsentValue, static_cast<DWORD>(height), static_cast<DWORD>(style),
+                             static_cast<DWORD>(weight), id};
+    if (NewDefinition(pdev, values)) {
+        Hpgl2Printf(pdev, "SD1,%d,2,%d,7,%d;", symbolSet, 1, id);
+        Hpgl2Printf(pdev, "FI%d;", id);
+        Hpgl2Printf(pdev, "SD4,%f,5,%d,6,%d;", height, style, weight);
+        if (!LabelsOnly(pdev)) {
+            WriteSoftFontSelection(pdev, symbolSet, id);
+            WritePclNumber(pdev, "\x1b(s", 'v', "%f", height, FALSE);
+            WritePclNumber(pdev, "\x1b(s", 's', "%d", style, FALSE);
+            WritePclNumber(pdev, "\x1b(s", 'b', "%d", weight, TRUE);
+        }
+    }
+    return TRUE;
 }
 
 BOOL WriteLabel(PDEV* pdev, const BYTE* text, DWORD length, DWORD* accepted)
@@ -477,10 +670,46 @@ BOOL WriteLabel(PDEV* pdev, const BYTE* text, DWORD length, DWORD* accepted)
     return TRUE;
 }
 
-// Waits for FONTOBJ transforms with the text output: no transform, nothing written.
-BOOL SetLabelDirectionFromXform(PDEV* /*pdev*/, FONTOBJ* /*font*/)
+BOOL SetLabelDirectionFromXform(PDEV* pdev, FONTOBJ* font)
 {
-    return FALSE;
+    XFORMOBJ* xo = font != nullptr ? FONTOBJ_pxoGetXform(font) : nullptr;
+    XFORML m{};
+    if (xo == nullptr || XFORMOBJ_iGetXform(xo, &m) == DDI_ERROR)
+        return FALSE;
+    pdev->text.fontXform = m;
+    float x = m.eM11;
+    float y = m.eM21;
+    if ((pdev->geometry.layoutFlags & kLayoutNup) != 0 && pdev->flow.totalRotation == 90) {
+        x = m.eM12;
+        y = m.eM22;
+    } else if ((pdev->geometry.layoutFlags & kLayoutNup) != 0 && pdev->flow.totalRotation == 270) {
+        x = -m.eM12;
+        y = -m.eM22;
+    }
+    // The direction of a small font's transform as a unit vector, so that 24.8 keeps its angle.
+    const float length = std::sqrt(x * x + y * y);
+    if (length > 0.0f) {
+        x /= length;
+        y /= length;
+    }
+    LONG run = static_cast<LONG>(x * 256.0f);
+    LONG rise = static_cast<LONG>(y * 256.0f);
+    SetHpgl2Mode(pdev, TRUE);
+    // An axis-aligned direction goes out in whole units; the default direction as DI;.
+    if (rise == 0)
+        run = run < 0 ? -1 : 0;
+    else if (run == 0)
+        rise = rise < 0 ? -1 : 1;
+    LONG* sent = pdev->textCaches.labelDirection;
+    if (sent[0] == run && sent[1] == rise)
+        return TRUE;
+    sent[0] = run;
+    sent[1] = rise;
+    if (run != 0 && rise != 0)
+        Hpgl2Printf(pdev, "DI%f,%f;", run, rise);
+    else
+        WriteLabelDirection(pdev, run, rise);
+    return TRUE;
 }
 
 BOOL SetLabelDirection(PDEV* pdev, DWORD degrees)

@@ -65,13 +65,18 @@ BOOL SetScalingPoints(PDEV* pdev, LONG x1, LONG y1, LONG x2, LONG y2);   // IP
 BOOL SetScale(PDEV* pdev, DWORD x, DWORD y);                              // SC (resent)
 BOOL SetTransparencyMode(PDEV* pdev, BOOL on);                             // TR / TR0
 
-// --- fonts and labels (the device-font and soft-font text state comes with text output)
+// --- fonts and labels. The three font writers send "SB1;" once, then SD (and its PCL
+// selection unless the page is labels only) when the seven font values change.
+// The selection's device font by its record; FALSE for symbol set 306 outside typefaces
+// 4099 and 4101 (after sending).
 BOOL SelectScalableFont(PDEV* pdev, FONTOBJ* font, STROBJ* str, const DeviceFontSelection* selection);
+// A soft font by its id (FI); the scaled form adds height, style and weight.
 BOOL SelectFontById(PDEV* pdev, FONTOBJ* font, STROBJ* str, const DownloadedFont* softFont);
 BOOL SelectFontByIdScaled(PDEV* pdev, FONTOBJ* font, STROBJ* str, const DownloadedFont* softFont);
 // LB, the text and the label terminator; *accepted = the bytes the spool took.
 BOOL WriteLabel(PDEV* pdev, const BYTE* text, DWORD length, DWORD* accepted);
-// DI of the font's transform; FALSE when the font has none.
+// DI of the font's baseline direction (a unit vector as 24.8, whole units when axis-aligned);
+// FALSE when the font has no transform.
 BOOL SetLabelDirectionFromXform(PDEV* pdev, FONTOBJ* font);
 // DI of an angle against the current rotation.
 BOOL SetLabelDirection(PDEV* pdev, DWORD degrees);

@@ -4,6 +4,7 @@
 // values of the caches are chosen so the first command of each kind always goes out.
 #pragma once
 #include <windows.h>
+#include <winddi.h>
 
 #include "render/output/crypto_plugin.h"
 
@@ -144,12 +145,28 @@ struct ImpositionState {
 struct TextCaches {
     DWORD selectedFont;          // 0: none
     LONG printDirection;         // -1: none sent yet
-    BOOL fontDefinitionValid;
+    BOOL fontDefinitionValid;    // "SB1;" went out; fontDefinition holds the last SD only while set
     DWORD labelTerminator;       // kNoSelectedFont: none
     LONG scalableFont[2];        // height and pitch last sent
     LONG textParsing;            // -1: none sent yet
     LONG textPath;
     LONG labelDirection[2];      // run, rise of the last DI; 0, 0 the default direction
+    DWORD fontDefinition[7];     // the last SD: symbol set, spacing, pitch, height, style, weight, typeface
+};
+
+// The text state of the string being printed (the label mode, the cached font and the
+// double-byte flag are the PDEV's selectedFontId, fontSelection and labelDoubleByte).
+struct TextState {
+    XFORML fontXform;            // the FONTOBJ's transform as last read
+    LONG fontBoxWidth;           // rclFontBox width of the string's metrics; 1000 without
+    LONG emSize;                 // fwdUnitsPerEm of the string's metrics; 1000 without
+    LONG fontSize;               // points, 24.8
+    UINT textCodePage;           // of the last symbol-set look-up; 1252 when none
+    BOOL outlineDownload;        // the soft-font route downloads outlines
+    BOOL labelClipped;           // an input window is in force for text not wholly inside its clip
+    BOOL mergeRequest;           // black text is to be overprinted: the next font selection sends MC 168
+    BYTE* skipMap;               // one byte per glyph of a vector string: 1 = printed in a device font
+    ULONG skipCount;
 };
 
 constexpr UINT kClearHeaderBytes = 2048;

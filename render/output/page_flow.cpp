@@ -88,6 +88,8 @@ void ResetTextCaches(PDEV* pdev)
     caches.selectedFont = 0;
     caches.printDirection = -1;
     caches.fontDefinitionValid = FALSE;
+    for (DWORD& value : caches.fontDefinition)
+        value = 0;
     caches.labelTerminator = kNoSelectedFont;
     caches.scalableFont[0] = 0;
     caches.scalableFont[1] = 0;

@@ -344,6 +344,8 @@ void EjectPage(Reader& r)
                                kWhite);
     }
     page.marked = r.marked;
+    page.texts = std::move(r.texts);
+    r.texts.clear();
     r.marked = false;
     r.result.pages.push_back(std::move(page));
     r.pcl.cursor.y = r.pcl.topMargin;
@@ -406,6 +408,24 @@ size_t CountOtherThan(const PageBitmap& page, uint32_t colour, int x0, int y0, i
             count += page.At(x, y) != colour ? 1 : 0;
     }
     return count;
+}
+
+}  // namespace page_reader
+
+namespace page_reader {
+
+std::string TextAlong(const PrintedPage& page, double yInches, double tolerance)
+{
+    std::vector<const PrintedText*> line;
+    for (const PrintedText& text : page.texts)
+        if (std::fabs(text.yInches - yInches) <= tolerance)
+            line.push_back(&text);
+    std::stable_sort(line.begin(), line.end(),
+                     [](const PrintedText* a, const PrintedText* b) { return a->xInches < b->xInches; });
+    std::string joined;
+    for (const PrintedText* text : line)
+        joined += text->text;
+    return joined;
 }
 
 }  // namespace page_reader

@@ -26,12 +26,27 @@ struct PageBitmap {
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
+// A string the page printed in a resident font: an HP-GL/2 label (LB) or PCL text. Text is
+// recorded with its position and font, not drawn into the bitmap.
+struct PrintedText {
+    std::string text;         // the bytes (a double-byte label's 0x00 prefixes dropped)
+    double xInches = 0;       // where it starts on the sheet as seen upright
+    double yInches = 0;
+    bool label = false;       // HP-GL/2 label, else PCL text
+    double run = 1, rise = 0; // the label direction (DI/DR) in force
+    int labelMode = 0;        // LM
+    int symbolSet = 0;        // SD kind 1 of the font in force (0: none sent)
+    int typeface = 0;         // SD kind 7
+    int labelOrigin = 1;      // LO
+};
+
 struct PrintedPage {
     int orientation = 0;         // PCL orientation 0..3 the page was printed in
     double widthInches = 0;      // the sheet as seen upright in that orientation
     double heightInches = 0;
     bool marked = false;         // something was drawn on it
     PageBitmap bitmap;
+    std::vector<PrintedText> texts;
 };
 
 struct ReaderOptions {
@@ -59,6 +74,8 @@ std::string UnknownText(const ReadResult& result);
 
 // Pixels of `page` in the rectangle [x0, x1) x [y0, y1) (clipped to the bitmap) that are
 // not `colour`.
+// The texts whose baseline lies within `tolerance` inches of yInches, joined in x order.
+std::string TextAlong(const PrintedPage& page, double yInches, double tolerance = 0.01);
 size_t CountOtherThan(const PageBitmap& page, uint32_t colour, int x0, int y0, int x1, int y1);
 
 }  // namespace page_reader

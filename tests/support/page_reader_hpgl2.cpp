@@ -168,6 +168,10 @@ void ResetLineAndFill(Hpgl2State& gl)
     gl.rangeLow = {0, 0, 0};
     gl.rangeHigh = {255, 255, 255};
     gl.labelTerminator = 0x03;
+    gl.labelRun = 1;
+    gl.labelRise = 0;
+    gl.labelMode = 0;
+    gl.labelOrigin = 1;
 }
 
 // DF: the defaults that keep P1, P2, the pen, its widths, RO and the palette.
@@ -633,6 +637,34 @@ void BezierRelative(Reader& r, const Hpgl2Command& c)
     RunBezier(r, c, true);
 }
 
+// DI (absolute) and DR (relative, taken alike here): run and rise; none is the default.
+void LabelDirection(Reader& r, const Hpgl2Command& c)
+{
+    r.gl.labelRun = c.Count() >= 2 ? c.Arg(0) : 1;
+    r.gl.labelRise = c.Count() >= 2 ? c.Arg(1) : 0;
+}
+
+void LabelMode(Reader& r, const Hpgl2Command& c)
+{
+    r.gl.labelMode = static_cast<int>(c.Arg(0, 0));
+}
+
+void LabelOrigin(Reader& r, const Hpgl2Command& c)
+{
+    r.gl.labelOrigin = static_cast<int>(c.Arg(0, 1));
+}
+
+// SD: kind, value pairs; kinds 1 (symbol set) and 7 (typeface) are kept for the labels.
+void StandardFont(Reader& r, const Hpgl2Command& c)
+{
+    for (size_t i = 0; i + 1 < c.Count(); i += 2) {
+        if (c.Arg(i) == 1)
+            r.gl.symbolSet = static_cast<int>(c.Arg(i + 1));
+        if (c.Arg(i) == 7)
+            r.gl.typeface = static_cast<int>(c.Arg(i + 1));
+    }
+}
+
 struct Hpgl2Row {
     const char* name;
     Hpgl2Handler handler;
@@ -689,10 +721,10 @@ constexpr Hpgl2Row kHpgl2Rows[] = {
     {"MG", Ignore, false},
     // label state, kept until labels are drawn
     {"SB", Ignore, false},
-    {"LO", Ignore, false},
-    {"DI", Ignore, false},
-    {"DR", Ignore, false},
-    {"SD", Ignore, false},
+    {"LO", LabelOrigin, false},
+    {"DI", LabelDirection, false},
+    {"DR", LabelDirection, false},
+    {"SD", StandardFont, false},
     {"AD", Ignore, false},
     {"SS", Ignore, false},
     {"SA", Ignore, false},
@@ -701,11 +733,10 @@ constexpr Hpgl2Row kHpgl2Rows[] = {
     {"SR", Ignore, false},
     {"FI", Ignore, false},
     {"FN", Ignore, false},
-    {"LM", Ignore, false},
+    {"LM", LabelMode, false},
     {"CF", Ignore, false},
     {"ES", Ignore, false},
     {"TD", Ignore, false},
-    {"LB", NotRendered, false},
     {"CP", NotModelled, false},
     {"AT", NotModelled, false},
     {"RT", NotModelled, false},
@@ -778,14 +809,32 @@ void ParseArguments(Reader& r, Hpgl2Command* c)
     }
 }
 
-// LB: the text up to the label terminator.
-void SkipLabel(Reader& r)
+// LB: the text up to the label terminator, recorded at the pen with the label state.
+// A double-byte label (LM1, LM3) sends its single bytes after a 0x00 and ends in 0x00 0x03.
+void ReadLabel(Reader& r)
 {
     const std::string& data = *r.data;
-    while (r.pos < data.size() && data[r.pos] != r.gl.labelTerminator && data[r.pos] != 0x1B)
+    const bool doubleByte = r.gl.labelMode == 1 || r.gl.labelMode == 3;
+    PrintedText text;
+    text.label = true;
+    const Point at = Hpgl2PenInView(r);
+    text.xInches = at.x;
+    text.yInches = at.y;
+    text.run = r.gl.labelRun;
+    text.rise = r.gl.labelRise;
+    text.labelMode = r.gl.labelMode;
+    text.symbolSet = r.gl.symbolSet;
+    text.typeface = r.gl.typeface;
+    text.labelOrigin = r.gl.labelOrigin;
+    while (r.pos < data.size() && data[r.pos] != r.gl.labelTerminator && data[r.pos] != 0x1B) {
+        if (!(doubleByte && data[r.pos] == 0))
+            text.text += data[r.pos];
         ++r.pos;
+    }
     if (r.pos < data.size() && data[r.pos] == r.gl.labelTerminator)
         ++r.pos;
+    MarkPage(r);
+    r.texts.push_back(std::move(text));
 }
 
 // DT: a terminator character, then an optional mode.
@@ -823,8 +872,8 @@ void RunCommand(Reader& r, const std::string& name, size_t offset)
     c.offset = offset;
     if (name == "LB") {
         FlushStroke(r);
-        SkipLabel(r);
-        NotRendered(r, c);
+        ReadLabel(r);
+        NotRendered(r, c);   // recorded in the page's texts, not drawn
         return;
     }
     if (name == "DT") {

@@ -791,6 +791,12 @@ void ReadPclControl(Reader& r)
         ++r.pos;
     if (r.pos == start)
         ++r.pos;
+    // Recorded at the cursor (portrait pages: the cursor is taken along the sheet's edges).
+    PrintedText text;
+    text.text = data.substr(start, r.pos - start);
+    text.xInches = LogicalLeft(r) + r.pcl.cursor.x;
+    text.yInches = LogicalTop(r) + r.pcl.cursor.y;
+    r.texts.push_back(std::move(text));
     Report(r, start, Printable(data.substr(start, std::min<size_t>(r.pos - start, 24))),
            "PCL text is not rendered by the reader yet");
     MarkPage(r);

@@ -250,6 +250,12 @@ struct Hpgl2State {
     std::array<double, 3> rangeLow{0, 0, 0};
     std::array<double, 3> rangeHigh{255, 255, 255};
     char labelTerminator = 0x03;
+    double labelRun = 1;
+    double labelRise = 0;
+    int labelMode = 0;
+    int labelOrigin = 1;
+    int symbolSet = 0;
+    int typeface = 0;
 };
 
 // --- the reader
@@ -271,6 +277,7 @@ struct Reader {
     PaletteStore palettes;
 
     bool marked = false;
+    std::vector<PrintedText> texts;   // of the page being built
     bool canvasOpen = false;
     Canvas canvas;
     int pageOrientation = 0;

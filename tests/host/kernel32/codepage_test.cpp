@@ -1,5 +1,5 @@
 // MultiByteToWideChar and WideCharToMultiByte: the 1252, 932, 437 and UTF-8
-// tables, the size-query protocol, argument and flag errors, CP_ACP switching.
+// tables, the glibc-built Asian, European and Thai pages and CP_SYMBOL, the size-query protocol, argument and flag errors, CP_ACP switching.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -84,6 +84,15 @@ const DecodeCase kDecodeCases[] = {
      ERROR_NO_UNICODE_TRANSLATION},
     {"UTF-8 past U+10FFFF", CP_UTF8, 0, "\xF4\x90\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD", 0},
     {"437 box drawing", 437, 0, "\xB3\xC4\x80"sv, u"\u2502\u2500\u00C7", 0},
+    {"936 pair and ASCII", 936, 0, "\xD6\xD0" "a"sv, u"\u4E2Da", 0},
+    {"949 pair", 949, 0, "\xC7\xD1"sv, u"\uD55C", 0},
+    {"950 both codes of one character", 950, 0, "\xA2\xA4\xF9\xF9"sv, u"\u2550\u2550", 0},
+    {"1361 pair", 1361, 0, "\xD0\x65"sv, u"\uD55C", 0},
+    {"936 cut lead byte, strict", 936, MB_ERR_INVALID_CHARS, "a\xD6"sv, u"", ERROR_NO_UNICODE_TRANSLATION},
+    {"1253 Greek", 1253, 0, "\xC1\xD9"sv, u"\u0391\u03A9", 0},
+    {"1253 hole, strict", 1253, MB_ERR_INVALID_CHARS, "\xAA"sv, u"", ERROR_NO_UNICODE_TRANSLATION},
+    {"874 Thai", 874, 0, "\xA1"sv, u"\u0E01", 0},
+    {"symbol bytes", CP_SYMBOL, 0, "\x41\xFF\x01"sv, u"\uF041\uF0FF\u0001", 0},
 };
 
 TEST(MultiByteToWideChar, Tables)
@@ -154,6 +163,23 @@ const EncodeCase kEncodeCases[] = {
     {"932 kanji and kana", 932, 0, u"\u65E5\u672C\uFF71", nullptr, "\x93\xFA\x96\x7B\xB1"sv, FALSE, 0},
     {"932 no best fit for U+00A5", 932, WC_NO_BEST_FIT_CHARS, u"\u00A5", nullptr, "?"sv, TRUE, 0},
     {"932 double-byte default", 932, 0, u"\u00E9", "\x81\x45", "\x81\x45"sv, TRUE, 0},
+    {"936 hanzi", 936, 0, u"A\u4E2D", nullptr, "A\xD6\xD0"sv, FALSE, 0},
+    {"949 hangul", 949, 0, u"\uD55C", nullptr, "\xC7\xD1"sv, FALSE, 0},
+    {"950 hanzi", 950, 0, u"\u4E2D", nullptr, "\xA4\xA4"sv, FALSE, 0},
+    {"950 duplicates take the later code", 950, 0, u"\u2550\u5341", nullptr, "\xF9\xF9\xA4\x51"sv, FALSE, 0},
+    {"1361 hangul", 1361, 0, u"\uD55C", nullptr, "\xD0\x65"sv, FALSE, 0},
+    {"1250 Polish", 1250, 0, u"\u0141\u0105", nullptr, "\xA3\xB9"sv, FALSE, 0},
+    {"1251 Cyrillic", 1251, 0, u"\u0416", nullptr, "\xC6"sv, FALSE, 0},
+    {"1253 Greek", 1253, 0, u"\u03A9", nullptr, "\xD9"sv, FALSE, 0},
+    {"1254 Turkish", 1254, 0, u"\u015F", nullptr, "\xFE"sv, FALSE, 0},
+    {"1255 Hebrew", 1255, 0, u"\u05D0", nullptr, "\xE0"sv, FALSE, 0},
+    {"1256 Arabic", 1256, 0, u"\u0639", nullptr, "\xDA"sv, FALSE, 0},
+    {"1257 Baltic", 1257, 0, u"\u0105", nullptr, "\xE0"sv, FALSE, 0},
+    {"1258 dong", 1258, 0, u"\u20AB", nullptr, "\xFE"sv, FALSE, 0},
+    {"874 Thai", 874, 0, u"\u0E01", nullptr, "\xA1"sv, FALSE, 0},
+    {"1250 unmappable", 1250, 0, u"\u4E00", nullptr, "?"sv, TRUE, 0},
+    {"symbol private use and Latin-1", CP_SYMBOL, 0, u"\uF041\u0042\uF0FF", nullptr, "AB\xFF"sv, FALSE, 0},
+    {"symbol unmappable", CP_SYMBOL, 0, u"\u4E00", nullptr, "?"sv, TRUE, 0},
     {"UTF-8 surrogate pair", CP_UTF8, 0, u"\xD83D\xDE00", nullptr, "\xF0\x9F\x98\x80"sv, 2, 0},
     {"UTF-8 lone surrogate", CP_UTF8, 0, u"a\xD800", nullptr, "a\xEF\xBF\xBD"sv, 2, 0},
     {"UTF-8 lone surrogate, strict", CP_UTF8, WC_ERR_INVALID_CHARS, u"\xDC00", nullptr, ""sv, 2,
@@ -285,6 +311,8 @@ TEST(CodePages, ArgumentAndFlagErrors)
         {"UTF-8 with MB_PRECOMPOSED", [&] { return MultiByteToWideChar(CP_UTF8, MB_PRECOMPOSED, "a", 1, wide, 8); },
          ERROR_INVALID_FLAGS},
         {"MB_COMPOSITE", [&] { return MultiByteToWideChar(1252, MB_COMPOSITE, "a", 1, wide, 8); }, ERROR_INVALID_FLAGS},
+        {"symbol takes no flags", [&] { return MultiByteToWideChar(CP_SYMBOL, MB_PRECOMPOSED, "a", 1, wide, 8); },
+         ERROR_INVALID_FLAGS},
         {"wide NULL input", [&] { return WideCharToMultiByte(1252, 0, nullptr, 1, bytes, 8, nullptr, nullptr); },
          ERROR_INVALID_PARAMETER},
         {"wide unknown code page", [&] { return WideCharToMultiByte(20, 0, u"a", 1, bytes, 8, nullptr, nullptr); },

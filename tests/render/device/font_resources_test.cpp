@@ -247,3 +247,42 @@ TEST_F(FontModule, AllocationFailureFreesEverything)
         EXPECT_EQ(nullptr, fonts.table);
     }
 }
+
+// A record whose name leaves the area, or whose metrics block is damaged, is skipped;
+// the others load, their links renumbered.
+TEST_F(FontModule, BadRecordsAreSkippedNotFollowed)
+{
+    InstallPackage();
+    host::SetAnsiCodePage(1252);
+    struct Case { const char* what; ULONGLONG badFace; WORD badMetrics; UINT count; };
+    const Case cases[] = {
+        {"name past the area", 1ull << 40, 5, 2},
+        {"metrics missing", 72 * 3, 9, 2},
+        {"all good", 72 * 3, 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> area(72 * 3 + 8, 0);
+        for (int i = 0; i < 3; ++i) {
+            DeviceFontRecord record = {};
+            record.faceOffset = i == 1 ? c.badFace : 72 * 3;
+            record.metricsId = i == 1 ? c.badMetrics : 5;
+            record.codePage = 1252;
+            record.linkedIndex = i == 0 ? 2 : 0;
+            std::memcpy(area.data() + 72 * i, &record, sizeof(record));
+        }
+        std::memcpy(area.data() + 72 * 3, u"Abc", 8);
+        std::vector<BYTE> table(8 + area.size());
+        const DWORD count = 3, size = static_cast<DWORD>(area.size());
+        std::memcpy(table.data(), &count, 4);
+        std::memcpy(table.data() + 4, &size, 4);
+        std::memcpy(table.data() + 8, area.data(), area.size());
+        std::u16string path = WriteModule({{kFontTableType, kFontTableId, 0, table}, {kFontMetricsType, 5, 0, Metrics()}});
+        Owned fonts(LoadFontResources(printer_, path.c_str()));
+        ASSERT_NE(nullptr, fonts.table);
+        ASSERT_EQ(c.count, fonts.table->count);
+        EXPECT_EQ(c.count - 1, fonts.table->records[0].linkedIndex) << "the link follows its record";
+        for (UINT i = 0; i < fonts.table->count; ++i)
+            EXPECT_NE(nullptr, fonts.table->records[i].metrics);
+    }
+}

@@ -468,7 +468,7 @@ TEST_F(VectorFlowTest, NewDocumentStartsFromItsSettings)
         PageFlow& flow = pdev_->flow;
         flow.sheetCount = flow.cellsOnSheet = flow.logicalPageCount = flow.facesSent = flow.continuousCount = 9;
         flow.pclTextAllowed = !row.pclText;
-        pdev_->textCaches = TextCaches{7, 7, TRUE, 7, {7, 7}, 7, 7, {7, 7}};
+        pdev_->textCaches = TextCaches{7, 7, TRUE, 7, {7, 7}, 7, 7, {7, 7}, {}};
         *pdev_->softFontMask = 0xFFFFFFFF;
         pdev_->documentValue = 7;
         pdev_->stampPages = 7;
