@@ -172,7 +172,8 @@ RealizedFontObject::~RealizedFontObject()
     host::DeleteFontObject(pfo);
 }
 
-// The transform from the face's units (y up) to the device's, turned by the escapement.
+// The notional-to-device transform (row vectors, y down in both spaces), turned counter-clockwise on
+// the page by the escapement: the baseline runs along (cos, -sin).
 XFORML FontTransform(const RealizedFont& font)
 {
     const double upem = std::max<LONG>(1, font.font.metrics.unitsPerEm);
@@ -181,7 +182,7 @@ XFORML FontTransform(const RealizedFont& font)
     const double angle = font.escapement * M_PI / 1800.0;
     const double c = std::cos(angle);
     const double s = std::sin(angle);
-    return XFORML{static_cast<FLOATL>(c * sx), static_cast<FLOATL>(s * sx), static_cast<FLOATL>(-s * sy),
+    return XFORML{static_cast<FLOATL>(c * sx), static_cast<FLOATL>(-s * sx), static_cast<FLOATL>(s * sy),
                   static_cast<FLOATL>(c * sy), 0.0f, 0.0f};
 }
 

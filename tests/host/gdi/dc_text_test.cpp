@@ -320,6 +320,25 @@ TEST_F(DcTextTest, TheDeviceFontObjectNamesTheDriversFaceAndScale)
     EXPECT_EQ(static_cast<ULONG>(R2_COPYPEN | R2_COPYPEN << 8), call.mix);
 }
 
+// Both spaces run y down and points are row vectors: a quarter turn counter-clockwise sends the
+// notional baseline (1, 0) up the page, to (0, -scale), as the glyph positions run.
+TEST_F(DcTextTest, AFontTurnedUpThePageTurnsItsTransformTheSameWay)
+{
+    LOGFONTW lf = Font(u"Courier", -100, ANSI_CHARSET);
+    lf.lfEscapement = 900;
+    Use(lf);
+    ASSERT_TRUE(TextOutW(hdc_, 500, 500, u"ab", 2));
+    const Call call = LastText();
+    const XFORML& m = call.fontXform;
+    EXPECT_NEAR(0.0f, m.eM11, 1e-6);
+    EXPECT_FLOAT_EQ(-0.1f, m.eM12) << "baseline (1, 0) goes to (eM11, eM12)";
+    EXPECT_FLOAT_EQ(0.1f, m.eM21) << "down the glyph (0, 1) goes to (eM21, eM22), to the right";
+    EXPECT_NEAR(0.0f, m.eM22, 1e-6);
+    ASSERT_EQ(2u, call.glyphs.size());
+    EXPECT_EQ(call.glyphs[0].ptl.x, call.glyphs[1].ptl.x);
+    EXPECT_GT(call.glyphs[0].ptl.y, call.glyphs[1].ptl.y) << "the second glyph stands above the first";
+}
+
 TEST_F(DcTextTest, TrueTypeTextCarriesTheFileItsGlyphIndicesAndBits)
 {
     Use(Font(u"Arial", -60, ANSI_CHARSET));
