@@ -173,6 +173,15 @@ void GatherFacts(PRINTER_INFO_2W* printerInfo, DocumentHookState* state, HANDLE 
                facts->application, kApplicationBytes);
 }
 
+// A job whose command could not be had keeps none, not the one an earlier job of the DC sent.
+void ForgetCommand(DocumentHookState* state)
+{
+    if (ULONG_PTR old = GetDocumentSlot(state, DocumentSlotId::JobInfoCommand)) {
+        SetDocumentSlot(state, DocumentSlotId::JobInfoCommand, 0);
+        FreeSlotValue(old);
+    }
+}
+
 void SendJobCommands(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, DocumentHookState* state)
 {
     JobFacts facts{};
@@ -206,6 +215,8 @@ void SendJobCommands(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, Docu
         Send(hdc, PrivateEscape::JobInfoCommand, texts.jobInfo, texts.jobInfoLength);
         KeepCommand(state, slotBuffer, texts.jobInfo, texts.jobInfoLength);
         slotBuffer = nullptr;
+    } else {
+        ForgetCommand(state);
     }
     if (plugin != nullptr)
         FreeModule(plugin);

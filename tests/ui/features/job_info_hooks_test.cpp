@@ -296,6 +296,19 @@ TEST_F(JobInfoHooksTest, PluginFailuresSendNothing)
     }
 }
 
+TEST_F(JobInfoHooksTest, ALaterJobWhosePluginFailsKeepsNoEarlierCommand)
+{
+    InstallJobInfoPlugin();
+    Event(DOCUMENTEVENT_STARTPAGE);
+    ASSERT_NE("<none>", KeptCommand());
+    set_("FillResult", 1);
+    sent_.clear();
+    record_.jobPages = 0;  // the DC's next document
+    Event(DOCUMENTEVENT_STARTPAGE);
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_EQ("<none>", KeptCommand());
+}
+
 TEST_F(JobInfoHooksTest, TestAccountsSkipThePluginButNeverTheAccessControlCommand)
 {
     const struct {
