@@ -497,6 +497,9 @@ static_assert(sizeof(DEVINFO) == 312, "DEVINFO is 312 bytes on x64");
 #define DCR_SOLID 0
 #define DCR_DRIVER 1
 #define DCR_HALFTONE 2
+// DrvDitherColor modes: the device's own colour space, or 1 bit per pixel
+#define DM_DEFAULT 0x00000001
+#define DM_MONOCHROME 0x00000002
 
 #define FD_ERROR 0xFFFFFFFF
 

@@ -161,7 +161,7 @@ std::vector<ShapeRow> ShapeRows()
              WithObjects(dc, GetStockObject(NULL_PEN), hatch, [dc] { Polygon(dc, kQuad, 4); });
              DeleteObject(hatch);
          },
-         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240PC1,255,255,255FT1FP0"},
+         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240FT22,256FP0"},
         {"solid colour fill", {}, [](HDC dc) {
              HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
              WithObjects(dc, GetStockObject(NULL_PEN), red, [dc] { Polygon(dc, kQuad, 4); });
