@@ -158,9 +158,12 @@ WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj)
     EngineBrush* brush = host::internal::BrushOf(pbo);
     if (brush == nullptr || host::internal::FailureDue("BRUSHOBJ_pvAllocRbrush"))
         return nullptr;
-    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[cj == 0 ? 1 : cj]());
+    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[cj == 0 ? 1 : cj]);
     if (block == nullptr)
         return nullptr;
+    // GDI's brush memory comes as it was left: never zeros, so a realisation that relies on them shows.
+    for (ULONG i = 0; i < cj; ++i)
+        block[i] = static_cast<BYTE>((0xA5 ^ (i * 0x3B)) | 0x01);
     brush->blocks.push_back(std::move(block));
     return brush->blocks.back().get();
 }

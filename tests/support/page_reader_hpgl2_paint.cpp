@@ -265,7 +265,6 @@ void FillShape(Reader& r, const Transforms& t, const Outline& outline, bool wind
     const Rect clip = ClipRect(r, t);
     const Hpgl2State& gl = r.gl;
     switch (gl.fillType) {
-    case 22:   // a user pattern: drawn solid until the reader reads downloaded patterns
     case 1:
     case 2: Drawn(r, FillOutline(r.canvas, outline, winding, clip, PaintOf(r, colour))); return;
     case 10:
