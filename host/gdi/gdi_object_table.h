@@ -22,10 +22,11 @@ struct PenObject {
 };
 
 struct BrushObject {
-    UINT style = BS_SOLID;   // BS_SOLID, BS_NULL or BS_HATCHED
+    UINT style = BS_SOLID;   // BS_SOLID, BS_NULL, BS_HATCHED or BS_DIBPATTERNPT
     COLORREF color = 0;
     ULONG hatch = 0;
     std::shared_ptr<RealizationCache> realizations;
+    std::shared_ptr<const PatternBitmap> pattern;   // BS_DIBPATTERNPT
 };
 
 // A logical font as the application made it; it is mapped to a real one when a DC uses it.
