@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "render/device/ddi_doors.h"
+#include "render/device/page_geometry.h"
 #include "render/graphics/graphics_bodies.h"
 #include "render/output/device_brush.h"
 #include "tests/support/live_pdev_fixture.h"
@@ -300,6 +302,73 @@ TEST_F(BrushRealiseTest, ScratchRecordIsReplacedByTheNextCall)
     EXPECT_EQ(0u, DoRealizeBrush(nullptr, &band.so, nullptr, nullptr, nullptr, RB_DITHERCOLOR));
     MemFree(pdev_->surfaces.brushScratch);
     pdev_->surfaces.brushScratch = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// GDI's dithering of a solid grey on the raster path, through the library's own doors: the DEVINFO
+// it announces has GDI realise the colour directly; a device without GCAPS_DITHERONREALIZE gets
+// DrvDitherColor's 1-bit pattern realised as a pattern brush.
+class DitherThroughGdiTest : public LivePdevTest {};
+
+TEST_F(DitherThroughGdiTest, GreyBrushesCarryTheMatrixDither)
+{
+    Set(SettingId::RasterMode, 1);
+    PDEV* pdev = EnablePdev();
+    ASSERT_NE(nullptr, pdev);
+    ASSERT_EQ(16u, pdev->matrixWidth);
+    DEVINFO info{};
+    ASSERT_TRUE(FillRasterDevInfo(*pdev, sizeof(info), &info));
+    if (info.hpalDefault != nullptr)
+        EngDeletePalette(info.hpalDefault);
+    ASSERT_NE(0u, info.flGraphicsCaps & GCAPS_DITHERONREALIZE);
+    HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{64, 64}, BMF_24BPP);
+    SURFOBJ* so = EngLockSurface(surface);
+    ASSERT_NE(nullptr, so);
+    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+    const BYTE level = 128;
+    std::vector<BYTE> expected;   // the matrix's 16 x 16 bits for grey 128, two bytes a row
+    for (DWORD y = 0; y < 16; ++y) {
+        for (DWORD byte = 0; byte < 2; ++byte) {
+            BYTE bits = 0;
+            for (DWORD x = 0; x < 8; ++x)
+                bits |= level < pdev->matrix[y * 16 + byte * 8 + x] ? static_cast<BYTE>(0x80 >> x) : 0;
+            expected.push_back(bits);
+        }
+    }
+
+    DEVINFO withoutRealize = info;
+    withoutRealize.flGraphicsCaps = GCAPS_MONO_DITHER;
+    withoutRealize.iDitherFormat = BMF_1BPP;
+    for (const DEVINFO* device : {&info, &withoutRealize}) {
+        const bool realizedColour = device == &info;
+        SCOPED_TRACE(realizedColour ? "dither on realize" : "DrvDitherColor");
+        BRUSHOBJ* pbo = host::CreateBrushForTest(grey, so, DrvRealizeBrush, RGB(255, 255, 255), nullptr, device,
+                                                 DrvDitherColor, reinterpret_cast<DHPDEV>(pdev));
+        ASSERT_NE(nullptr, pbo);
+        const auto* brush = static_cast<const DeviceBrush*>(BRUSHOBJ_pvGetRbrush(pbo));
+        ASSERT_NE(nullptr, brush);
+        if (realizedColour) {
+            EXPECT_EQ(RB_DITHERCOLOR | 0x808080u, brush->iHatch);
+            EXPECT_EQ(nullptr, brush->pattern);
+            EXPECT_EQ(expected, Bytes(brush, brush->ditherOffset, expected.size()));
+        } else {
+            EXPECT_EQ(static_cast<ULONG>(HS_DDI_MAX), brush->iHatch);
+            EXPECT_EQ(static_cast<DWORD>(BMF_1BPP), brush->format);
+            EXPECT_EQ(16, brush->width);
+            EXPECT_GE(brush->patternNumber, kFirstBrushNumber);
+            for (DWORD y = 0; y < 16; ++y)
+                EXPECT_EQ(std::vector<BYTE>(expected.begin() + 2 * y, expected.begin() + 2 * y + 2),
+                          Bytes(brush, sizeof(DeviceBrush) + y * brush->rowStride, 2))
+                    << "row " << y;
+        }
+        host::DeleteBrushForTest(pbo);
+    }
+    DeleteObject(grey);
+    EngUnlockSurface(so);
+    EngDeleteSurface(surface);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // GDI (the host) builds the paths, clips, brushes and line attributes and calls the
 // driver's hooked entries; each shape's bytes are compared with the stream it must give.
 // The page is A4 at 600 dpi: the frame is 4760 x 6816 pixels, HP-GL/2 y = 6816 - pixel y.
-// Until brushes are realised and the palette and pattern writers send their commands, a
-// hatch fills as its colour and a colour fill sends no colour of its own.
+// Hatched and pattern brushes are realised and fill with the downloaded pattern 256; until the
+// palette and pattern writers send their commands, a colour fill sends no colour of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -160,6 +160,19 @@ std::vector<ShapeRow> ShapeRows()
              HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
              WithObjects(dc, GetStockObject(NULL_PEN), hatch, [dc] { Polygon(dc, kQuad, 4); });
              DeleteObject(hatch);
+         },
+         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240FT22,256FP0"},
+        {"pattern fill", {}, [](HDC dc) {
+             struct {
+                 BITMAPINFOHEADER header;
+                 RGBQUAD colors[2];
+                 DWORD rows[8];
+             } dib{{sizeof(BITMAPINFOHEADER), 8, 8, 1, 1, BI_RGB, 0, 0, 0, 2, 0},
+                   {{0, 0, 0, 0}, {255, 255, 255, 0}},
+                   {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+             HBRUSH pattern = CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
+             WithObjects(dc, GetStockObject(NULL_PEN), pattern, [dc] { Polygon(dc, kQuad, 4); });
+             DeleteObject(pattern);
          },
          "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240FT22,256FP0"},
         {"solid colour fill", {}, [](HDC dc) {
