@@ -213,6 +213,29 @@ std::shared_ptr<PatternBitmap> MakePatternBitmap(const BITMAPINFOHEADER& header,
     return pattern;
 }
 
+std::shared_ptr<PatternBitmap> MakeDeviceBitmap(LONG width, LONG height, UINT bitsPerPel, const void* rows)
+{
+    if ((bitsPerPel != 1 && bitsPerPel != 24) || width <= 0 || height <= 0)
+        return nullptr;
+    const ULONGLONG wordStride = (static_cast<ULONGLONG>(width) * bitsPerPel + 15) / 16 * 2;
+    if (wordStride * static_cast<ULONGLONG>(height) > kMaxPatternBytes)
+        return nullptr;
+    // Re-laid at DWORD strides, bottom row first, as a top-down packed DIB would be read.
+    const LONG stride = BytesPerRow(FormatOfBits(static_cast<WORD>(bitsPerPel)), width);
+    std::vector<BYTE> dib(static_cast<size_t>(stride) * height, 0);
+    for (LONG y = 0; y < height; ++y)
+        if (rows != nullptr)
+            std::copy_n(static_cast<const BYTE*>(rows) + y * wordStride, wordStride,
+                        dib.begin() + static_cast<ptrdiff_t>(height - 1 - y) * stride);
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), width, height, 1, static_cast<WORD>(bitsPerPel), BI_RGB, 0, 0, 0,
+                            0, 0};
+    const RGBQUAD mono[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    std::shared_ptr<PatternBitmap> bitmap = MakePatternBitmap(header, bitsPerPel == 1 ? mono : nullptr, dib.data());
+    if (bitmap != nullptr)
+        bitmap->monochrome = bitsPerPel == 1;
+    return bitmap;
+}
+
 PaletteDesc PatternPalette(const PatternBitmap& pattern)
 {
     PaletteDesc palette;
@@ -318,8 +341,10 @@ WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo)
         host::internal::EncodeColor(request.devicePalette, request.background)};
     if (request.pattern != nullptr) {
         // No mask: every pixel of a pattern brush is foreground.
-        host::internal::OwnedXlate xlate =
-            host::internal::MakeXlate(host::internal::PatternPalette(*request.pattern), request.devicePalette);
+        host::internal::PaletteDesc colors = host::internal::PatternPalette(*request.pattern);
+        if (request.pattern->monochrome)
+            colors.colors = {request.rgb & 0xFFFFFF, request.background & 0xFFFFFF};
+        host::internal::OwnedXlate xlate = host::internal::MakeXlate(colors, request.devicePalette);
         if (xlate == nullptr)
             return nullptr;
         auto* pattern = const_cast<SURFOBJ*>(&request.pattern->so);

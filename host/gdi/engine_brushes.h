@@ -40,11 +40,15 @@ struct PatternBitmap {
     LONG stride = 0;
     std::vector<BYTE> bits;
     std::vector<ULONG> colors;
+    bool monochrome = false;     // a 1-bit device bitmap: 0 is the text colour, 1 the background
     SURFOBJ so{};
 };
 // The bitmap of a packed DIB; NULL for a format the brushes do not take.
 std::shared_ptr<PatternBitmap> MakePatternBitmap(const BITMAPINFOHEADER& header, const RGBQUAD* colors,
                                                  const BYTE* rows);
+// A device bitmap of CreateBitmap (1 or 24 bits, rows from the top at whole-WORD strides);
+// NULL for another format.
+std::shared_ptr<PatternBitmap> MakeDeviceBitmap(LONG width, LONG height, UINT bitsPerPel, const void* rows);
 // The palette a pattern's pixels are in.
 PaletteDesc PatternPalette(const PatternBitmap& pattern);
 

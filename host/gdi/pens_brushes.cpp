@@ -125,6 +125,19 @@ WINHOSTAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT i
     return NewBrush(std::move(brush));
 }
 
+WINHOSTAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm)
+{
+    HOST_FAULT_SITE("CreatePatternBrush");
+    std::optional<host::internal::BitmapObject> bitmap = host::internal::BitmapOf(hbm);
+    if (!bitmap) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    BrushObject brush{BS_PATTERN, 0, 0, nullptr, nullptr};
+    brush.pattern = std::move(*bitmap);   // the brush keeps the bits: the bitmap may be deleted
+    return NewBrush(std::move(brush));
+}
+
 WINHOSTAPI HGDIOBJ WINAPI GetStockObject(int i)
 {
     HOST_FAULT_SITE("GetStockObject");
@@ -150,6 +163,7 @@ WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h)
     case host::internal::ObjectKind::Brush: return OBJ_BRUSH;
     case host::internal::ObjectKind::Region: return OBJ_REGION;
     case host::internal::ObjectKind::Font: return OBJ_FONT;
+    case host::internal::ObjectKind::Bitmap: return OBJ_BITMAP;
     }
     return 0;
 }

@@ -785,6 +785,12 @@ WINHOSTAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
 // A pattern brush of a packed DIB (header, colour table, rows), copied: 1, 4, 8 or 24 bits per
 // pixel, BI_RGB, DIB_RGB_COLORS; NULL with ERROR_INVALID_PARAMETER for any other.
 WINHOSTAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage);
+// A pattern brush of a CreateBitmap bitmap; a 1-bit one draws 0 in the text colour (black) and
+// 1 in the DC's background colour. NULL with ERROR_INVALID_HANDLE for anything but a bitmap.
+WINHOSTAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);
+// A device bitmap of 1 or 24 bits per pixel, one plane (rows from the top, whole WORDs each);
+// NULL with ERROR_INVALID_PARAMETER otherwise. Printer DCs do not select bitmaps.
+WINHOSTAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
 WINHOSTAPI HGDIOBJ WINAPI GetStockObject(int i);
 // Selects a pen or brush (returning the previous one) or a region (as SelectClipRgn, returning
 // the region type); NULL for a wrong DC or object, HGDI_ERROR for a region that fails.
@@ -795,6 +801,7 @@ WINHOSTAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
 #define OBJ_BRUSH 2
 #define OBJ_FONT 6
 #define OBJ_REGION 8
+#define OBJ_BITMAP 7
 #define OBJ_EXTPEN 11
 // OBJ_* of a pen, brush or region handle; 0 for any other.
 WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h);

@@ -226,3 +226,39 @@ TEST_F(PatternBrushesTest, SolidColoursAreDitheredWhereTheDeviceDithers)
 }
 
 }  // namespace
+
+namespace {
+
+// A 1-bit device bitmap's brush: 0 in the text colour (black), 1 in the DC's background colour;
+// the brush keeps its bits after the bitmap is deleted. Only 1- and 24-bit bitmaps are made.
+TEST_F(PatternBrushesTest, AMonochromeBitmapBrushTakesTheDcColours)
+{
+    const WORD rows[8] = {0x00F0, 0x000F, 0, 0, 0, 0, 0, 0};   // whole WORDs a row, from the top
+    HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
+    ASSERT_NE(nullptr, bitmap);
+    EXPECT_EQ(static_cast<DWORD>(OBJ_BITMAP), GetObjectType(bitmap));
+    HBRUSH brush = CreatePatternBrush(bitmap);
+    ASSERT_NE(nullptr, brush);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    BRUSHOBJ* pbo = host::CreateBrushForTest(brush, so_, Realize, RGB(0, 0, 255));
+    ASSERT_NE(nullptr, BRUSHOBJ_pvGetRbrush(pbo));
+    ASSERT_EQ(1u, g_seen.size());
+    EXPECT_EQ(static_cast<ULONG>(BMF_1BPP), g_seen[0].format);
+    EXPECT_EQ(0xF0, g_seen[0].firstRow[0]);
+    EXPECT_EQ(2u, g_seen[0].entries);
+    EXPECT_EQ(0x000000u, g_seen[0].translated[0]);
+    EXPECT_EQ(0xFF0000u, g_seen[0].translated[1]) << "the background, 0x00BBGGRR";
+    host::DeleteBrushForTest(pbo);
+    DeleteObject(brush);
+
+    for (UINT bits : {4u, 8u, 16u, 32u}) {
+        SCOPED_TRACE(bits);
+        SetLastError(0);
+        EXPECT_EQ(nullptr, CreateBitmap(8, 8, 1, bits, nullptr));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+    }
+    EXPECT_EQ(nullptr, CreateBitmap(8, 8, 2, 1, nullptr));
+    EXPECT_EQ(nullptr, CreatePatternBrush(reinterpret_cast<HBITMAP>(brush)));
+}
+
+}  // namespace
