@@ -412,7 +412,7 @@ TEST_F(DrawnPageReaderTest, DrawnExamplesPrintWhereTheJobPutTheirShapes)
 // The clipped example, whose stripes wait for the engine's raster drawing, still reads whole.
 TEST_F(DrawnPageReaderTest, EveryDrawnExampleReadsWithoutUnknownCommands)
 {
-    for (const char* example : {"shapes", "clipped", "hatches"}) {
+    for (const char* example : {"shapes", "clipped", "hatches", "patterns"}) {
         SCOPED_TRACE(example);
         const std::string stream =
             PrintJob(std::string(ZBN36_EXAMPLES_DIR) + "/" + example + ".job", root_ + "/drawn.prn");
