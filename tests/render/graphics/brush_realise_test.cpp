@@ -267,11 +267,11 @@ TEST_F(BrushRealiseTest, PatternNumbersWrapAndForgetTheDownload)
     EXPECT_EQ(256u, Realise(&pattern.so)->patternNumber);
     EXPECT_EQ(257u, Realise(&pattern.so)->patternNumber);
     pdev_->nextBrush = 0x7FFFFFFF;
-    pdev_->output.brushPatternSent = 0x7FFFFFFE;
+    pdev_->output.brushPattern = 0x7FFFFFFE;
     EXPECT_EQ(0x7FFFFFFFu, Realise(&pattern.so)->patternNumber);
-    EXPECT_EQ(0x7FFFFFFEu, pdev_->output.brushPatternSent);
+    EXPECT_EQ(0x7FFFFFFEu, pdev_->output.brushPattern);
     EXPECT_EQ(256u, Realise(&pattern.so)->patternNumber);
-    EXPECT_EQ(0u, pdev_->output.brushPatternSent);
+    EXPECT_EQ(0u, pdev_->output.brushPattern);
 
     PlantMatrix(16, 16, 255);
     SetPdev(SettingId::PatternMagnification, 3);

@@ -75,6 +75,13 @@ using Draw = std::function<void(HDC)>;
 const std::string kGreyPattern = std::string("\x1b%0A\x1b*c128G\x1b*c44W\x14\x00\x01\x00\x00\x10\x00\x10\x02X\x02X", 29) +
                                  std::string(30, '\xFF') + std::string(2, '\x00') + "\x1b%0B";
 
+// An 8 x 8 brush as downloaded pattern 256 (colour object, 300 dpi), in PCL.
+std::string BrushPattern(const std::string& rows)
+{
+    return std::string("\x1b%0A\x1b*c256G\x1b*c20W\x15\x00\x01\x00\x00\x08\x00\x08\x01,\x01,", 29) + rows +
+           "\x1b%0B";
+}
+
 const POINT kQuad[] = {{100, 100}, {200, 100}, {200, 300}, {150, 400}};
 
 void WithObjects(HDC dc, HGDIOBJ pen, HGDIOBJ brush, const std::function<void()>& draw)
@@ -161,7 +168,8 @@ std::vector<ShapeRow> ShapeRows()
              WithObjects(dc, GetStockObject(NULL_PEN), hatch, [dc] { Polygon(dc, kQuad, 4); });
              DeleteObject(hatch);
          },
-         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240FT22,256FP0"},
+         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240" +
+             BrushPattern("\xFF\x80\x80\x80\x80\x80\x80\x80") + "FT22,256FP0"},
         {"pattern fill", {}, [](HDC dc) {
              struct {
                  BITMAPINFOHEADER header;
@@ -174,7 +182,8 @@ std::vector<ShapeRow> ShapeRows()
              WithObjects(dc, GetStockObject(NULL_PEN), pattern, [dc] { Polygon(dc, kQuad, 4); });
              DeleteObject(pattern);
          },
-         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240FT22,256FP0"},
+         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240" +
+             BrushPattern("\xAAU\xAAU\xAAU\xAAU") + "FT22,256FP0"},
         {"solid colour fill", {}, [](HDC dc) {
              HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
              WithObjects(dc, GetStockObject(NULL_PEN), red, [dc] { Polygon(dc, kQuad, 4); });
