@@ -144,7 +144,7 @@ BOOL PageRun::Brush(const DrawCommand& command)
         HBRUSH brush = CreateDIBPatternBrushPt(command.pattern.data(), DIB_RGB_COLORS);
         if (brush == nullptr)
             return Fail(command, "CreateDIBPatternBrushPt");
-        return objects.Select(brush, true, false) ? TRUE : Fail(command, "SelectObject");
+        return objects.Select(brush, true, PageObjects::kBrush) ? TRUE : Fail(command, "SelectObject");
     }
     case JobBrushStyle::Solid: break;
     }
