@@ -265,10 +265,14 @@ std::vector<RECTL> RegionRects(HRGN hrgn);      // a region's y-x banded rectang
 // The clip of a drawing whose pixels lie in drawBounds, over a region (NULL: nothing of it is visible).
 CLIPOBJ* CreateClipForTest(HRGN region, const RECTL& drawBounds);
 void DeleteClipForTest(CLIPOBJ* pco);
-// A brush as GDI passes it for drawing on `target`: BRUSHOBJ_pvGetRbrush realises a hatch through
-// `realize` (the driver's DrvRealizeBrush) with the background colour for its gaps.
+// A brush as GDI passes it for drawing on `target`: BRUSHOBJ_pvGetRbrush realises a hatch or a
+// pattern through `realize` (the driver's DrvRealizeBrush) with the background colour for a hatch's
+// gaps; a solid colour on a device whose `devInfo` dithers, through `dither` (DrvDitherColor of
+// `dhpdev`) or, with GCAPS_DITHERONREALIZE, through `realize` alone.
 BRUSHOBJ* CreateBrushForTest(HBRUSH brush, SURFOBJ* target, PFN_DrvRealizeBrush realize,
-                             COLORREF background = RGB(255, 255, 255), HPALETTE devicePalette = nullptr);
+                             COLORREF background = RGB(255, 255, 255), HPALETTE devicePalette = nullptr,
+                             const DEVINFO* devInfo = nullptr, PFN_DrvDitherColor dither = nullptr,
+                             DHPDEV dhpdev = nullptr);
 void DeleteBrushForTest(BRUSHOBJ* pbo);
 XLATEOBJ* CreateXlateForTest(HPALETTE source, HPALETTE target);
 void DeleteXlateForTest(XLATEOBJ* pxlo);

@@ -112,7 +112,7 @@ WINHOSTAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return nullptr;
-    if (!kind) {
+    if (!kind || *kind == host::internal::ObjectKind::Bitmap) {   // only memory DCs hold bitmaps
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }

@@ -149,10 +149,14 @@ struct Target {
 };
 
 OwnedBrush BrushFor(const Target& t, const LOGBRUSH& logical, std::shared_ptr<RealizationCache> cache,
-                    COLORREF background)
+                    COLORREF background, std::shared_ptr<const PatternBitmap> pattern = nullptr)
 {
     BrushRequest request;
-    request.solid = logical.lbStyle != BS_HATCHED;
+    request.solid = logical.lbStyle != BS_HATCHED && pattern == nullptr;
+    request.pattern = std::move(pattern);
+    const DEVINFO& info = t.dc.pdev.devInfo;
+    request.device = DitherDevice{info.flGraphicsCaps, info.cxDither, info.cyDither, info.iDitherFormat,
+                                  t.dc.pdev.dhpdev, t.drv.ditherColor};
     request.rgb = logical.lbColor & 0xFFFFFF;
     request.deviceColor = EncodeColor(t.palette, request.rgb);
     request.hatch = static_cast<ULONG>(logical.lbHatch);
@@ -283,7 +287,8 @@ BOOL Blt(const Target& t, const DrawOp& op, const Region& clip, POINTL origin, P
     OwnedClip pco = MakeClip(clip, rect);
     OwnedBrush pbo;
     if (UsesPattern(rop3))
-        pbo = BrushFor(t, LOGBRUSH{op.brush.style, op.brush.color, op.brush.hatch}, op.brush.realizations, op.bkColor);
+        pbo = BrushFor(t, LOGBRUSH{op.brush.style, op.brush.color, op.brush.hatch}, op.brush.realizations, op.bkColor,
+                       op.brush.pattern);
     if (pco == nullptr || (UsesPattern(rop3) && pbo == nullptr)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
@@ -336,7 +341,7 @@ BOOL Execute(PrinterDc& dc, const DrawOp& op, SURFOBJ* so, POINTL origin)
     OwnedBrush strokeBrush = stroke ? BrushFor(t, op.pen.brush, op.pen.realizations, op.bkColor) : OwnedBrush();
     OwnedBrush fillBrush =
         fill ? BrushFor(t, LOGBRUSH{op.brush.style, op.brush.color, op.brush.hatch}, op.brush.realizations,
-                        op.bkColor)
+                        op.bkColor, op.brush.pattern)
              : OwnedBrush();
     if (path == nullptr || pco == nullptr || (stroke && strokeBrush == nullptr) || (fill && fillBrush == nullptr)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

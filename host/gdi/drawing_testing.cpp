@@ -107,7 +107,8 @@ __attribute__((visibility("default"))) void DeleteClipForTest(CLIPOBJ* pco)
 
 __attribute__((visibility("default"))) BRUSHOBJ* CreateBrushForTest(HBRUSH brush, SURFOBJ* target,
                                                                     PFN_DrvRealizeBrush realize, COLORREF background,
-                                                                    HPALETTE devicePalette)
+                                                                    HPALETTE devicePalette, const DEVINFO* devInfo,
+                                                                    PFN_DrvDitherColor dither, DHPDEV dhpdev)
 {
     const std::optional<BrushObject> logical = BrushObjectOf(brush);
     if (!logical || logical->style == BS_NULL)
@@ -118,6 +119,10 @@ __attribute__((visibility("default"))) BRUSHOBJ* CreateBrushForTest(HBRUSH brush
     request.rgb = logical->color;
     request.deviceColor = EncodeColor(request.devicePalette, logical->color);
     request.hatch = logical->hatch;
+    request.pattern = logical->pattern;
+    if (devInfo != nullptr)
+        request.device = DitherDevice{devInfo->flGraphicsCaps, devInfo->cxDither, devInfo->cyDither,
+                                      devInfo->iDitherFormat, dhpdev, dither};
     request.background = background & 0xFFFFFF;
     request.target = target;
     request.hdev = target != nullptr ? target->hdev : nullptr;

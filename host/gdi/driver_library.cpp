@@ -98,6 +98,7 @@ constexpr host::internal::DriverEntries kDefaultEntries = {
     EngPaint,      EngBitBlt,       EngCopyBits,          EngStretchBlt,   EngStretchBltROP, NoRealizeBrush,
     EngTextOut,    NoQueryFont,     NoQueryFontTree,      NoQueryFontData, NoQueryAdvanceWidths, NoFree,
     NoDestroyFont, nullptr,
+    nullptr,
 };
 
 template <typename Entry>
@@ -146,6 +147,7 @@ host::internal::DriverEntries EntriesOf(const DRVENABLEDATA& data, HMODULE modul
         case INDEX_DrvFree: Take(&entries.free, fn.pfn); break;
         case INDEX_DrvDestroyFont: Take(&entries.destroyFont, fn.pfn); break;
         case INDEX_DrvGetGlyphMode: Take(&entries.getGlyphMode, fn.pfn); break;
+        case INDEX_DrvDitherColor: Take(&entries.ditherColor, fn.pfn); break;
         default: break;
         }
     }

@@ -59,6 +59,7 @@ struct DriverEntries {
     PFN_DrvFreeEntry free;
     PFN_DrvDestroyFontEntry destroyFont;
     PFN_DrvGetGlyphModeEntry getGlyphMode;  // NULL: glyph bits
+    PFN_DrvDitherColor ditherColor;   // NULL: GDI makes no dither patterns of its own
 };
 
 // A loaded rendering library. GDI keeps it (one module reference, enabled once) after

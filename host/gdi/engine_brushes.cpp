@@ -6,6 +6,7 @@
 #include "host/base/fault_site.h"
 #include "host/gdi/gdi_objects.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_set>
 
@@ -90,9 +91,162 @@ std::unique_ptr<BYTE[]> TakeRealization(EngineBrush* brush)
     return block;
 }
 
+constexpr ULONGLONG kMaxPatternBytes = 64ull << 20;
+
+ULONG FormatOfBits(WORD bitCount)
+{
+    switch (bitCount) {
+    case 1: return BMF_1BPP;
+    case 4: return BMF_4BPP;
+    case 8: return BMF_8BPP;
+    case 24: return BMF_24BPP;
+    default: return 0;
+    }
+}
+
+LONG BytesPerRow(ULONG format, LONG width)
+{
+    const ULONGLONG bits = static_cast<ULONGLONG>(width) * (format == BMF_1BPP ? 1 : format == BMF_4BPP ? 4
+                                                            : format == BMF_8BPP ? 8 : 24);
+    return static_cast<LONG>((bits + 31) / 32 * 4);
+}
+
+// Calls the driver's DrvRealizeBrush as GDI does; the realisation, or NULL.
+PVOID Realize(EngineBrush* brush, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate, ULONG iHatch,
+              const host::internal::RealizationCache::Key* key)
+{
+    BRUSHOBJ* pbo = &brush->bo;
+    brush->realizing = true;
+    host::internal::LogDdiCall("DrvRealizeBrush");
+    const BOOL realized = brush->request.realize(pbo, brush->request.target, pattern, mask, xlate, iHatch);
+    brush->realizing = false;
+    if (!realized || realized == static_cast<BOOL>(DDI_ERROR) || brush->blocks.empty()) {
+        brush->blocks.clear();
+        pbo->pvRbrush = nullptr;
+        return nullptr;
+    }
+    std::unique_ptr<BYTE[]> block = TakeRealization(brush);
+    brush->blocks.clear();
+    if (key != nullptr && brush->request.cache != nullptr) {
+        pbo->pvRbrush = brush->request.cache->Keep(*key, std::move(block));
+    } else {
+        pbo->pvRbrush = block.get();
+        brush->blocks.push_back(std::move(block));
+    }
+    return pbo->pvRbrush;
+}
+
+// A solid colour on a device that dithers: with GCAPS_DITHERONREALIZE the driver realises the
+// colour itself (RB_DITHERCOLOR, no pattern); otherwise DrvDitherColor makes the pattern, in
+// the DEVINFO's dither size and format, and the driver realises that. DCR_SOLID: no realisation.
+PVOID RealizeDither(EngineBrush* brush)
+{
+    const host::internal::BrushRequest& request = brush->request;
+    const host::internal::DitherDevice& device = request.device;
+    const ULONG rgb = request.rgb & 0xFFFFFF;
+    if ((device.caps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)) == 0 || device.cxDither == 0 ||
+        device.cyDither == 0)
+        return nullptr;
+    if ((device.caps & GCAPS_DITHERONREALIZE) != 0)
+        return Realize(brush, nullptr, nullptr, nullptr, RB_DITHERCOLOR | rgb, nullptr);
+    if (device.dither == nullptr || (device.ditherFormat != BMF_1BPP && device.ditherFormat != BMF_24BPP))
+        return nullptr;
+    const ULONG format = device.ditherFormat;
+    const LONG stride = BytesPerRow(format, device.cxDither);
+    brush->ditherBits.assign(static_cast<size_t>(stride) * device.cyDither / 4, 0);
+    host::internal::LogDdiCall("DrvDitherColor");
+    const ULONG mode = format == BMF_1BPP ? DM_MONOCHROME : DM_DEFAULT;
+    if (device.dither(device.dhpdev, mode, rgb, brush->ditherBits.data()) != DCR_DRIVER)
+        return nullptr;
+    SURFOBJ& so = brush->ditherSurface;
+    so = SURFOBJ{};
+    so.sizlBitmap = SIZEL{device.cxDither, device.cyDither};
+    so.cjBits = static_cast<ULONG>(brush->ditherBits.size() * 4);
+    so.pvBits = so.pvScan0 = brush->ditherBits.data();
+    so.lDelta = stride;
+    so.iBitmapFormat = format;
+    so.iType = STYPE_BITMAP;
+    so.fjBitmap = BMF_TOPDOWN;
+    return Realize(brush, &so, nullptr, nullptr, HS_DDI_MAX, nullptr);   // already in device colours
+}
+
 }  // namespace
 
 namespace host::internal {
+
+std::shared_ptr<PatternBitmap> MakePatternBitmap(const BITMAPINFOHEADER& header, const RGBQUAD* colors,
+                                                 const BYTE* rows)
+{
+    const ULONG format = FormatOfBits(header.biBitCount);
+    const LONG height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    if (format == 0 || header.biPlanes != 1 || header.biCompression != BI_RGB || header.biWidth <= 0 ||
+        header.biHeight == 0 || header.biHeight == LONG_MIN || rows == nullptr)
+        return nullptr;
+    const LONG stride = BytesPerRow(format, header.biWidth);
+    if (static_cast<ULONGLONG>(stride) * height > kMaxPatternBytes)
+        return nullptr;
+    auto pattern = std::make_shared<PatternBitmap>();
+    pattern->width = header.biWidth;
+    pattern->height = height;
+    pattern->format = format;
+    pattern->stride = stride;
+    pattern->bits.resize(static_cast<size_t>(stride) * height);
+    for (LONG y = 0; y < height; ++y) {
+        const LONG from = header.biHeight < 0 ? y : height - 1 - y;
+        std::copy_n(rows + static_cast<size_t>(from) * stride, stride, pattern->bits.begin() + y * stride);
+    }
+    if (format != BMF_24BPP) {
+        const DWORD all = 1u << header.biBitCount;
+        const DWORD used = header.biClrUsed == 0 || header.biClrUsed > all ? all : header.biClrUsed;
+        for (DWORD i = 0; i < used; ++i)
+            pattern->colors.push_back(colors != nullptr ? RGB(colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue)
+                                                        : 0);
+    }
+    SURFOBJ& so = pattern->so;
+    so.sizlBitmap = SIZEL{pattern->width, pattern->height};
+    so.cjBits = static_cast<ULONG>(pattern->bits.size());
+    so.pvBits = so.pvScan0 = pattern->bits.data();
+    so.lDelta = stride;
+    so.iBitmapFormat = format;
+    so.iType = STYPE_BITMAP;
+    so.fjBitmap = BMF_TOPDOWN;
+    return pattern;
+}
+
+std::shared_ptr<PatternBitmap> MakeDeviceBitmap(LONG width, LONG height, UINT bitsPerPel, const void* rows)
+{
+    if ((bitsPerPel != 1 && bitsPerPel != 24) || width <= 0 || height <= 0)
+        return nullptr;
+    const ULONGLONG wordStride = (static_cast<ULONGLONG>(width) * bitsPerPel + 15) / 16 * 2;
+    if (wordStride * static_cast<ULONGLONG>(height) > kMaxPatternBytes)
+        return nullptr;
+    // Re-laid at DWORD strides, bottom row first, as a top-down packed DIB would be read.
+    const LONG stride = BytesPerRow(FormatOfBits(static_cast<WORD>(bitsPerPel)), width);
+    std::vector<BYTE> dib(static_cast<size_t>(stride) * height, 0);
+    for (LONG y = 0; y < height; ++y)
+        if (rows != nullptr)
+            std::copy_n(static_cast<const BYTE*>(rows) + y * wordStride, wordStride,
+                        dib.begin() + static_cast<ptrdiff_t>(height - 1 - y) * stride);
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), width, height, 1, static_cast<WORD>(bitsPerPel), BI_RGB, 0, 0, 0,
+                            0, 0};
+    const RGBQUAD mono[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    std::shared_ptr<PatternBitmap> bitmap = MakePatternBitmap(header, bitsPerPel == 1 ? mono : nullptr, dib.data());
+    if (bitmap != nullptr)
+        bitmap->monochrome = bitsPerPel == 1;
+    return bitmap;
+}
+
+PaletteDesc PatternPalette(const PatternBitmap& pattern)
+{
+    PaletteDesc palette;
+    if (pattern.format == BMF_24BPP) {
+        palette.mode = PAL_BGR;   // the bytes blue, green, red
+    } else {
+        palette.mode = PAL_INDEXED;
+        palette.colors = pattern.colors;
+    }
+    return palette;
+}
 
 PVOID RealizationCache::Find(const Key& key) const
 {
@@ -158,9 +312,12 @@ WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj)
     EngineBrush* brush = host::internal::BrushOf(pbo);
     if (brush == nullptr || host::internal::FailureDue("BRUSHOBJ_pvAllocRbrush"))
         return nullptr;
-    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[cj == 0 ? 1 : cj]());
+    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[cj == 0 ? 1 : cj]);
     if (block == nullptr)
         return nullptr;
+    // GDI's brush memory comes as it was left: never zeros, so a realisation that relies on them shows.
+    for (ULONG i = 0; i < cj; ++i)
+        block[i] = static_cast<BYTE>((0xA5 ^ (i * 0x3B)) | 0x01);
     brush->blocks.push_back(std::move(block));
     return brush->blocks.back().get();
 }
@@ -174,12 +331,27 @@ WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo)
     if (pbo->pvRbrush != nullptr)
         return pbo->pvRbrush;
     const host::internal::BrushRequest& request = brush->request;
-    if (request.solid || brush->realizing || request.realize == nullptr || request.hatch >= HS_DDI_MAX)
+    if (brush->realizing || request.realize == nullptr)
         return nullptr;
+    if (request.solid)
+        return RealizeDither(brush);
     const host::internal::RealizationCache::Key key{
         request.hdev, request.target != nullptr ? request.target->hsurf : nullptr,
         host::internal::EncodeColor(request.devicePalette, request.rgb),
         host::internal::EncodeColor(request.devicePalette, request.background)};
+    if (request.pattern != nullptr) {
+        // No mask: every pixel of a pattern brush is foreground.
+        host::internal::PaletteDesc colors = host::internal::PatternPalette(*request.pattern);
+        if (request.pattern->monochrome)
+            colors.colors = {request.rgb & 0xFFFFFF, request.background & 0xFFFFFF};
+        host::internal::OwnedXlate xlate = host::internal::MakeXlate(colors, request.devicePalette);
+        if (xlate == nullptr)
+            return nullptr;
+        auto* pattern = const_cast<SURFOBJ*>(&request.pattern->so);
+        return Realize(brush, pattern, nullptr, &xlate->xo, HS_DDI_MAX, &key);
+    }
+    if (request.hatch >= HS_DDI_MAX)
+        return nullptr;
     host::internal::PaletteDesc hatchColors;
     hatchColors.mode = PAL_INDEXED;
     hatchColors.colors = {request.rgb & 0xFFFFFF, request.background & 0xFFFFFF};
@@ -189,24 +361,7 @@ WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo)
     // The realisation may keep the pattern and mask pointers: GDI's hatch surfaces live for the process.
     auto* pattern = const_cast<SURFOBJ*>(&Hatches().pattern[request.hatch].so);
     auto* mask = const_cast<SURFOBJ*>(&Hatches().mask[request.hatch].so);
-    brush->realizing = true;
-    host::internal::LogDdiCall("DrvRealizeBrush");
-    const BOOL realized = request.realize(pbo, request.target, pattern, mask, &xlate->xo, request.hatch);
-    brush->realizing = false;
-    if (!realized || realized == static_cast<BOOL>(DDI_ERROR) || brush->blocks.empty()) {
-        brush->blocks.clear();
-        pbo->pvRbrush = nullptr;
-        return nullptr;
-    }
-    std::unique_ptr<BYTE[]> block = TakeRealization(brush);
-    brush->blocks.clear();
-    if (request.cache != nullptr) {
-        pbo->pvRbrush = request.cache->Keep(key, std::move(block));
-    } else {
-        pbo->pvRbrush = block.get();
-        brush->blocks.push_back(std::move(block));
-    }
-    return pbo->pvRbrush;
+    return Realize(brush, pattern, mask, &xlate->xo, request.hatch, &key);
 }
 
 WINHOSTAPI ULONG APIENTRY BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo)

@@ -31,6 +31,37 @@ private:
     std::vector<std::pair<Key, std::unique_ptr<BYTE[]>>> entries_;
 };
 
+// A pattern brush's bitmap as GDI keeps it: rows from the top at whole-DWORD strides, the
+// colours of an indexed bitmap's entries (0x00BBGGRR), and the surface the driver is shown.
+struct PatternBitmap {
+    LONG width = 0;
+    LONG height = 0;
+    ULONG format = BMF_1BPP;     // BMF_1BPP, BMF_4BPP, BMF_8BPP or BMF_24BPP (bytes blue, green, red)
+    LONG stride = 0;
+    std::vector<BYTE> bits;
+    std::vector<ULONG> colors;
+    bool monochrome = false;     // a 1-bit device bitmap: 0 is the text colour, 1 the background
+    SURFOBJ so{};
+};
+// The bitmap of a packed DIB; NULL for a format the brushes do not take.
+std::shared_ptr<PatternBitmap> MakePatternBitmap(const BITMAPINFOHEADER& header, const RGBQUAD* colors,
+                                                 const BYTE* rows);
+// A device bitmap of CreateBitmap (1 or 24 bits, rows from the top at whole-WORD strides);
+// NULL for another format.
+std::shared_ptr<PatternBitmap> MakeDeviceBitmap(LONG width, LONG height, UINT bitsPerPel, const void* rows);
+// The palette a pattern's pixels are in.
+PaletteDesc PatternPalette(const PatternBitmap& pattern);
+
+// What GDI knows of the device's dithering: its DEVINFO caps and dither size, and DrvDitherColor.
+struct DitherDevice {
+    FLONG caps = 0;
+    USHORT cxDither = 0;
+    USHORT cyDither = 0;
+    ULONG ditherFormat = BMF_24BPP;
+    DHPDEV dhpdev = nullptr;
+    PFN_DrvDitherColor dither = nullptr;
+};
+
 struct BrushRequest {
     bool solid = true;
     ULONG deviceColor = 0;       // solid: the colour in the device's palette
@@ -42,6 +73,8 @@ struct BrushRequest {
     HDEV hdev = nullptr;
     SURFOBJ* target = nullptr;
     PFN_DrvRealizeBrush realize = nullptr;
+    std::shared_ptr<const PatternBitmap> pattern;   // a pattern brush's bitmap
+    DitherDevice device;
 };
 
 struct EngineBrush {
@@ -49,6 +82,8 @@ struct EngineBrush {
     BrushRequest request;
     std::vector<std::unique_ptr<BYTE[]>> blocks;  // BRUSHOBJ_pvAllocRbrush memory not yet kept
     bool realizing = false;
+    std::vector<ULONG> ditherBits;   // DrvDitherColor's pattern, shown to DrvRealizeBrush
+    SURFOBJ ditherSurface{};
 };
 struct BrushDeleter {
     void operator()(EngineBrush* brush) const;

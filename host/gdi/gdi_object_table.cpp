@@ -11,6 +11,7 @@
 
 namespace {
 
+using host::internal::BitmapObject;
 using host::internal::BrushObject;
 using host::internal::FontObject;
 using host::internal::HandleTable;
@@ -22,6 +23,7 @@ constexpr ULONG_PTR kPenTag = 0x4E000000;     // 'N'
 constexpr ULONG_PTR kBrushTag = 0x42000000;   // 'B'
 constexpr ULONG_PTR kRegionTag = 0x52000000;  // 'R'
 constexpr ULONG_PTR kFontTag = 0x46000000;    // 'F'
+constexpr ULONG_PTR kBitmapTag = 0x4D000000;  // 'M'
 
 template <typename Object>
 struct Held {
@@ -36,6 +38,7 @@ struct Tables {
     HandleTable<HGDIOBJ, Held<BrushObject>, kBrushTag> brushes;
     HandleTable<HGDIOBJ, Held<Region>, kRegionTag> regions;
     HandleTable<HGDIOBJ, Held<FontObject>, kFontTag> fonts;
+    HandleTable<HGDIOBJ, Held<BitmapObject>, kBitmapTag> bitmaps;
     HGDIOBJ stock[DEVICE_DEFAULT_FONT + 1] = {};
 
     // visit(held) for the object of a handle, whatever its family; false for a wrong handle.
@@ -56,6 +59,10 @@ struct Tables {
         }
         if (auto* font = fonts.Find(handle)) {
             visit(*font);
+            return true;
+        }
+        if (auto* bitmap = bitmaps.Find(handle)) {
+            visit(*bitmap);
             return true;
         }
         return false;
@@ -142,6 +149,13 @@ HGDIOBJ AddFont(FontObject font)
     return AddTo(t.fonts, std::move(font));
 }
 
+HGDIOBJ AddBitmap(BitmapObject bitmap)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    return AddTo(t.bitmaps, std::move(bitmap));
+}
+
 std::optional<ObjectKind> KindOf(HGDIOBJ handle)
 {
     Tables& t = Objects();
@@ -154,6 +168,8 @@ std::optional<ObjectKind> KindOf(HGDIOBJ handle)
         return ObjectKind::Region;
     if (t.fonts.Find(handle) != nullptr)
         return ObjectKind::Font;
+    if (t.bitmaps.Find(handle) != nullptr)
+        return ObjectKind::Bitmap;
     return std::nullopt;
 }
 
@@ -187,6 +203,14 @@ std::optional<FontObject> FontObjectOf(HGDIOBJ handle)
     std::lock_guard lock(t.lock);
     const auto* held = t.fonts.Find(handle);
     return held != nullptr ? std::optional<FontObject>(held->object) : std::nullopt;
+}
+
+std::optional<BitmapObject> BitmapOf(HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    const auto* held = t.bitmaps.Find(handle);
+    return held != nullptr ? std::optional<BitmapObject>(held->object) : std::nullopt;
 }
 
 bool SetRegionOf(HGDIOBJ handle, Region region)
@@ -227,6 +251,7 @@ bool DeleteGdiObject(HGDIOBJ handle)
     std::optional<Held<BrushObject>> brush;
     std::optional<Held<Region>> region;
     std::optional<Held<FontObject>> font;
+    std::optional<Held<BitmapObject>> bitmap;
     Tables& t = Objects();
     std::lock_guard lock(t.lock);
     bool stock = false;
@@ -244,6 +269,7 @@ bool DeleteGdiObject(HGDIOBJ handle)
     brush = t.brushes.Remove(handle);
     region = t.regions.Remove(handle);
     font = t.fonts.Remove(handle);
+    bitmap = t.bitmaps.Remove(handle);
     return true;
 }
 
@@ -257,6 +283,7 @@ size_t LiveApplicationObjectCount()
     t.brushes.ForEach(count);
     t.regions.ForEach(count);
     t.fonts.ForEach(count);
+    t.bitmaps.ForEach(count);
     return live;
 }
 

@@ -1,4 +1,4 @@
-// The application's GDI objects (pens, brushes, fonts, regions) in one table of checked handles, each
+// The application's GDI objects (pens, brushes, fonts, regions, bitmaps) in one table of checked handles, each
 // family under its own tag. A DC names its selections by handle; a selected pen or brush cannot
 // be deleted, and stock objects are never deleted.
 #pragma once
@@ -22,10 +22,11 @@ struct PenObject {
 };
 
 struct BrushObject {
-    UINT style = BS_SOLID;   // BS_SOLID, BS_NULL or BS_HATCHED
+    UINT style = BS_SOLID;   // BS_SOLID, BS_NULL, BS_HATCHED or BS_DIBPATTERNPT
     COLORREF color = 0;
     ULONG hatch = 0;
     std::shared_ptr<RealizationCache> realizations;
+    std::shared_ptr<const PatternBitmap> pattern;   // BS_DIBPATTERNPT
 };
 
 // A logical font as the application made it; it is mapped to a real one when a DC uses it.
@@ -33,17 +34,23 @@ struct FontObject {
     LOGFONTW lf{};
 };
 
-enum class ObjectKind { Pen, Brush, Font, Region };
+// A bitmap of CreateBitmap: a device-dependent bitmap of 1 or 24 bits per pixel, kept as the
+// pattern a brush made of it shows the driver.
+using BitmapObject = std::shared_ptr<const PatternBitmap>;
+
+enum class ObjectKind { Pen, Brush, Font, Region, Bitmap };
 
 HGDIOBJ AddPen(PenObject pen);        // NULL with ERROR_NOT_ENOUGH_MEMORY when the table is full
 HGDIOBJ AddBrush(BrushObject brush);
 HGDIOBJ AddRegion(Region region);
 HGDIOBJ AddFont(FontObject font);
+HGDIOBJ AddBitmap(BitmapObject bitmap);
 std::optional<ObjectKind> KindOf(HGDIOBJ handle);
 std::optional<PenObject> PenOf(HGDIOBJ handle);
 std::optional<BrushObject> BrushObjectOf(HGDIOBJ handle);
 std::optional<Region> RegionOf(HGDIOBJ handle);
 std::optional<FontObject> FontObjectOf(HGDIOBJ handle);
+std::optional<BitmapObject> BitmapOf(HGDIOBJ handle);
 bool SetRegionOf(HGDIOBJ handle, Region region);
 HGDIOBJ StockObjectOf(int index);     // NULL for an index not served
 // A DC takes and gives back a selection; both ignore a wrong handle.

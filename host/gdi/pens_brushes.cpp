@@ -3,6 +3,8 @@
 #include "host/base/fault_site.h"
 #include "host/gdi/gdi_object_table.h"
 
+#include <cstring>
+
 namespace {
 
 using host::internal::BrushObject;
@@ -86,7 +88,7 @@ WINHOSTAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUS
 WINHOSTAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color)
 {
     HOST_FAULT_SITE("CreateSolidBrush");
-    return NewBrush(BrushObject{BS_SOLID, color & 0xFFFFFF, 0, nullptr});
+    return NewBrush(BrushObject{BS_SOLID, color & 0xFFFFFF, 0, nullptr, nullptr});
 }
 
 WINHOSTAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color)
@@ -96,7 +98,44 @@ WINHOSTAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return NewBrush(BrushObject{BS_HATCHED, color & 0xFFFFFF, static_cast<ULONG>(iHatch), nullptr});
+    return NewBrush(BrushObject{BS_HATCHED, color & 0xFFFFFF, static_cast<ULONG>(iHatch), nullptr, nullptr});
+}
+
+WINHOSTAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage)
+{
+    HOST_FAULT_SITE("CreateDIBPatternBrushPt");
+    if (lpPackedDIB == nullptr || iUsage != DIB_RGB_COLORS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, lpPackedDIB, sizeof(header));
+    const auto* packed = static_cast<const BYTE*>(lpPackedDIB);
+    const auto* colors = reinterpret_cast<const RGBQUAD*>(packed + header.biSize);
+    const DWORD entries = header.biBitCount > 8 ? 0 : header.biClrUsed != 0 ? header.biClrUsed : 1u << header.biBitCount;
+    std::shared_ptr<host::internal::PatternBitmap> pattern = header.biSize < sizeof(header) ? nullptr
+        : host::internal::MakePatternBitmap(header, entries != 0 ? colors : nullptr,
+                                            packed + header.biSize + entries * sizeof(RGBQUAD));
+    if (pattern == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    BrushObject brush{BS_DIBPATTERNPT, 0, 0, nullptr, nullptr};
+    brush.pattern = std::move(pattern);
+    return NewBrush(std::move(brush));
+}
+
+WINHOSTAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm)
+{
+    HOST_FAULT_SITE("CreatePatternBrush");
+    std::optional<host::internal::BitmapObject> bitmap = host::internal::BitmapOf(hbm);
+    if (!bitmap) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    BrushObject brush{BS_PATTERN, 0, 0, nullptr, nullptr};
+    brush.pattern = std::move(*bitmap);   // the brush keeps the bits: the bitmap may be deleted
+    return NewBrush(std::move(brush));
 }
 
 WINHOSTAPI HGDIOBJ WINAPI GetStockObject(int i)
@@ -124,6 +163,7 @@ WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h)
     case host::internal::ObjectKind::Brush: return OBJ_BRUSH;
     case host::internal::ObjectKind::Region: return OBJ_REGION;
     case host::internal::ObjectKind::Font: return OBJ_FONT;
+    case host::internal::ObjectKind::Bitmap: return OBJ_BITMAP;
     }
     return 0;
 }

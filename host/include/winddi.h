@@ -497,6 +497,9 @@ static_assert(sizeof(DEVINFO) == 312, "DEVINFO is 312 bytes on x64");
 #define DCR_SOLID 0
 #define DCR_DRIVER 1
 #define DCR_HALFTONE 2
+// DrvDitherColor modes: the device's own colour space, or 1 bit per pixel
+#define DM_DEFAULT 0x00000001
+#define DM_MONOCHROME 0x00000002
 
 #define FD_ERROR 0xFFFFFFFF
 
@@ -618,6 +621,7 @@ typedef BOOL (*PFN_DrvStretchBltROP)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*
                                      RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
 // The driver keeps its realisation in memory from BRUSHOBJ_pvAllocRbrush; psoPattern's index 0
 // translates to the brush's foreground colour.
+typedef ULONG (*PFN_DrvDitherColor)(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
 typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
                                     XLATEOBJ* pxlo, ULONG iHatch);
 
@@ -648,11 +652,14 @@ WINHOSTAPI BOOL APIENTRY PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, POINTFIX* pptfx, UL
 WINHOSTAPI BOOL APIENTRY PATHOBJ_bCloseFigure(PATHOBJ* ppo);
 
 // ---- Brush objects
-// Memory for the driver's realisation of pbo, owned by GDI and freed with the brush; NULL when out of memory.
+// Memory for the driver's realisation of pbo, owned by GDI and freed with the brush; NULL when out of
+// memory. It is not zeroed: it holds whatever was there before.
 WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
-// The realisation of a pattern brush: GDI calls the driver's DrvRealizeBrush the first time and keeps
-// the result with the brush, so later drawing with the same brush finds pvRbrush set. NULL when the
-// driver refuses, and for a solid brush.
+// The realisation of a hatch or pattern brush: GDI calls the driver's DrvRealizeBrush the first time
+// and keeps the result with the brush, so later drawing with the same brush finds pvRbrush set. A solid
+// brush is realised only on a device that dithers (DEVINFO dither caps and size): with
+// GCAPS_DITHERONREALIZE as RB_DITHERCOLOR | colour, else from DrvDitherColor's pattern; NULL when the
+// driver refuses, DrvDitherColor answers DCR_SOLID, or the device does not dither.
 WINHOSTAPI PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
 // The RGB colour (0x00BBGGRR) the application gave a solid brush; 0xFFFFFFFF for a pattern brush.
 WINHOSTAPI ULONG APIENTRY BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);

@@ -655,6 +655,10 @@ WINHOSTAPI int WINAPI AbortDoc(HDC hdc);
 #define BS_NULL 1
 #define BS_HOLLOW BS_NULL
 #define BS_HATCHED 2
+#define BS_PATTERN 3
+#define BS_DIBPATTERNPT 6
+#define DIB_RGB_COLORS 0
+#define BI_RGB 0
 #define HS_HORIZONTAL 0
 #define HS_VERTICAL 1
 #define HS_FDIAGONAL 2  // 45 degrees, down from left to right
@@ -667,6 +671,44 @@ struct LOGBRUSH {
     ULONG_PTR lbHatch; // HS_* for BS_HATCHED
 };
 static_assert(sizeof(LOGBRUSH) == 16 && offsetof(LOGBRUSH, lbHatch) == 8, "LOGBRUSH x64 layout");
+
+// Device-independent bitmaps: a header, the colour table of an indexed bitmap, the rows
+// (bottom-up for a positive height) at whole-DWORD strides. A .bmp file is a file header
+// followed by these.
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;       // negative: the rows run from the top
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression; // BI_RGB
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;     // 0: all 2^biBitCount colours of an indexed bitmap
+    DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40 && offsetof(BITMAPINFOHEADER, biClrUsed) == 32, "BITMAPINFOHEADER");
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+#pragma pack(push, 2)
+struct BITMAPFILEHEADER {
+    WORD bfType;         // "BM"
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;     // the rows, from the file's start
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14 && offsetof(BITMAPFILEHEADER, bfOffBits) == 10, "BITMAPFILEHEADER");
 
 // Stock objects
 #define WHITE_BRUSH 0
@@ -740,6 +782,15 @@ WINHOSTAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUS
                                     const DWORD* pstyle);
 WINHOSTAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 WINHOSTAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
+// A pattern brush of a packed DIB (header, colour table, rows), copied: 1, 4, 8 or 24 bits per
+// pixel, BI_RGB, DIB_RGB_COLORS; NULL with ERROR_INVALID_PARAMETER for any other.
+WINHOSTAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage);
+// A pattern brush of a CreateBitmap bitmap; a 1-bit one draws 0 in the text colour (black) and
+// 1 in the DC's background colour. NULL with ERROR_INVALID_HANDLE for anything but a bitmap.
+WINHOSTAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);
+// A device bitmap of 1 or 24 bits per pixel, one plane (rows from the top, whole WORDs each);
+// NULL with ERROR_INVALID_PARAMETER otherwise. Printer DCs do not select bitmaps.
+WINHOSTAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
 WINHOSTAPI HGDIOBJ WINAPI GetStockObject(int i);
 // Selects a pen or brush (returning the previous one) or a region (as SelectClipRgn, returning
 // the region type); NULL for a wrong DC or object, HGDI_ERROR for a region that fails.
@@ -750,6 +801,7 @@ WINHOSTAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
 #define OBJ_BRUSH 2
 #define OBJ_FONT 6
 #define OBJ_REGION 8
+#define OBJ_BITMAP 7
 #define OBJ_EXTPEN 11
 // OBJ_* of a pen, brush or region handle; 0 for any other.
 WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h);

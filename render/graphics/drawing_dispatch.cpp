@@ -225,9 +225,3 @@ BOOL DoPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MI
     }
     return FALSE;
 }
-
-ULONG DoRealizeBrush(BRUSHOBJ* /*pbo*/, SURFOBJ* /*psoTarget*/, SURFOBJ* /*psoPattern*/, SURFOBJ* /*psoMask*/,
-                     XLATEOBJ* /*pxlo*/, ULONG /*iHatch*/)
-{
-    return 0;
-}

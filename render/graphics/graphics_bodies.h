@@ -21,8 +21,11 @@ BOOL DoStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo
                          LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
                          FLONG flOptions);
 BOOL DoPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
-ULONG DoRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
-                     ULONG iHatch);
+// With a BRUSHOBJ: TRUE after storing the DeviceBrush record in its pvRbrush, 0 on failure.
+// Without one (a dither brush of the band blitter; the target's dhpdev is the PDEV): the
+// record itself in the PDEV's scratch memory, freeing the record the previous such call made.
+ULONG_PTR DoRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
+                         XLATEOBJ* pxlo, ULONG iHatch);
 
 // --- the path bodies the drawing bodies pick by OutputPath and ColorMode. The blit
 // bodies take the page-trimmed clip (SetUpBlitClip) before the caller's.

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -412,7 +413,7 @@ TEST_F(DrawnPageReaderTest, DrawnExamplesPrintWhereTheJobPutTheirShapes)
 // The clipped example, whose stripes wait for the engine's raster drawing, still reads whole.
 TEST_F(DrawnPageReaderTest, EveryDrawnExampleReadsWithoutUnknownCommands)
 {
-    for (const char* example : {"shapes", "clipped", "hatches"}) {
+    for (const char* example : {"shapes", "clipped", "hatches", "patterns"}) {
         SCOPED_TRACE(example);
         const std::string stream =
             PrintJob(std::string(ZBN36_EXAMPLES_DIR) + "/" + example + ".job", root_ + "/drawn.prn");
@@ -420,6 +421,48 @@ TEST_F(DrawnPageReaderTest, EveryDrawnExampleReadsWithoutUnknownCommands)
         EXPECT_TRUE(read.unknown.empty()) << page_reader::UnknownText(read);
         ASSERT_EQ(1u, read.pages.size());
         EXPECT_TRUE(read.pages[0].marked);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The pattern example's fills show their patterns: the middle of each filled shape holds ink
+// and paper (or the pattern's two colours), not one solid colour.
+TEST_F(DrawnPageReaderTest, PatternFillsShowTheirPatterns)
+{
+    const std::string path = std::string(ZBN36_EXAMPLES_DIR) + "/patterns.job";
+    JobFile job;
+    JobMessage error;
+    ASSERT_TRUE(ParseJobFile(ReadFile(path), &job, &error)) << error.text;
+    const SheetMapping mapping = MappingFor(job);
+    ASSERT_GT(mapping.dpiX, 0);
+    const std::string stream = PrintJob(path, root_ + "/patterns.prn");
+    page_reader::ReaderOptions options;
+    options.dpi = kReaderDpi;
+    const page_reader::ReadResult read = page_reader::ReadPrinterStream(stream, options);
+    EXPECT_TRUE(read.unknown.empty()) << page_reader::UnknownText(read);
+    ASSERT_EQ(1u, read.pages.size());
+    const page_reader::PageBitmap& page = read.pages[0].bitmap;
+    const struct {
+        const char* fill;
+        POINT centre;   // 0.1 mm on the sheet
+    } kFills[] = {
+        {"bricks, 1 bit", {550, 450}},   {"checks, 4 bits", {1450, 450}},    {"stripes, 8 bits", {550, 1150}},
+        {"dots, 24 bits", {1450, 1150}}, {"hatch diagcross", {550, 1850}}, {"hatch cross", {1450, 1950}},
+    };
+    for (const auto& fill : kFills) {
+        SCOPED_TRACE(fill.fill);
+        const POINT device = SheetToDevice(mapping, fill.centre);
+        const int cx = static_cast<int>((static_cast<double>(device.x) / mapping.dpiX + kFrameLeftInches) * kReaderDpi);
+        const int cy = static_cast<int>((static_cast<double>(device.y) / mapping.dpiY + kFrameTopInches) * kReaderDpi);
+        std::set<uint32_t> colours;
+        for (int y = cy - 20; y <= cy + 20; ++y)
+            for (int x = cx - 20; x <= cx + 20; ++x)
+                if (page.Inside(x, y))
+                    colours.insert(page.At(x, y));
+        EXPECT_GE(colours.size(), 2u) << "a solid fill at (" << cx << ", " << cy << ")";
     }
 }
 

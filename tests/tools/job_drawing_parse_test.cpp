@@ -219,9 +219,9 @@ const BadDrawCase kBadDrawCases[] = {
     {"page\npen 1 # 000000", 2, "pen needs WIDTH COLOUR [solid|dash|dot|dashdot|null]"},   // '# ' is a comment
     {"page\npen 1 #000000 Dash", 2, "unknown pen style \"Dash\" (solid, dash, dot, dashdot or null)"},
     {"page\npen 1 #000000 dashdotdot", 2, "unknown pen style \"dashdotdot\" (solid, dash, dot, dashdot or null)"},
-    {"page\nbrush", 2, "brush needs COLOUR, null or hatch STYLE COLOUR"},
-    {"page\nbrush #000000 #000000", 2, "brush needs COLOUR, null or hatch STYLE COLOUR"},
-    {"page\nbrush hatch #000000", 2, "brush needs COLOUR, null or hatch STYLE COLOUR"},
+    {"page\nbrush", 2, "brush needs COLOUR, null, hatch STYLE COLOUR or pattern \"FILE.bmp\""},
+    {"page\nbrush #000000 #000000", 2, "brush needs COLOUR, null, hatch STYLE COLOUR or pattern \"FILE.bmp\""},
+    {"page\nbrush hatch #000000", 2, "brush needs COLOUR, null, hatch STYLE COLOUR or pattern \"FILE.bmp\""},
     {"page\nbrush hatch dots #000000", 2,
      "unknown hatch \"dots\" (horizontal, vertical, fdiagonal, bdiagonal, cross or diagcross)"},
     {"page\nbrush hatch cross red", 2, "bad colour \"red\" of brush (#RRGGBB)"},

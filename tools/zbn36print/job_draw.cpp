@@ -140,6 +140,12 @@ BOOL PageRun::Brush(const DrawCommand& command)
             return Fail(command, "CreateHatchBrush");
         return objects.Select(brush, true, PageObjects::kBrush) ? TRUE : Fail(command, "SelectObject");
     }
+    case JobBrushStyle::Pattern: {
+        HBRUSH brush = CreateDIBPatternBrushPt(command.pattern.data(), DIB_RGB_COLORS);
+        if (brush == nullptr)
+            return Fail(command, "CreateDIBPatternBrushPt");
+        return objects.Select(brush, true, PageObjects::kBrush) ? TRUE : Fail(command, "SelectObject");
+    }
     case JobBrushStyle::Solid: break;
     }
     HBRUSH brush = CreateSolidBrush(command.colour);

@@ -35,7 +35,7 @@ enum class DrawOp : BYTE {
 };
 
 enum class JobPenStyle : BYTE { Solid, Dash, Dot, DashDot, Null };
-enum class JobBrushStyle : BYTE { Solid, Null, Hatch };
+enum class JobBrushStyle : BYTE { Solid, Null, Hatch, Pattern };
 // In the order of the HS_* codes.
 enum class JobHatch : BYTE { Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
 enum class JobFillMode : BYTE { Alternate, Winding };
@@ -62,6 +62,8 @@ struct DrawCommand {
     // fillrect, clip rect and clip ellipse): (left, top), (right, bottom); roundrect then
     // (corner width, corner height) as a third pair.
     std::vector<POINT> points;
+    std::string patternFile;                 // a pattern brush's BMP file, as written
+    std::vector<BYTE> pattern;               // its packed DIB, read after parsing (job_patterns)
 };
 
 struct JobPage {

@@ -9,7 +9,7 @@ namespace {
 
 enum class Form : BYTE {
     Pen,        // WIDTH COLOUR [STYLE]
-    Brush,      // COLOUR | null | hatch STYLE COLOUR
+    Brush,      // COLOUR | null | hatch STYLE COLOUR | pattern "FILE.bmp"
     Keyword,    // one word of the command's list
     TwoPoints,  // X1 Y1 X2 Y2, or a box's L T R B
     PointList,  // X Y pairs, at least two
@@ -33,7 +33,7 @@ struct CommandForm {
 
 constexpr CommandForm kCommands[] = {
     {"pen", DrawOp::Pen, Form::Pen, "WIDTH COLOUR [solid|dash|dot|dashdot|null]", false},
-    {"brush", DrawOp::Brush, Form::Brush, "COLOUR, null or hatch STYLE COLOUR", false},
+    {"brush", DrawOp::Brush, Form::Brush, "COLOUR, null, hatch STYLE COLOUR or pattern \"FILE.bmp\"", false},
     {"fillmode", DrawOp::FillMode, Form::Keyword, "alternate or winding", false},
     {"rop2", DrawOp::Rop2, Form::Keyword, "copypen, xorpen, maskpen, mergepen or notcopypen", false},
     {"line", DrawOp::Line, Form::TwoPoints, "X1 Y1 X2 Y2", true},
@@ -197,6 +197,13 @@ BOOL OperandReader::Brush()
     }
     if (Operands() == 1)
         return Colour(0);
+    if (Operands() == 2 && IsWord(Operand(0)) && Operand(0).text == "pattern") {
+        if (Operand(1).kind != TokenKind::Text)
+            return Usage();
+        command_->style = static_cast<BYTE>(JobBrushStyle::Pattern);
+        command_->patternFile = Operand(1).text;
+        return TRUE;
+    }
     if (Operands() != 3 || !IsWord(Operand(0)) || Operand(0).text != "hatch")
         return Usage();
     command_->style = static_cast<BYTE>(JobBrushStyle::Hatch);

@@ -10,6 +10,7 @@
 #include "host/testing.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"
+#include "tools/zbn36print/job_patterns.h"
 #include "tools/zbn36print/job_print.h"
 #include "tools/zbn36print/job_tokens.h"
 #include "tools/zbn36print/names.h"
@@ -192,7 +193,8 @@ int Run(const Arguments& args)
     }
     JobFile job;
     JobMessage error;
-    if (!ParseJobFile(text, &job, &error)) {
+    if (!ParseJobFile(text, &job, &error) ||
+        !LoadJobPatterns(&job, fs::path(args.jobFile).parent_path().string(), &error)) {
         Report(args.jobFile, error, "error");
         return 1;
     }

@@ -2,8 +2,8 @@
 // GDI (the host) builds the paths, clips, brushes and line attributes and calls the
 // driver's hooked entries; each shape's bytes are compared with the stream it must give.
 // The page is A4 at 600 dpi: the frame is 4760 x 6816 pixels, HP-GL/2 y = 6816 - pixel y.
-// Until brushes are realised and the palette and pattern writers send their commands, a
-// hatch fills as its colour and a colour fill sends no colour of its own.
+// Hatched and pattern brushes are realised and fill with the downloaded pattern 256; until the
+// palette and pattern writers send their commands, a colour fill sends no colour of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -74,6 +74,13 @@ using Draw = std::function<void(HDC)>;
 // Grey 128 as user pattern 128 of the printer's 16 x 16 matrix at 600 dpi, in PCL.
 const std::string kGreyPattern = std::string("\x1b%0A\x1b*c128G\x1b*c44W\x14\x00\x01\x00\x00\x10\x00\x10\x02X\x02X", 29) +
                                  std::string(30, '\xFF') + std::string(2, '\x00') + "\x1b%0B";
+
+// An 8 x 8 brush as downloaded pattern 256 (colour object, 300 dpi), in PCL.
+std::string BrushPattern(const std::string& rows)
+{
+    return std::string("\x1b%0A\x1b*c256G\x1b*c20W\x15\x00\x01\x00\x00\x08\x00\x08\x01,\x01,", 29) + rows +
+           "\x1b%0B";
+}
 
 const POINT kQuad[] = {{100, 100}, {200, 100}, {200, 300}, {150, 400}};
 
@@ -161,7 +168,22 @@ std::vector<ShapeRow> ShapeRows()
              WithObjects(dc, GetStockObject(NULL_PEN), hatch, [dc] { Polygon(dc, kQuad, 4); });
              DeleteObject(hatch);
          },
-         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240PC1,255,255,255FT1FP0"},
+         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240" +
+             BrushPattern("\xFF\x80\x80\x80\x80\x80\x80\x80") + "FT22,256FP0"},
+        {"pattern fill", {}, [](HDC dc) {
+             struct {
+                 BITMAPINFOHEADER header;
+                 RGBQUAD colors[2];
+                 DWORD rows[8];
+             } dib{{sizeof(BITMAPINFOHEADER), 8, 8, 1, 1, BI_RGB, 0, 0, 0, 2, 0},
+                   {{0, 0, 0, 0}, {255, 255, 255, 0}},
+                   {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+             HBRUSH pattern = CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
+             WithObjects(dc, GetStockObject(NULL_PEN), pattern, [dc] { Polygon(dc, kQuad, 4); });
+             DeleteObject(pattern);
+         },
+         "IW0,0,4760,6816PU100,6716PM0PEG\xC2\xBF\xBFP\xC5" "d\xC0H\xC2" "d\xC0W\xC8;PM2MC1,240" +
+             BrushPattern("\xAAU\xAAU\xAAU\xAAU") + "FT22,256FP0"},
         {"solid colour fill", {}, [](HDC dc) {
              HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
              WithObjects(dc, GetStockObject(NULL_PEN), red, [dc] { Polygon(dc, kQuad, 4); });
