@@ -7,6 +7,7 @@
 #include "host/gdi/gdi_objects.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <unordered_set>
 
@@ -178,10 +179,10 @@ std::shared_ptr<PatternBitmap> MakePatternBitmap(const BITMAPINFOHEADER& header,
                                                  const BYTE* rows)
 {
     const ULONG format = FormatOfBits(header.biBitCount);
-    const LONG height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
     if (format == 0 || header.biPlanes != 1 || header.biCompression != BI_RGB || header.biWidth <= 0 ||
-        header.biHeight == 0 || header.biHeight == LONG_MIN || rows == nullptr)
+        header.biHeight == 0 || header.biHeight == std::numeric_limits<LONG>::min() || rows == nullptr)
         return nullptr;
+    const LONG height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
     const LONG stride = BytesPerRow(format, header.biWidth);
     if (static_cast<ULONGLONG>(stride) * height > kMaxPatternBytes)
         return nullptr;

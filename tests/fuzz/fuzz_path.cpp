@@ -16,86 +16,20 @@
 #include "render/output/device_brush.h"
 #include "render/output/output_state.h"
 #include "render/output/spool_writer.h"
-#include "tests/fuzz/fuzz_printer.h"
+#include "tests/fuzz/fuzz_vector_pdev.h"
 
 namespace {
-HDEV const kHdev = reinterpret_cast<HDEV>(0x5100);
 constexpr unsigned kRemakeEvery = 500;
 constexpr size_t kHeaderBytes = 12;
 constexpr unsigned kMaxFigures = 8;
 constexpr unsigned kMaxFigurePoints = 64;
 constexpr unsigned kMaxClipRects = 12;
-constexpr LONG kSurfaceSize = 4000;
+constexpr LONG kSurfaceSize = kFuzzSurfaceSize;
 
-HANDLE g_printer = nullptr;
-DHPDEV g_dhpdev = nullptr;
-SURFOBJ g_surface = {};
 unsigned g_inputs = 0;
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    int16_t Short()
-    {
-        const uint16_t low = Byte();
-        return static_cast<int16_t>(low | static_cast<uint16_t>(Byte()) << 8);
-    }
-    bool Empty() const { return at_ >= size_; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
-
-void EndJob()
-{
-    EndDocPrinter(g_printer);
-    host::ClearPrintJobs();
-}
-
-bool StartJob()
-{
-    DOC_INFO_1W doc{const_cast<LPWSTR>(u"fuzz paths"), nullptr, nullptr};
-    return StartDocPrinterW(g_printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
-}
-
-void DisablePdev()
-{
-    if (g_dhpdev != nullptr) {
-        EndJob();
-        DoDisablePDEV(g_dhpdev);
-    }
-    g_dhpdev = nullptr;
-    g_surface.dhpdev = nullptr;
-}
-
-void EnablePdev()
-{
-    GDIINFO caps = {};
-    DEVINFO devInfo = {};
-    HSURF patterns[4] = {};
-    g_dhpdev = DoEnablePDEV(nullptr, nullptr, 4, patterns, sizeof(caps), reinterpret_cast<ULONG*>(&caps),
-                            sizeof(devInfo), &devInfo, kHdev, const_cast<LPWSTR>(kFuzzPrinterName), g_printer);
-    PDEV* pdev = PdevFromHandle(g_dhpdev);
-    if (pdev == nullptr)
-        return;
-    pdev->flow.rowBytes = 3 * 1024;
-    pdev->flow.frameExtent = SIZEL{kSurfaceSize, kSurfaceSize};
-    if (!AllocOutputBuffers(pdev) || !StartJob()) {
-        DoDisablePDEV(g_dhpdev);
-        g_dhpdev = nullptr;
-        return;
-    }
-    g_surface.dhpdev = g_dhpdev;
-    g_surface.dhsurf = reinterpret_cast<DHSURF>(g_dhpdev);
-    g_surface.iType = STYPE_DEVICE;
-    g_surface.sizlBitmap = SIZEL{kSurfaceSize, kSurfaceSize};
-}
-
 // Coordinates mostly on the surface, now and then off it or far away.
-FIX Coordinate(Input& in)
+FIX Coordinate(FuzzInput& in)
 {
     const int16_t raw = in.Short();
     switch (raw & 3) {
@@ -108,7 +42,7 @@ FIX Coordinate(Input& in)
     }
 }
 
-PATHOBJ* MakePath(Input& in, FLONG hints)
+PATHOBJ* MakePath(FuzzInput& in, FLONG hints)
 {
     PATHOBJ* path = EngCreatePath();
     if (path == nullptr)
@@ -137,7 +71,7 @@ PATHOBJ* MakePath(Input& in, FLONG hints)
 }
 
 // No clip, or GDI's clip of a drawing over a region of rectangles.
-CLIPOBJ* MakeClip(Input& in, uint8_t kind)
+CLIPOBJ* MakeClip(FuzzInput& in, uint8_t kind)
 {
     if (kind % 3 == 0)
         return nullptr;
@@ -159,7 +93,7 @@ CLIPOBJ* MakeClip(Input& in, uint8_t kind)
 
 // The record a realised pattern brush carries: the fixed fields, the rows, a colour
 // table and a mask, all inside the block.
-std::vector<BYTE> MakeBrushRecord(Input& in, bool mask)
+std::vector<BYTE> MakeBrushRecord(FuzzInput& in, bool mask)
 {
     static const DWORD kFormats[] = {BMF_1BPP, BMF_8BPP, BMF_24BPP};
     static const DWORD kBits[] = {1, 8, 24};
@@ -175,8 +109,8 @@ std::vector<BYTE> MakeBrushRecord(Input& in, bool mask)
     for (size_t i = sizeof(DeviceBrush); i < record.size(); ++i)
         record[i] = in.Byte();
     auto* brush = reinterpret_cast<DeviceBrush*>(record.data());
-    brush->pattern = &g_surface;
-    brush->mask = mask ? &g_surface : nullptr;
+    brush->pattern = &g_fuzzPdev.surface;
+    brush->mask = mask ? &g_fuzzPdev.surface : nullptr;
     brush->iHatch = in.Byte() % 8;
     brush->patternNumber = 256 + in.Byte();
     brush->rowStride = stride;
@@ -192,7 +126,7 @@ std::vector<BYTE> MakeBrushRecord(Input& in, bool mask)
     return record;
 }
 
-LINEATTRS MakeLine(Input& in, std::vector<FLOAT_LONG>* style)
+LINEATTRS MakeLine(FuzzInput& in, std::vector<FLOAT_LONG>* style)
 {
     const uint8_t flags = in.Byte();
     LINEATTRS line{};
@@ -219,33 +153,30 @@ LINEATTRS MakeLine(Input& in, std::vector<FLOAT_LONG>* style)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // A data module is all the PDEV reopens of the rendering library.
-    g_printer = InstallFuzzPrinter(ZBN36_RENDER_RESOURCES);
-    EnablePdev();
-    std::atexit(DisablePdev);
+    StartFuzzPdev(u"fuzz paths");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_printer == nullptr || size < kHeaderBytes)
+    if (g_fuzzPdev.printer == nullptr || size < kHeaderBytes)
         return 0;
-    if (++g_inputs % kRemakeEvery == 0 || g_dhpdev == nullptr) {
-        DisablePdev();
-        EnablePdev();
+    if (++g_inputs % kRemakeEvery == 0 || g_fuzzPdev.dhpdev == nullptr) {
+        DisableFuzzPdev();
+        EnableFuzzPdev();
     }
-    PDEV* pdev = PdevFromHandle(g_dhpdev);
+    PDEV* pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
     if (pdev == nullptr)
         return 0;
     // A job that failed once writes nothing more: start a fresh one.
     if (HasJobFlag(pdev, JobFlag::WriteFailed) || pdev->spool.base == nullptr) {
-        DisablePdev();
-        EnablePdev();
-        pdev = PdevFromHandle(g_dhpdev);
+        DisableFuzzPdev();
+        EnableFuzzPdev();
+        pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
         if (pdev == nullptr)
             return 0;
     }
-    Input in(data, size);
+    FuzzInput in(data, size);
     const uint8_t call = in.Byte();
     const uint8_t clipKind = in.Byte();
     const uint8_t brushKind = in.Byte();
@@ -280,16 +211,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     POINTL origin{0, 0};
     switch (call & 3) {
     case 0:
-        DoStrokePath(&g_surface, path, clip, nullptr, &brush, &origin, &line, mix);
+        DoStrokePath(&g_fuzzPdev.surface, path, clip, nullptr, &brush, &origin, &line, mix);
         break;
     case 1:
-        DoFillPath(&g_surface, path, clip, &brush, &origin, mix, options);
+        DoFillPath(&g_fuzzPdev.surface, path, clip, &brush, &origin, mix, options);
         break;
     case 2:
-        DoStrokeAndFillPath(&g_surface, path, clip, nullptr, &stroke, &line, &brush, &origin, mix, options);
+        DoStrokeAndFillPath(&g_fuzzPdev.surface, path, clip, nullptr, &stroke, &line, &brush, &origin, mix, options);
         break;
     default:
-        DoPaint(&g_surface, clip, &brush, &origin, mix);
+        DoPaint(&g_fuzzPdev.surface, clip, &brush, &origin, mix);
         break;
     }
     // The polygon buffer is closed after every call, and nothing the call made is left.
@@ -302,8 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         host::DeleteClipForTest(clip);
     // The spooler keeps every byte: a long job starts over now and then.
     if (host::PrintJobs().size() > 0 && host::PrintJobs().back().bytes.size() > (size_t{16} << 20)) {
-        EndJob();
-        StartJob();
+        EndFuzzJob();
+        StartFuzzJob();
     }
     return 0;
 }

@@ -16,87 +16,22 @@
 #include "render/graphics/graphics_bodies.h"
 #include "render/output/output_state.h"
 #include "render/output/spool_writer.h"
-#include "tests/fuzz/fuzz_printer.h"
+#include "tests/fuzz/fuzz_vector_pdev.h"
 #include "tests/support/cell_font_source.h"
 
 namespace {
-HDEV const kHdev = reinterpret_cast<HDEV>(0x5100);
 constexpr unsigned kRemakeEvery = 500;
 constexpr size_t kHeaderBytes = 16;
 constexpr unsigned kMaxChars = 96;
-constexpr LONG kSurfaceSize = 4000;
+constexpr LONG kSurfaceSize = kFuzzSurfaceSize;
 constexpr UINT kCodePages[] = {0, 1252, 1250, 1251, 1253, 1254, 1257, 932, 936, 949, 950, 874, 1361, 437, 42};
 constexpr UINT kAnsiCodePages[] = {1252, 1252, 1250, 932, 1253, 949};
 const char16_t* const kFaces[] = {u"Arial", u"Times New Roman", u"@Mincho", u"Courier New", u"Gothic"};
 
-HANDLE g_printer = nullptr;
-DHPDEV g_dhpdev = nullptr;
-SURFOBJ g_surface = {};
 unsigned g_inputs = 0;
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    int16_t Short()
-    {
-        const uint16_t low = Byte();
-        return static_cast<int16_t>(low | static_cast<uint16_t>(Byte()) << 8);
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
-
-void EndJob()
-{
-    EndDocPrinter(g_printer);
-    host::ClearPrintJobs();
-}
-
-bool StartJob()
-{
-    DOC_INFO_1W doc{const_cast<LPWSTR>(u"fuzz text"), nullptr, nullptr};
-    return StartDocPrinterW(g_printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
-}
-
-void DisablePdev()
-{
-    if (g_dhpdev != nullptr) {
-        EndJob();
-        DoDisablePDEV(g_dhpdev);
-    }
-    g_dhpdev = nullptr;
-    g_surface.dhpdev = nullptr;
-}
-
-void EnablePdev()
-{
-    GDIINFO caps = {};
-    DEVINFO devInfo = {};
-    HSURF patterns[4] = {};
-    g_dhpdev = DoEnablePDEV(nullptr, nullptr, 4, patterns, sizeof(caps), reinterpret_cast<ULONG*>(&caps),
-                            sizeof(devInfo), &devInfo, kHdev, const_cast<LPWSTR>(kFuzzPrinterName), g_printer);
-    PDEV* pdev = PdevFromHandle(g_dhpdev);
-    if (pdev == nullptr)
-        return;
-    pdev->flow.rowBytes = 3 * 1024;
-    pdev->flow.frameExtent = SIZEL{kSurfaceSize, kSurfaceSize};
-    if (!AllocOutputBuffers(pdev) || !StartJob()) {
-        DoDisablePDEV(g_dhpdev);
-        g_dhpdev = nullptr;
-        return;
-    }
-    g_surface.dhpdev = g_dhpdev;
-    g_surface.dhsurf = reinterpret_cast<DHSURF>(g_dhpdev);
-    g_surface.iType = STYPE_DEVICE;
-    g_surface.sizlBitmap = SIZEL{kSurfaceSize, kSurfaceSize};
-}
-
 // A substitution table of up to four entries, as the escape would leave it in the PDEV.
-void PlantSubstitutions(PDEV* pdev, Input& in)
+void PlantSubstitutions(PDEV* pdev, FuzzInput& in)
 {
     if (pdev->substitutions != nullptr)
         MemFree(pdev->substitutions);
@@ -122,30 +57,28 @@ void PlantSubstitutions(PDEV* pdev, Input& in)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_printer = InstallFuzzPrinter(ZBN36_RENDER_RESOURCES);
-    EnablePdev();
-    std::atexit(DisablePdev);
+    StartFuzzPdev(u"fuzz text");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_printer == nullptr || size < kHeaderBytes)
+    if (g_fuzzPdev.printer == nullptr || size < kHeaderBytes)
         return 0;
-    Input in(data, size);
+    FuzzInput in(data, size);
     const uint8_t kind = in.Byte();
     host::SetAnsiCodePage(kAnsiCodePages[in.Byte() % std::size(kAnsiCodePages)]);
-    if (++g_inputs % kRemakeEvery == 0 || g_dhpdev == nullptr || (kind & 0x80) != 0) {
-        DisablePdev();   // a new PDEV loads its table for the ANSI code page now in force
-        EnablePdev();
+    if (++g_inputs % kRemakeEvery == 0 || g_fuzzPdev.dhpdev == nullptr || (kind & 0x80) != 0) {
+        DisableFuzzPdev();   // a new PDEV loads its table for the ANSI code page now in force
+        EnableFuzzPdev();
     }
-    PDEV* pdev = PdevFromHandle(g_dhpdev);
+    PDEV* pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
     if (pdev == nullptr)
         return 0;
     if (HasJobFlag(pdev, JobFlag::WriteFailed) || pdev->spool.base == nullptr) {
-        DisablePdev();
-        EnablePdev();
-        pdev = PdevFromHandle(g_dhpdev);
+        DisableFuzzPdev();
+        EnableFuzzPdev();
+        pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
         if (pdev == nullptr)
             return 0;
     }
@@ -167,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     font.hasXform = (kind & 8) == 0;
     font.xform = XFORML{in.Short() / 4096.0f, in.Short() / 4096.0f, in.Short() / 4096.0f, in.Short() / 4096.0f, 0, 0};
     if (device) {
-        const IFIMETRICS* ifi = DoQueryFont(g_dhpdev, 0, font.fo.iFace, nullptr);
+        const IFIMETRICS* ifi = DoQueryFont(g_fuzzPdev.dhpdev, 0, font.fo.iFace, nullptr);
         if (ifi == nullptr)
             font.source = std::make_shared<testsupport::CellFontSource>(u"None", 10, 10);
         else
@@ -212,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BRUSHOBJ fore{static_cast<ULONG>(in.Byte()) * 0x10101u, nullptr, 0};
     const size_t objects = host::LiveGdiObjects();
     if (pfo != nullptr && pstro != nullptr)
-        DoTextOut(&g_surface, pstro, pfo, clip, nullptr, nullptr, &fore, nullptr, nullptr, 0x0D0D);
+        DoTextOut(&g_fuzzPdev.surface, pstro, pfo, clip, nullptr, nullptr, &fore, nullptr, nullptr, 0x0D0D);
     if (pdev->text.skipMap != nullptr || host::LiveGdiObjects() != objects)
         __builtin_trap();
     if ((pdev->output.pathState & static_cast<DWORD>(PathState::Polygon)) != 0)
@@ -223,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     host::DeleteFontObject(pfo);
     host::SetAnsiCodePage(1252);
     if (host::PrintJobs().size() > 0 && host::PrintJobs().back().bytes.size() > (size_t{16} << 20)) {
-        EndJob();
-        StartJob();
+        EndFuzzJob();
+        StartFuzzJob();
     }
     return 0;
 }

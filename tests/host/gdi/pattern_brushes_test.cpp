@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -114,6 +115,7 @@ TEST_F(PatternBrushesTest, OnlyPlainDibsMakePatternBrushes)
         {PackedDib(8, 8, 1, {}, rows, BI_RGB, 2), DIB_RGB_COLORS},
         {PackedDib(0, 8, 1, {}, rows), DIB_RGB_COLORS},
         {PackedDib(8, 0, 1, {}, rows), DIB_RGB_COLORS},
+        {PackedDib(8, std::numeric_limits<LONG>::min(), 1, {}, rows), DIB_RGB_COLORS},  // no height to turn
         {PackedDib(8, 8, 1, {}, rows), 1},                      // palette indices
     };
     for (size_t i = 0; i < std::size(kCases); ++i) {
