@@ -29,18 +29,6 @@ LONG_PTR SettingBlockToDevmode(HANDLE, PRINTER_INFO_2W*, SettingBlock*, DevmodeH
     return 0;
 }
 
-static_assert(std::is_same_v<decltype(&DeviceOptionsToSettingBlock), HookType<HookSlot::DeviceOptionsToSettings>>);
-LONG_PTR DeviceOptionsToSettingBlock(HANDLE, PRINTER_INFO_2W*, DevOptStore*, SettingBlock*)
-{
-    return 0;
-}
-
-static_assert(std::is_same_v<decltype(&SettingBlockToDeviceOptions), HookType<HookSlot::SettingsToDeviceOptions>>);
-LONG_PTR SettingBlockToDeviceOptions(HANDLE, PRINTER_INFO_2W*, SettingBlock*, DevOptStore*)
-{
-    return 0;
-}
-
 static_assert(std::is_same_v<decltype(&RegisterPreviewControlClasses), HookType<HookSlot::DocumentSheetLifecycle>>);
 LONG RegisterPreviewControlClasses(WORD, SheetContext*)
 {
