@@ -160,7 +160,9 @@ struct PDEV {
     UINT substitutionCount;
     IFIMETRICS* currentIfi;
     DWORD* softFontMask;                // owned 4-byte buffer, bit i = soft-font id i in use
-    HSURF textSurface;
+    HSURF textSurface;                  // the bitmap text's 1-bit surface, inside one string only
+    SURFOBJ* textSurfaceObject;         // its lock
+    BYTE* textBits;                     // owned, its zeroed bits
 
     // --- scale and shift
     DWORD scalePermille;                // 1000 = 100 %

@@ -410,26 +410,9 @@ BOOL TextOutTrueType(SURFOBJ* /*pso*/, STROBJ* /*pstro*/, FONTOBJ* /*pfo*/, CLIP
     return FALSE;
 }
 
-BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* /*pstro*/, FONTOBJ* /*pfo*/, CLIPOBJ* /*pco*/, RECTL* /*prclExtra*/,
-                     RECTL* /*prclOpaque*/, BRUSHOBJ* /*pboFore*/, BRUSHOBJ* /*pboOpaque*/, POINTL* /*pptlOrg*/,
-                     MIX /*mix*/, BYTE* /*skipMap*/)
-{
-    if (PDEV* pdev = PdevFromSurface(pso))
-        ClearJobFlag(pdev, JobFlag::BitmapTextFallback);
-    return FALSE;
-}
-
 BOOL RasterTextOut(SURFOBJ* /*pso*/, STROBJ* /*pstro*/, FONTOBJ* /*pfo*/, CLIPOBJ* /*pco*/, RECTL* /*prclExtra*/,
                    RECTL* /*prclOpaque*/, BRUSHOBJ* /*pboFore*/, BRUSHOBJ* /*pboOpaque*/, POINTL* /*pptlOrg*/,
                    MIX /*mix*/)
 {
     return FALSE;
-}
-
-void FreeTextBitmapSurface(PDEV* pdev)
-{
-    if (pdev == nullptr || pdev->textSurface == nullptr)
-        return;
-    EngDeleteSurface(pdev->textSurface);
-    pdev->textSurface = nullptr;
 }

@@ -281,21 +281,38 @@ TEST_F(DeviceTextTest, ColoursSelectTheirPattern)
     }
 }
 
-// Strings for routes still to come are reported by the result, with nothing written.
-TEST_F(DeviceTextTest, UnbuiltRoutesReportTheString)
+// A TrueType face with no substitute goes out as glyph bitmaps: one PCL raster image of
+// the string's box per glyph, 3 x 2 solid glyphs at x 300 and 304 in an 8 x 2 box.
+TEST_F(DeviceTextTest, TrueTypeTextGoesOutAsGlyphBitmaps)
 {
     OpenPage();
-    auto source = std::make_shared<testsupport::CellFontSource>(u"Arial", 40, 50);
+    auto source = std::make_shared<testsupport::CellFontSource>(u"Arial", 3, 2);
     host::FontRequest request;
     request.fo.iUniq = 77;
     request.fo.flFontType = FO_TYPE_TRUETYPE;
     request.source = source;
     FONTOBJ* trueType = host::CreateFontObject(request);
     fonts_.push_back(trueType);
-    EXPECT_EQ("", Drawn([&] { return Out(String({u"TT"}, trueType), trueType); }, FALSE));
-    host::SetAnsiCodePage(1253);   // Greek: glyph bitmaps only
+    host::StringRequest text;
+    text.text = u"TT";
+    text.glyphs = {GLYPHPOS{u'T', nullptr, {300, 400}}, GLYPHPOS{u'T', nullptr, {304, 400}}};
+    text.flAccel = SO_HORIZONTAL;
+    text.rclBkGround = RECTL{300, 398, 308, 400};
+    strings_.push_back(host::CreateStringObject(text, trueType));
+    BRUSHOBJ black{};
+    const std::string sent = Drawn([&] { return Out(strings_.back(), trueType, nullptr, &black); });
+    EXPECT_STREAM("IW0,0,4760,6816\x1b%0A\x1b*v0T\x1b%0BMC1,184\x1b%0A"
+                  "\x1b*p300x398Y\x1b&a0P\x1b*r2t8s1A\x1b*b5M\x1b*b7W" + std::string("\x00\x00\x01\xE0\x05\x00\x01", 7) +
+                      "\x1b*rC"
+                      "\x1b*p300x398Y\x1b*r1A\x1b*b5M\x1b*b7W" + std::string("\x00\x00\x01\x0E\x05\x00\x01", 7) +
+                      "\x1b*rC",
+                  sent);
+    // Greek text in a resident face goes to glyph bitmaps, which a device face cannot
+    // deliver: the string fails and no image goes out.
+    host::SetAnsiCodePage(1253);
     FONTOBJ* courier = DeviceFont(1);
-    EXPECT_EQ("", Drawn([&] { return Out(String({u"G"}, courier), courier); }, FALSE));
+    EXPECT_EQ(std::string::npos,
+              Drawn([&] { return Out(String({u"G"}, courier), courier, nullptr, &black); }, FALSE).find("\x1b*r"));
     host::SetAnsiCodePage(1252);
 }
 
