@@ -4,6 +4,7 @@
 // otherwise: HP-GL/2 y = 6816 - pixel y; Courier is face 1 of the package's table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -350,6 +351,50 @@ TEST_F(DeviceTextTest, BatchedPositionsPrintLikeAWholeArray)
 }  // namespace
 
 namespace {
+
+// Glyph bitmaps land in the glyph boxes GDI gave: two 30 x 40 solid cells at x 600 and 660
+// on the baseline y 1200, beside a resident-font string printed at x 600.
+TEST_F(DeviceTextTest, PageReaderFindsGlyphBitmapsInTheirBoxes)
+{
+    OpenPage();
+    auto source = std::make_shared<testsupport::CellFontSource>(u"Arial", 30, 40);
+    host::FontRequest request;
+    request.fo.iUniq = 78;
+    request.fo.flFontType = FO_TYPE_TRUETYPE;
+    request.source = source;
+    FONTOBJ* trueType = host::CreateFontObject(request);
+    fonts_.push_back(trueType);
+    host::StringRequest text;
+    text.text = u"AB";
+    text.glyphs = {GLYPHPOS{u'A', nullptr, {600, 1200}}, GLYPHPOS{u'B', nullptr, {660, 1200}}};
+    text.flAccel = SO_HORIZONTAL;
+    text.rclBkGround = RECTL{600, 1150, 700, 1210};
+    strings_.push_back(host::CreateStringObject(text, trueType));
+    BRUSHOBJ black{};
+    ASSERT_TRUE(Out(strings_.back(), trueType, nullptr, &black));
+    FONTOBJ* courier = DeviceFont(1);
+    ASSERT_TRUE(Out(String({u"H", {600, 2000}}, courier), courier));
+    ASSERT_EQ(1, EndPage(hdc_));
+    pageOpen_ = false;
+    ASSERT_GT(EndDoc(hdc_), 0);
+    documentOpen_ = false;
+    page_reader::ReaderOptions options;
+    options.dpi = 600;
+    const page_reader::ReadResult read = page_reader::ReadPrinterStream(JobBytes(), options);
+    EXPECT_EQ(std::string::npos, page_reader::UnknownText(read).find("raster")) << page_reader::UnknownText(read);
+    ASSERT_EQ(1u, read.pages.size());
+    const page_reader::PrintedPage& page = read.pages[0];
+    ASSERT_FALSE(page.texts.empty());
+    const int left = static_cast<int>(std::lround(page.texts.back().xInches * 600));
+    const int top = 1160 + 300;   // the frame starts half an inch down the sheet
+    const page_reader::PageBitmap& bits = page.bitmap;
+    const uint32_t white = 0xFFFFFF;
+    EXPECT_EQ(30u * 40u, page_reader::CountOtherThan(bits, white, left, top, left + 30, top + 40)) << "first cell";
+    EXPECT_EQ(30u * 40u, page_reader::CountOtherThan(bits, white, left + 60, top, left + 90, top + 40)) << "second";
+    EXPECT_EQ(0u, page_reader::CountOtherThan(bits, white, left + 30, top, left + 60, top + 40)) << "the gap";
+    EXPECT_EQ(0u, page_reader::CountOtherThan(bits, white, left - 10, top - 10, left + 100, top)) << "above";
+    EXPECT_EQ(0u, page_reader::CountOtherThan(bits, white, left - 10, top + 40, left + 100, top + 60)) << "below";
+}
 
 // The page reader finds a page's device-font strings where they were printed: PCL text at
 // its cursor, labels at the pen, with the label state in force.
