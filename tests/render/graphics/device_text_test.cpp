@@ -308,6 +308,19 @@ TEST_F(DeviceTextTest, TrueTypeTextGoesOutAsGlyphBitmaps)
                       "\x1b*p300x398Y\x1b*r1A\x1b*b5M\x1b*b7W" + std::string("\x00\x00\x01\x0E\x05\x00\x01", 7) +
                       "\x1b*rC",
                   sent);
+    // A glyph wider than the box: the image is the box's 5 pixels, the bits past them zero.
+    auto wide = std::make_shared<testsupport::CellFontSource>(u"Arial", 8, 1);
+    request.fo.iUniq = 79;
+    request.source = wide;
+    FONTOBJ* wideFont = host::CreateFontObject(request);
+    fonts_.push_back(wideFont);
+    text.text = u"W";
+    text.glyphs = {GLYPHPOS{u'W', nullptr, {300, 400}}};
+    text.rclBkGround = RECTL{300, 399, 305, 400};
+    strings_.push_back(host::CreateStringObject(text, wideFont));
+    EXPECT_STREAM("\x1b*p300x399Y\x1b*r1t5s1A\x1b*b5M\x1b*b4W" +
+                      std::string("\x00\x00\x01\xF8", 4) + "\x1b*rC",
+                  Drawn([&] { return Out(strings_.back(), wideFont, nullptr, &black); }));
     // Greek text in a resident face goes to glyph bitmaps, which a device face cannot
     // deliver: the string fails and no image goes out.
     host::SetAnsiCodePage(1253);
