@@ -30,7 +30,7 @@ constexpr LONG kClipPathMinSide = 16;
 constexpr ULONG kMixNotFound = 13;
 constexpr ULONG kDeviceSizeMode = 1;
 constexpr ULONG kSourceSizeMode = 3;
-constexpr ULONGLONG kDecipointTenthsPerInch = 7200;
+constexpr LONGLONG kDecipointTenthsPerInch = 7200;
 
 bool IsDevice(const SURFOBJ* pso)
 {
@@ -184,10 +184,11 @@ LONG SourceOrigin(LONG sourceStart, LONG offset, LONG destination, LONG source, 
     return origin;
 }
 
-DWORD Tenths(ULONGLONG scale, LONG from, LONG to, LONG dpi)
+// Called with from < to only, so the size is never negative.
+DWORD Tenths(LONGLONG scale, LONG from, LONG to, LONG dpi)
 {
-    const ULONGLONG size = scale * static_cast<ULONGLONG>(to) / 1000 - scale * static_cast<ULONGLONG>(from) / 1000;
-    return static_cast<DWORD>(size * kDecipointTenthsPerInch / static_cast<ULONGLONG>(dpi));
+    const LONGLONG size = scale * to / 1000 - scale * from / 1000;
+    return static_cast<DWORD>(std::max(size, LONGLONG{0}) * kDecipointTenthsPerInch / dpi);
 }
 
 StretchPlan PlanStretch(PDEV* pdev, SURFOBJ* psoSrc, CLIPOBJ* pcoBlit, RECTL* prclDest, RECTL* prclSrc)
@@ -208,7 +209,7 @@ StretchPlan PlanStretch(PDEV* pdev, SURFOBJ* psoSrc, CLIPOBJ* pcoBlit, RECTL* pr
         plan.nothingVisible = true;
         return plan;
     }
-    const ULONGLONG scale =
+    const LONGLONG scale =
         GetPdevSetting(pdev, SettingId::ScaleByDriver) != 0 ? pdev->scalePermille : kFullScalePermille;
     plan.width10 = Tenths(scale, visible.left, visible.right, plan.dpi);
     plan.height10 = Tenths(scale, visible.top, visible.bottom, plan.dpi);
@@ -241,7 +242,7 @@ StretchPlan PlanStretch(PDEV* pdev, SURFOBJ* psoSrc, CLIPOBJ* pcoBlit, RECTL* pr
 
 LONG DeviceUnits(DWORD tenths, LONG dpi)
 {
-    return static_cast<LONG>(static_cast<ULONGLONG>(tenths) * static_cast<ULONGLONG>(dpi) / kDecipointTenthsPerInch);
+    return static_cast<LONG>(static_cast<LONGLONG>(tenths) * dpi / kDecipointTenthsPerInch);
 }
 
 void RecordBlit(PDEV* pdev, const RECTL* target, ROP4 rop4)

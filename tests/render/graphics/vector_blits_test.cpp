@@ -239,6 +239,15 @@ TEST_F(VectorBlitsTest, AnEnlargementWritesTheRasterDestinationSizeInTenthsOfADe
     EXPECT_NE(std::string::npos, added.find("\x1b*t2400v2400H")) << added;
     EXPECT_TRUE(host::EngineCalls().empty());
     EXPECT_EQ(200, pdev_->blit.destinationSize.width);
+    // Left of the page the visible size is still measured from the destination's own left.
+    RECTL left{-100, 0, 100, 100};
+    RECTL half{0, 0, 100, 50};
+    const std::string mid = Sent();
+    VectorStretchBlt(pso_, source, nullptr, nullptr, nullptr, nullptr, nullptr, &origin, &left, &half, nullptr,
+                     COLORONCOLOR);
+    // The width (2400 as before) is not written again.
+    EXPECT_NE(std::string::npos, Sent().substr(mid.size()).find("\x1b*t1200V")) << Sent().substr(mid.size());
+    EXPECT_EQ(2400u, pdev_->output.destinationWidth);
     UnlockAll();
 }
 
