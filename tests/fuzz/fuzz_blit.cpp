@@ -10,89 +10,21 @@
 
 #include "common/database/setting_ids.h"
 #include "host/testing.h"
-#include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
 #include "render/graphics/graphics_bodies.h"
-#include "render/output/output_state.h"
 #include "render/output/spool_writer.h"
-#include "tests/fuzz/fuzz_printer.h"
+#include "tests/fuzz/fuzz_vector_pdev.h"
 
 namespace {
-HDEV const kHdev = reinterpret_cast<HDEV>(0x5200);
 constexpr unsigned kRemakeEvery = 500;
 constexpr size_t kHeaderBytes = 8;
 constexpr unsigned kMaxClipRects = 12;
-constexpr LONG kSurfaceSize = 4000;
+constexpr LONG kSurfaceSize = kFuzzSurfaceSize;
 
-HANDLE g_printer = nullptr;
-DHPDEV g_dhpdev = nullptr;
-SURFOBJ g_surface = {};
 unsigned g_inputs = 0;
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    int16_t Short()
-    {
-        const uint16_t low = Byte();
-        return static_cast<int16_t>(low | static_cast<uint16_t>(Byte()) << 8);
-    }
-    bool Empty() const { return at_ >= size_; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
-
-void EndJob()
-{
-    EndDocPrinter(g_printer);
-    host::ClearPrintJobs();
-}
-
-bool StartJob()
-{
-    DOC_INFO_1W doc{const_cast<LPWSTR>(u"fuzz blits"), nullptr, nullptr};
-    return StartDocPrinterW(g_printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
-}
-
-void DisablePdev()
-{
-    if (g_dhpdev != nullptr) {
-        EndJob();
-        DoDisablePDEV(g_dhpdev);
-    }
-    g_dhpdev = nullptr;
-    g_surface.dhpdev = nullptr;
-}
-
-void EnablePdev()
-{
-    GDIINFO caps = {};
-    DEVINFO devInfo = {};
-    HSURF patterns[4] = {};
-    g_dhpdev = DoEnablePDEV(nullptr, nullptr, 4, patterns, sizeof(caps), reinterpret_cast<ULONG*>(&caps),
-                            sizeof(devInfo), &devInfo, kHdev, const_cast<LPWSTR>(kFuzzPrinterName), g_printer);
-    PDEV* pdev = PdevFromHandle(g_dhpdev);
-    if (pdev == nullptr)
-        return;
-    pdev->flow.rowBytes = 3 * 1024;
-    pdev->flow.frameExtent = SIZEL{kSurfaceSize, kSurfaceSize};
-    if (!AllocOutputBuffers(pdev) || !StartJob()) {
-        DoDisablePDEV(g_dhpdev);
-        g_dhpdev = nullptr;
-        return;
-    }
-    g_surface.dhpdev = g_dhpdev;
-    g_surface.dhsurf = reinterpret_cast<DHSURF>(g_dhpdev);
-    g_surface.iType = STYPE_DEVICE;
-    g_surface.sizlBitmap = SIZEL{kSurfaceSize, kSurfaceSize};
-}
-
 // No clip, or GDI's clip of a drawing over a region of rectangles.
-CLIPOBJ* MakeClip(Input& in, uint8_t kind)
+CLIPOBJ* MakeClip(FuzzInput& in, uint8_t kind)
 {
     if (kind % 3 == 0)
         return nullptr;
@@ -112,7 +44,7 @@ CLIPOBJ* MakeClip(Input& in, uint8_t kind)
     return clip;
 }
 
-LONG Position(Input& in)
+LONG Position(FuzzInput& in)
 {
     const int16_t raw = in.Short();
     if ((raw & 7) == 0)
@@ -120,7 +52,7 @@ LONG Position(Input& in)
     return raw % (kSurfaceSize + 200);
 }
 
-RECTL MakeRect(Input& in)
+RECTL MakeRect(FuzzInput& in)
 {
     RECTL rect{Position(in), Position(in), 0, 0};
     rect.right = rect.left + static_cast<int8_t>(in.Byte()) * 4;
@@ -129,7 +61,7 @@ RECTL MakeRect(Input& in)
 }
 
 // An engine bitmap of a random format and size, its bits from the input.
-HSURF MakeBitmap(Input& in, ULONG format)
+HSURF MakeBitmap(FuzzInput& in, ULONG format)
 {
     const SIZEL size{1 + in.Byte() % 64, 1 + in.Byte() % 64};
     HSURF bitmap = reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, format, (in.Byte() & 1) != 0 ? BMF_TOPDOWN : 0,
@@ -150,32 +82,30 @@ HSURF MakeBitmap(Input& in, ULONG format)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_printer = InstallFuzzPrinter(ZBN36_RENDER_RESOURCES);
-    EnablePdev();
-    std::atexit(DisablePdev);
+    StartFuzzPdev(u"fuzz blits");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const ULONG kFormats[] = {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP};
-    if (g_printer == nullptr || size < kHeaderBytes)
+    if (g_fuzzPdev.printer == nullptr || size < kHeaderBytes)
         return 0;
-    if (++g_inputs % kRemakeEvery == 0 || g_dhpdev == nullptr) {
-        DisablePdev();
-        EnablePdev();
+    if (++g_inputs % kRemakeEvery == 0 || g_fuzzPdev.dhpdev == nullptr) {
+        DisableFuzzPdev();
+        EnableFuzzPdev();
     }
-    PDEV* pdev = PdevFromHandle(g_dhpdev);
+    PDEV* pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
     if (pdev == nullptr)
         return 0;
     if (HasJobFlag(pdev, JobFlag::WriteFailed) || pdev->spool.base == nullptr) {
-        DisablePdev();
-        EnablePdev();
-        pdev = PdevFromHandle(g_dhpdev);
+        DisableFuzzPdev();
+        EnableFuzzPdev();
+        pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
         if (pdev == nullptr)
             return 0;
     }
-    Input in(data, size);
+    FuzzInput in(data, size);
     const uint8_t call = in.Byte();
     const uint8_t clipKind = in.Byte();
     const ULONG format = kFormats[in.Byte() % 6];
@@ -199,26 +129,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     switch (call % 5) {
     case 0:
-        DoBitBlt(&g_surface, (flags & 32) != 0 ? source : nullptr, mask, clip, nullptr, &dest, &srcPoint, &origin, pbo,
+        DoBitBlt(&g_fuzzPdev.surface, (flags & 32) != 0 ? source : nullptr, mask, clip, nullptr, &dest, &srcPoint, &origin, pbo,
                  &origin, rop4);
         break;
     case 1:
         if (source != nullptr)
-            DoCopyBits(&g_surface, source, clip, nullptr, &dest, &srcPoint);
+            DoCopyBits(&g_fuzzPdev.surface, source, clip, nullptr, &dest, &srcPoint);
         break;
     case 2:
         // The engine reads the page back into a bitmap of its own.
         if (source != nullptr)
-            DoCopyBits(source, &g_surface, (flags & 32) != 0 ? clip : nullptr, nullptr, &dest, &srcPoint);
+            DoCopyBits(source, &g_fuzzPdev.surface, (flags & 32) != 0 ? clip : nullptr, nullptr, &dest, &srcPoint);
         break;
     case 3:
         if (source != nullptr)
-            DoStretchBlt(&g_surface, source, mask, clip, nullptr, nullptr, &origin, &dest, &src, &origin,
+            DoStretchBlt(&g_fuzzPdev.surface, source, mask, clip, nullptr, nullptr, &origin, &dest, &src, &origin,
                          (flags & 64) != 0 ? HALFTONE : COLORONCOLOR);
         break;
     default:
         if (source != nullptr)
-            DoStretchBltROP(&g_surface, source, mask, clip, nullptr, nullptr, &origin, &dest, &src, &origin,
+            DoStretchBltROP(&g_fuzzPdev.surface, source, mask, clip, nullptr, nullptr, &origin, &dest, &src, &origin,
                             COLORONCOLOR, pbo, rop4);
         break;
     }
@@ -235,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (clip != nullptr)
         host::DeleteClipForTest(clip);
     if (host::PrintJobs().size() > 0 && host::PrintJobs().back().bytes.size() > (size_t{16} << 20)) {
-        EndJob();
-        StartJob();
+        EndFuzzJob();
+        StartFuzzJob();
     }
     return 0;
 }
