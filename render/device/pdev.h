@@ -78,6 +78,22 @@ struct OverlayRecord {
 // Invariant: stored unchanged from the 140-byte escape payload.
 static_assert(sizeof(OverlayRecord) == 140 && offsetof(OverlayRecord, pages) == 12, "OverlayRecord");
 
+// The size of the whole destination rectangle of the blit being sent, for the colour
+// image sender.
+struct DestinationSize {
+    DWORD set;
+    LONG width;
+    LONG height;
+};
+
+// What the vector blits remember between calls.
+struct BlitState {
+    DWORD lastBlitRop4;        // of the last blit that reached the image senders
+    POINTL lastXorOrigin;      // target corner of the last such SRCINVERT
+    DWORD engineRopActive;     // 1 while the engine carries out a destination-only ROP
+    DestinationSize destinationSize;
+};
+
 struct PDEV {
     // --- engine handles (the surfaces themselves are in `surfaces`)
     HDEV hdev;                          // set by DrvCompletePDEV
@@ -169,6 +185,9 @@ struct PDEV {
     LONG imageShiftX;
     LONG imageShiftY;
     POINTL bindingOffset;
+
+    // --- blit rules (zero at creation)
+    BlitState blit;
 
     // --- colour DLL
     HMODULE colorModule;

@@ -42,7 +42,9 @@ BOOL VectorStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*
 // A blit of the brush over the clip's bounds (the whole surface without them).
 BOOL VectorPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
 
-// Least forms until the vector blit rules land: FALSE, nothing drawn.
+// The blit rules of the vector path (vector_blits.cpp): what the printer draws itself and
+// what goes back to the engine. CopyBits onto an engine bitmap from the device surface is
+// the engine's read-back; the stretches let the printer scale enlargements.
 BOOL VectorBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pcoBlit, CLIPOBJ* pco,
                   XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
                   POINTL* pptlBrush, ROP4 rop4);

@@ -66,7 +66,7 @@ struct RouteRow {
     BOOL result;
 };
 
-// The least blit rules answer FALSE without drawing; the least band drawing is the engine's.
+// The vector blits reach the least image senders (FALSE, nothing drawn); the least band drawing is the engine's.
 constexpr RouteRow kRoutes[] = {
     {"BitBlt", OutputPath::Vector, ColorMode::Color, "", FALSE},
     {"BitBlt", OutputPath::Raster, ColorMode::Color, "EngBitBlt", TRUE},

@@ -1,0 +1,172 @@
+// Bitmaps, ROPs, rectangles and clips from the input go through the blit bodies
+// (DrvBitBlt, DrvCopyBits, DrvStretchBlt, DrvStretchBltROP) on a live vector PDEV of the
+// installed package, including the engine's read-back of the device surface. Nothing a
+// call makes may be left behind. Input: a header of 8 bytes, rectangles, then pixels.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/database/setting_ids.h"
+#include "host/testing.h"
+#include "render/device/pdev.h"
+#include "render/graphics/graphics_bodies.h"
+#include "render/output/spool_writer.h"
+#include "tests/fuzz/fuzz_vector_pdev.h"
+
+namespace {
+constexpr unsigned kRemakeEvery = 500;
+constexpr size_t kHeaderBytes = 8;
+constexpr unsigned kMaxClipRects = 12;
+constexpr LONG kSurfaceSize = kFuzzSurfaceSize;
+
+unsigned g_inputs = 0;
+
+// No clip, or GDI's clip of a drawing over a region of rectangles.
+CLIPOBJ* MakeClip(FuzzInput& in, uint8_t kind)
+{
+    if (kind % 3 == 0)
+        return nullptr;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const unsigned rects = kind % 3 == 1 ? 1 : 2 + in.Byte() % (kMaxClipRects - 1);
+    for (unsigned i = 0; i < rects; ++i) {
+        const LONG left = in.Short() % kSurfaceSize;
+        const LONG top = in.Short() % kSurfaceSize;
+        HRGN part = CreateRectRgn(left, top, left + 1 + in.Byte() * 8, top + 1 + in.Byte() * 8);
+        CombineRgn(region, region, part, RGN_OR);
+        DeleteObject(part);
+    }
+    const LONG left = in.Short() % kSurfaceSize;
+    const LONG top = in.Short() % kSurfaceSize;
+    CLIPOBJ* clip = host::CreateClipForTest(region, RECTL{left, top, left + 1 + in.Byte() * 16, top + 1 + in.Byte() * 16});
+    DeleteObject(region);
+    return clip;
+}
+
+LONG Position(FuzzInput& in)
+{
+    const int16_t raw = in.Short();
+    if ((raw & 7) == 0)
+        return raw * 256;   // far off the surface
+    return raw % (kSurfaceSize + 200);
+}
+
+RECTL MakeRect(FuzzInput& in)
+{
+    RECTL rect{Position(in), Position(in), 0, 0};
+    rect.right = rect.left + static_cast<int8_t>(in.Byte()) * 4;
+    rect.bottom = rect.top + static_cast<int8_t>(in.Byte()) * 4;
+    return rect;
+}
+
+// An engine bitmap of a random format and size, its bits from the input.
+HSURF MakeBitmap(FuzzInput& in, ULONG format)
+{
+    const SIZEL size{1 + in.Byte() % 64, 1 + in.Byte() % 64};
+    HSURF bitmap = reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, format, (in.Byte() & 1) != 0 ? BMF_TOPDOWN : 0,
+                                                           nullptr));
+    if (bitmap == nullptr)
+        return nullptr;
+    SURFOBJ* pso = EngLockSurface(bitmap);
+    if (pso != nullptr && pso->pvBits != nullptr) {
+        auto* bits = static_cast<BYTE*>(pso->pvBits);
+        for (ULONG i = 0; i < pso->cjBits; ++i)
+            bits[i] = in.Byte();
+    }
+    if (pso != nullptr)
+        EngUnlockSurface(pso);
+    return bitmap;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartFuzzPdev(u"fuzz blits");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const ULONG kFormats[] = {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP};
+    if (g_fuzzPdev.printer == nullptr || size < kHeaderBytes)
+        return 0;
+    if (++g_inputs % kRemakeEvery == 0 || g_fuzzPdev.dhpdev == nullptr) {
+        DisableFuzzPdev();
+        EnableFuzzPdev();
+    }
+    PDEV* pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
+    if (pdev == nullptr)
+        return 0;
+    if (HasJobFlag(pdev, JobFlag::WriteFailed) || pdev->spool.base == nullptr) {
+        DisableFuzzPdev();
+        EnableFuzzPdev();
+        pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
+        if (pdev == nullptr)
+            return 0;
+    }
+    FuzzInput in(data, size);
+    const uint8_t call = in.Byte();
+    const uint8_t clipKind = in.Byte();
+    const ULONG format = kFormats[in.Byte() % 6];
+    const ROP4 rop4 = static_cast<ROP4>(in.Short()) & 0xFFFF;
+    const uint8_t flags = in.Byte();
+    SetPdevSetting(pdev, SettingId::ColorMode, (flags & 1) != 0 ? 0 : 1);
+    SetPdevSetting(pdev, SettingId::ScaleByDriver, (flags & 2) != 0 ? 1 : 0);
+    pdev->scalePermille = (flags & 4) != 0 ? 1 + in.Byte() * 8 : 1000;
+    RECTL dest = MakeRect(in);
+    RECTL src = MakeRect(in);
+    POINTL srcPoint{Position(in), Position(in)};
+    POINTL origin{Position(in), Position(in)};
+    CLIPOBJ* clip = MakeClip(in, clipKind);
+    HSURF bitmap = MakeBitmap(in, format);
+    HSURF maskBitmap = (flags & 8) != 0 ? MakeBitmap(in, BMF_1BPP) : nullptr;
+    SURFOBJ* source = bitmap != nullptr ? EngLockSurface(bitmap) : nullptr;
+    SURFOBJ* mask = maskBitmap != nullptr ? EngLockSurface(maskBitmap) : nullptr;
+    BRUSHOBJ brush{static_cast<ULONG>(in.Byte()) * 0x010101u, nullptr, 0};
+    BRUSHOBJ* pbo = (flags & 16) != 0 ? &brush : nullptr;
+    const size_t objects = host::LiveGdiObjects();
+
+    switch (call % 5) {
+    case 0:
+        DoBitBlt(&g_fuzzPdev.surface, (flags & 32) != 0 ? source : nullptr, mask, clip, nullptr, &dest, &srcPoint, &origin, pbo,
+                 &origin, rop4);
+        break;
+    case 1:
+        if (source != nullptr)
+            DoCopyBits(&g_fuzzPdev.surface, source, clip, nullptr, &dest, &srcPoint);
+        break;
+    case 2:
+        // The engine reads the page back into a bitmap of its own.
+        if (source != nullptr)
+            DoCopyBits(source, &g_fuzzPdev.surface, (flags & 32) != 0 ? clip : nullptr, nullptr, &dest, &srcPoint);
+        break;
+    case 3:
+        if (source != nullptr)
+            DoStretchBlt(&g_fuzzPdev.surface, source, mask, clip, nullptr, nullptr, &origin, &dest, &src, &origin,
+                         (flags & 64) != 0 ? HALFTONE : COLORONCOLOR);
+        break;
+    default:
+        if (source != nullptr)
+            DoStretchBltROP(&g_fuzzPdev.surface, source, mask, clip, nullptr, nullptr, &origin, &dest, &src, &origin,
+                            COLORONCOLOR, pbo, rop4);
+        break;
+    }
+    if (host::LiveGdiObjects() != objects)
+        __builtin_trap();
+    if (source != nullptr)
+        EngUnlockSurface(source);
+    if (mask != nullptr)
+        EngUnlockSurface(mask);
+    if (bitmap != nullptr)
+        EngDeleteSurface(bitmap);
+    if (maskBitmap != nullptr)
+        EngDeleteSurface(maskBitmap);
+    if (clip != nullptr)
+        host::DeleteClipForTest(clip);
+    if (host::PrintJobs().size() > 0 && host::PrintJobs().back().bytes.size() > (size_t{16} << 20)) {
+        EndFuzzJob();
+        StartFuzzJob();
+    }
+    return 0;
+}
