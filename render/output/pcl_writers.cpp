@@ -228,6 +228,14 @@ BOOL EndRasterImage(PDEV* pdev)
     return TRUE;
 }
 
+// The sizes are kept in tenths of a decipoint; ESC*t#V/#H take decipoints, so one decimal.
+static void Decipoints(PDEV* pdev, char letter, DWORD tenths, BOOL final)
+{
+    char text[24];
+    FormatText(text, sizeof(text), "%u.%u", static_cast<unsigned>(tenths / 10), static_cast<unsigned>(tenths % 10));
+    WritePclEscape(pdev, "\x1b*t", letter, text, final);
+}
+
 BOOL SetRasterDestinationSize(PDEV* pdev, DWORD height, DWORD width)
 {
     SetHpgl2Mode(pdev, FALSE);
@@ -236,11 +244,11 @@ BOOL SetRasterDestinationSize(PDEV* pdev, DWORD height, DWORD width)
     const bool w = state.destinationWidth != width || Resend(pdev);
     if (h) {
         state.destinationHeight = height;
-        Number(pdev, "\x1b*t", 'v', static_cast<LONG>(height), !w);
+        Decipoints(pdev, 'v', height, !w);
     }
     if (w) {
         state.destinationWidth = width;
-        Number(pdev, "\x1b*t", 'h', static_cast<LONG>(width), TRUE);
+        Decipoints(pdev, 'h', width, TRUE);
     }
     return TRUE;
 }

@@ -224,7 +224,7 @@ TEST_F(VectorBlitsTest, AReadBackTurnsBlackToWhiteAndEverythingElseToBlack)
 
 // --- printer-side stretching
 
-TEST_F(VectorBlitsTest, AnEnlargementWritesTheRasterDestinationSizeInTenthsOfADecipoint)
+TEST_F(VectorBlitsTest, AnEnlargementWritesTheRasterDestinationSizeInDecipoints)
 {
     SetPdev(SettingId::ScaleByDriver, 0);
     ASSERT_EQ(600, pdev_->devmode->dmYResolution);
@@ -236,7 +236,7 @@ TEST_F(VectorBlitsTest, AnEnlargementWritesTheRasterDestinationSizeInTenthsOfADe
     VectorStretchBlt(pso_, source, nullptr, nullptr, nullptr, nullptr, nullptr, &origin, &dest, &src, nullptr,
                      COLORONCOLOR);
     const std::string added = Sent().substr(before.size());
-    EXPECT_NE(std::string::npos, added.find("\x1b*t2400v2400H")) << added;
+    EXPECT_NE(std::string::npos, added.find("\x1b*t240.0v240.0H")) << added;
     EXPECT_TRUE(host::EngineCalls().empty());
     EXPECT_EQ(200, pdev_->blit.destinationSize.width);
     // Left of the page the visible size is still measured from the destination's own left.
@@ -246,7 +246,7 @@ TEST_F(VectorBlitsTest, AnEnlargementWritesTheRasterDestinationSizeInTenthsOfADe
     VectorStretchBlt(pso_, source, nullptr, nullptr, nullptr, nullptr, nullptr, &origin, &left, &half, nullptr,
                      COLORONCOLOR);
     // The width (2400 as before) is not written again.
-    EXPECT_NE(std::string::npos, Sent().substr(mid.size()).find("\x1b*t1200V")) << Sent().substr(mid.size());
+    EXPECT_NE(std::string::npos, Sent().substr(mid.size()).find("\x1b*t120.0V")) << Sent().substr(mid.size());
     EXPECT_EQ(2400u, pdev_->output.destinationWidth);
     UnlockAll();
 }

@@ -99,7 +99,7 @@ TEST_F(PclWritersTest, CachedWritersLeaveOutWhatIsInForce)
              SetRasterDestinationSize(p, 100, 200);
              SetRasterDestinationSize(p, 100, 200);
              SetRasterDestinationSize(p, 100, 300);
-         }, "\x1b*t100v200H\x1b*t300H"},
+         }, "\x1b*t10.0v20.0H\x1b*t30.0H"},
         {"a font id once", [](PDEV* p) {
              EXPECT_TRUE(AssignFontId(p, 7));
              EXPECT_FALSE(AssignFontId(p, 7));
