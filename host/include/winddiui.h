@@ -28,6 +28,21 @@
 #define DOCUMENTEVENT_UNSUPPORTED 0
 #define DOCUMENTEVENT_FAILURE (-1)
 
+// fMode of DrvConvertDevMode
+#define CDM_CONVERT 0x01
+#define CDM_CONVERT351 0x02
+#define CDM_DRIVER_DEFAULT 0x04
+
+// DriverEvent of DrvPrinterEvent
+#define PRINTER_EVENT_CONFIGURATION_CHANGE 0
+#define PRINTER_EVENT_ADD_CONNECTION 1
+#define PRINTER_EVENT_DELETE_CONNECTION 2
+#define PRINTER_EVENT_INITIALIZE 3
+#define PRINTER_EVENT_DELETE 4
+#define PRINTER_EVENT_CACHE_REFRESH 5
+#define PRINTER_EVENT_CACHE_DELETE 6
+#define PRINTER_EVENT_ATTRIBUTES_CHANGED 7
+
 // GDI's calls, as the host makes them: CREATEDCPRE with pvIn -> DOCEVENT_CREATEDCPRE and pvOut ->
 // a DEVMODEW* the library may set (cbOut = sizeof(DEVMODEW*)); CREATEDCPOST with pvIn -> that
 // DEVMODEW* (hdc 0 when CreateDC failed); RESETDCPRE with pvIn -> the application's DEVMODEW* and

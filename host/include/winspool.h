@@ -393,3 +393,20 @@ static_assert(sizeof(PORT_INFO_2W) == 32 && offsetof(PORT_INFO_2W, fPortType) ==
 // short or NULL buffer gives FALSE, ERROR_INSUFFICIENT_BUFFER, *pcbNeeded set, *pcReturned 0.
 WINHOSTAPI BOOL WINAPI EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded,
                                   LPDWORD pcReturned);
+
+// fMode of DocumentPropertiesW
+#define DM_UPDATE 1
+#define DM_COPY 2
+#define DM_PROMPT 4
+#define DM_MODIFY 8
+#define DM_IN_BUFFER DM_MODIFY
+#define DM_IN_PROMPT DM_PROMPT
+#define DM_OUT_BUFFER DM_COPY
+#define DM_OUT_DEFAULT DM_UPDATE
+
+// The conversion path of the printer's UI library (DrvConvertDevMode): fMode 0 gives the
+// size of the driver's DEVMODE; DM_OUT_BUFFER writes the driver default into pDevModeOutput
+// (sized by that query) and, with DM_IN_BUFFER, converts pDevModeInput into it. IDOK, or -1
+// (prompting is not served: ERROR_NOT_SUPPORTED).
+WINHOSTAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pDevModeOutput,
+                                           DEVMODEW* pDevModeInput, DWORD fMode);

@@ -1,6 +1,8 @@
 // A caller's DEVMODE is outside input at every entry point: arbitrary bytes go
 // through DevmodeHolder::Init and the accessor's reads against the installed package.
 // The buffer always holds what its size fields claim, as the Windows contract requires.
+// The same bytes go through DrvConvertDevMode's modes as the input and as the target
+// layout, and as the content of a one-shot DEVMODE file.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -9,10 +11,13 @@
 #include "common/devmode/devmode_holder.h"
 #include "common/services/printer_queries.h"
 #include "host/testing.h"
+#include "ui/entry/convert_devmode.h"
+#include "ui/entry/driver_exports.h"
 #include "tests/fuzz/fuzz_printer.h"
 
 namespace {
 HANDLE g_printer = nullptr;
+DWORD g_total = 0;   // bytes of the driver's own DEVMODE
 PRINTER_INFO_2W* g_info = nullptr;
 
 // The ids a reader of the DEVMODE uses: every public field and bit, and every definition.
@@ -29,12 +34,48 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     while (FunctionData* definition = view.Next(-1))
         if (definition->id > kLastFieldBitId)
             g_ids.push_back(definition->id);
+    BuildDefaultDevmode(g_printer, g_info, nullptr, 0, &g_total);
     return 0;
 }
 
+namespace {
+
+LPWSTR PrinterName() { return const_cast<LPWSTR>(kFuzzPrinterName); }
+
+// The caller's DEVMODE converted into its own layout (a copy of it as pdmOut), then into the 3.51
+// layout and the driver's own: nothing is written past the buffers, and what comes back never
+// claims more than the buffer holds.
+void ConvertModes(DEVMODEW* devmode, size_t claimed)
+{
+    std::vector<BYTE> target(reinterpret_cast<BYTE*>(devmode), reinterpret_cast<BYTE*>(devmode) + claimed);
+    LONG size = static_cast<LONG>(claimed);
+    if (DrvConvertDevMode(PrinterName(), devmode, reinterpret_cast<DEVMODEW*>(target.data()), &size, CDM_CONVERT) &&
+        static_cast<size_t>(size) > claimed)
+        __builtin_trap();
+    std::vector<BYTE> old(188 + g_total);
+    size = static_cast<LONG>(old.size());
+    if (DrvConvertDevMode(PrinterName(), devmode, reinterpret_cast<DEVMODEW*>(old.data()), &size, CDM_CONVERT351) &&
+        reinterpret_cast<DEVMODEW*>(old.data())->dmSize != 188)
+        __builtin_trap();
+    std::vector<BYTE> own(g_total);
+    size = static_cast<LONG>(own.size());
+    DrvConvertDevMode(PrinterName(), devmode, reinterpret_cast<DEVMODEW*>(own.data()), &size, CDM_CONVERT);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_info == nullptr || size < offsetof(DEVMODEW, dmFields))
+    if (g_info == nullptr)
+        return 0;
+    // Raw file bytes: taken only when they hold a whole DEVMODE of this driver.
+    if (IsOneShotDevmodeUsable(data, static_cast<DWORD>(size), g_info->pDriverName, g_total)) {
+        DEVMODEW head;
+        std::memcpy(&head, data, sizeof(head));
+        if (static_cast<size_t>(head.dmSize) + head.dmDriverExtra > size)
+            __builtin_trap();
+    }
+    if (size < offsetof(DEVMODEW, dmFields))
         return 0;
     DEVMODEW head;
     std::memcpy(&head, data, offsetof(DEVMODEW, dmFields));
@@ -72,5 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (holder.FitDevmode(reinterpret_cast<DEVMODEW*>(fitted.data()), static_cast<DWORD>(claimed), devmode) == 1 &&
         reinterpret_cast<DEVMODEW*>(fitted.data())->dmDriverExtra > head.dmDriverExtra)
         __builtin_trap();
+    ConvertModes(devmode, bytes.size());
     return 0;
 }

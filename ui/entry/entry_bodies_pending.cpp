@@ -6,16 +6,6 @@ BOOL DoConfigDeviceOptionExp(HANDLE)
     return FALSE;
 }
 
-DWORD DoNotifyDrvInstToPrinter(HANDLE)
-{
-    return 0;
-}
-
-HRESULT DoConvertDevMode(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD)
-{
-    return E_FAIL;
-}
-
 HRESULT DoDeviceCapabilities(HANDLE, LPWSTR, WORD, PVOID, DEVMODEW*, DWORD* result)
 {
     *result = GDI_ERROR;
@@ -30,11 +20,6 @@ LONG DoDevicePropertySheets(PPROPSHEETUI_INFO, LPARAM)
 LONG DoDocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM)
 {
     return -1;
-}
-
-HRESULT DoPrinterEvent(LPWSTR, INT, DWORD, LPARAM)
-{
-    return S_OK;
 }
 
 HRESULT DoDllCanUnloadNow()
