@@ -282,7 +282,8 @@ void DeleteXformForTest(XFORMOBJ* pxo);
 // --- the engine's drawing: EngStrokePath, EngFillPath, EngStrokeAndFillPath, EngPaint, EngBitBlt,
 // EngCopyBits, EngStretchBlt and EngStretchBltROP record each call (what it was given, read at
 // the call) and answer SetEngineResult's value, TRUE by default; InjectFailure(name, n) fails the
-// nth next one of a name.
+// nth next one of a name. EngBitBlt and EngCopyBits then draw into a bitmap target for real (a
+// device surface and a brush without a solid colour keep the answer alone).
 struct EngineCall {
     std::string name;
     SURFOBJ* target = nullptr;

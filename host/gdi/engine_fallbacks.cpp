@@ -1,6 +1,7 @@
-// The engine's drawing for calls the driver does not hook or hands back. Until the engine draws
-// into bitmaps, each call is recorded with what it was given and answers the test's result.
+// The engine's drawing for calls the driver does not hook or hands back. Each call is recorded
+// with what it was given; blits into bitmaps are drawn, the rest answer the test's result.
 #include "host/base/fault_site.h"
+#include "host/gdi/engine_blits.h"
 #include "host/base/reset_registry.h"
 #include "host/testing.h"
 
@@ -66,6 +67,20 @@ BOOL Answer(host::EngineCall call)
     if (g_calls.size() < kMaxRecordedCalls)
         g_calls.push_back(std::move(call));
     return failed ? FALSE : g_result;
+}
+
+// A blit the engine can draw answers for itself once the record lets it go ahead.
+BOOL Blit(BOOL answer, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+          const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo, ROP4 rop4)
+{
+    if (!answer)
+        return FALSE;
+    switch (host::internal::BlitBitmaps(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, rop4)) {
+    case host::internal::BlitResult::Drawn: return TRUE;
+    case host::internal::BlitResult::Failed: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    case host::internal::BlitResult::NotMine: break;
+    }
+    return answer;
 }
 
 }  // namespace
@@ -165,7 +180,7 @@ WINHOSTAPI BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* ps
     Brush(&call, pbo);
     call.brushOrigin = Copy(pptlBrush);
     call.rop = rop4;
-    return Answer(std::move(call));
+    return Blit(Answer(std::move(call)), psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, rop4);
 }
 
 WINHOSTAPI BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
@@ -177,7 +192,8 @@ WINHOSTAPI BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*
     call.xlate = pxlo;
     call.dest = Copy(prclDest);
     call.sourcePoint = Copy(pptlSrc);
-    return Answer(std::move(call));
+    return Blit(Answer(std::move(call)), psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr,
+                0xCCCC);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // A bitmap is bottom-up unless BMF_TOPDOWN: pvScan0 then points at the last row and lDelta is negative.
 #include "host/base/fault_site.h"
 #include "host/base/handle_table.h"
+#include "host/gdi/engine_blits.h"
 #include "host/gdi/gdi_objects.h"
 #include "host/testing.h"
 
@@ -60,8 +61,11 @@ HSURF AddSurface(std::unique_ptr<Surface> surface)
     return handle;
 }
 
-// Bits per pixel of the uncompressed formats; 0 for the rest.
-ULONG BitsPerPixel(ULONG iFormat)
+}  // namespace
+
+namespace host::internal {
+
+ULONG FormatBits(ULONG iFormat)
 {
     switch (iFormat) {
     case BMF_1BPP: return 1;
@@ -74,7 +78,24 @@ ULONG BitsPerPixel(ULONG iFormat)
     }
 }
 
-void PutPixel(const SURFOBJ& so, ULONG bpp, LONG x, LONG y, ULONG color)
+ULONG ReadPixel(const SURFOBJ& so, ULONG bpp, LONG x, LONG y)
+{
+    const BYTE* row = static_cast<const BYTE*>(so.pvScan0) + static_cast<LONG_PTR>(y) * so.lDelta;
+    const size_t bit = static_cast<size_t>(x) * bpp;
+    const BYTE* at = row + bit / 8;
+    switch (bpp) {
+    case 1: return (*at >> (7 - bit % 8)) & 1;
+    case 4: return (bit % 8) == 0 ? *at >> 4 : *at & 0x0F;
+    default: {
+        ULONG color = 0;
+        for (ULONG i = 0; i < bpp / 8; ++i)
+            color |= static_cast<ULONG>(at[i]) << (8 * i);
+        return color;
+    }
+    }
+}
+
+void WritePixel(const SURFOBJ& so, ULONG bpp, LONG x, LONG y, ULONG color)
 {
     BYTE* row = static_cast<BYTE*>(so.pvScan0) + static_cast<LONG_PTR>(y) * so.lDelta;
     const size_t bit = static_cast<size_t>(x) * bpp;
@@ -97,9 +118,17 @@ void PutPixel(const SURFOBJ& so, ULONG bpp, LONG x, LONG y, ULONG color)
     }
 }
 
-}  // namespace
+bool BitmapShapeOf(const SURFOBJ* pso, SURFOBJ* made)
+{
+    std::lock_guard lock(g_surfaceLock);
+    const Surface* surface = FindSurfaceObject(pso);
+    if (surface == nullptr || surface->made.iType != STYPE_BITMAP || surface->made.pvScan0 == nullptr ||
+        FormatBits(surface->made.iBitmapFormat) == 0)
+        return false;
+    *made = surface->made;
+    return true;
+}
 
-namespace host::internal {
 
 SURFOBJ* SurfaceObjectOf(HSURF hsurf)
 {
@@ -146,7 +175,7 @@ WINHOSTAPI HSURF APIENTRY EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULON
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    if (sizl.cx <= 0 || sizl.cy <= 0 || BitsPerPixel(iFormatCompat) == 0) {
+    if (sizl.cx <= 0 || sizl.cy <= 0 || host::internal::FormatBits(iFormatCompat) == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -165,7 +194,7 @@ WINHOSTAPI HSURF APIENTRY EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULON
 WINHOSTAPI HBITMAP APIENTRY EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits)
 {
     HOST_FAULT_SITE("EngCreateBitmap");
-    const ULONG bpp = BitsPerPixel(iFormat);
+    const ULONG bpp = host::internal::FormatBits(iFormat);
     if (sizl.cx <= 0 || sizl.cy <= 0 || bpp == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -300,7 +329,7 @@ WINHOSTAPI BOOL APIENTRY EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor
         return FALSE;
     }
     const SURFOBJ& so = surface->made;
-    const ULONG bpp = BitsPerPixel(so.iBitmapFormat);
+    const ULONG bpp = host::internal::FormatBits(so.iBitmapFormat);
     if (so.iType != STYPE_BITMAP || so.pvScan0 == nullptr || bpp == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;  // a device surface has no bits the engine could fill
@@ -312,6 +341,6 @@ WINHOSTAPI BOOL APIENTRY EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor
     const LONG bottom = std::min<LONG>(prcl->bottom, so.sizlBitmap.cy);
     for (LONG y = top; y < bottom; ++y)
         for (LONG x = left; x < right; ++x)
-            PutPixel(so, bpp, x, y, iColor);
+            host::internal::WritePixel(so, bpp, x, y, iColor);
     return TRUE;
 }

@@ -1,0 +1,165 @@
+// EngBitBlt and EngCopyBits drawn for real where the target is a bitmap: every ROP4 through the
+// ternary combiner, a source through its XLATEOBJ, a solid brush, a 1-bit mask, the clip's rectangles.
+#include "host/gdi/engine_blits.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using host::internal::ReadPixel;
+using host::internal::WritePixel;
+
+constexpr ULONG kNoSolidColor = 0xFFFFFFFF;
+
+bool UsesSource(BYTE rop3) { return ((rop3 >> 2) & 0x33) != (rop3 & 0x33); }
+bool UsesPattern(BYTE rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); }
+
+RECTL Intersect(const RECTL& a, const RECTL& b)
+{
+    return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// The rectangles of the clip that meet `bounds`, clipped to it.
+std::vector<RECTL> ClipRects(CLIPOBJ* pco, const RECTL& bounds)
+{
+    std::vector<RECTL> rects;
+    if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL) {
+        rects.push_back(bounds);
+    } else if (pco->iDComplexity == DC_RECT) {
+        rects.push_back(Intersect(bounds, pco->rclBounds));
+    } else {
+        struct {
+            ULONG c;
+            RECTL arcl[16];
+        } batch;
+        CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
+        BOOL more = TRUE;
+        while (more) {
+            more = CLIPOBJ_bEnum(pco, sizeof(batch), &batch.c);
+            for (ULONG i = 0; i < std::min<ULONG>(batch.c, 16); ++i)
+                rects.push_back(Intersect(bounds, batch.arcl[i]));
+        }
+        CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
+    }
+    std::erase_if(rects, IsEmpty);
+    return rects;
+}
+
+// The part of `dest` whose partner pixels at `at` (for dest's top left) lie inside a bitmap of `size`.
+RECTL Inside(const RECTL& dest, const POINTL& at, const SIZEL& size)
+{
+    const LONGLONG dx = static_cast<LONGLONG>(at.x) - dest.left;
+    const LONGLONG dy = static_cast<LONGLONG>(at.y) - dest.top;
+    auto bound = [](LONGLONG value) {
+        return static_cast<LONG>(std::clamp<LONGLONG>(value, INT32_MIN, INT32_MAX));
+    };
+    return Intersect(dest, RECTL{bound(-dx), bound(-dy), bound(size.cx - dx), bound(size.cy - dy)});
+}
+
+struct Operand {
+    SURFOBJ shape{};
+    ULONG bpp = 0;
+    LONGLONG dx = 0;  // add to a target x for the operand's x
+    LONGLONG dy = 0;
+};
+
+bool MakeOperand(SURFOBJ* pso, const RECTL& dest, const POINTL* at, Operand* operand, RECTL* work)
+{
+    if (pso == nullptr || at == nullptr || !host::internal::BitmapShapeOf(pso, &operand->shape))
+        return false;
+    operand->bpp = host::internal::FormatBits(operand->shape.iBitmapFormat);
+    operand->dx = static_cast<LONGLONG>(at->x) - dest.left;
+    operand->dy = static_cast<LONGLONG>(at->y) - dest.top;
+    *work = Intersect(*work, Inside(dest, *at, operand->shape.sizlBitmap));
+    return true;
+}
+
+ULONG ValueMask(ULONG bpp) { return bpp >= 32 ? 0xFFFFFFFF : (1u << bpp) - 1; }
+
+}  // namespace
+
+namespace host::internal {
+
+ULONG CombineRop3(BYTE rop3, ULONG source, ULONG pattern, ULONG dest)
+{
+    ULONG result = 0;
+    for (int index = 0; index < 8; ++index) {
+        if (((rop3 >> index) & 1) == 0)
+            continue;
+        result |= ((index & 4) ? pattern : ~pattern) & ((index & 2) ? source : ~source) & ((index & 1) ? dest : ~dest);
+    }
+    return result;
+}
+
+BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                       const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo,
+                       ROP4 rop4)
+{
+    Operand target;
+    if (psoTrg == nullptr || prclTrg == nullptr || !BitmapShapeOf(psoTrg, &target.shape))
+        return BlitResult::NotMine;
+    target.bpp = FormatBits(target.shape.iBitmapFormat);
+    const auto foreground = static_cast<BYTE>(rop4 & 0xFF);
+    const auto background = static_cast<BYTE>((rop4 >> 8) & 0xFF);
+    const bool masked = foreground != background;
+    const bool source = UsesSource(foreground) || UsesSource(background);
+    const bool pattern = UsesPattern(foreground) || UsesPattern(background);
+    ULONG patternColor = 0;
+    if (pattern) {
+        if (pbo == nullptr)
+            return BlitResult::Failed;
+        if (pbo->iSolidColor == kNoSolidColor)
+            return BlitResult::NotMine;
+        patternColor = pbo->iSolidColor;
+    }
+    const RECTL dest = *prclTrg;
+    RECTL work = Intersect(dest, RECTL{0, 0, target.shape.sizlBitmap.cx, target.shape.sizlBitmap.cy});
+    Operand src;
+    Operand mask;
+    if (source && !MakeOperand(psoSrc, dest, pptlSrc, &src, &work))
+        return psoSrc != nullptr && pptlSrc != nullptr ? BlitResult::NotMine : BlitResult::Failed;
+    if (masked) {
+        if (!MakeOperand(psoMask, dest, pptlMask, &mask, &work))
+            return BlitResult::Failed;
+        if (mask.shape.iBitmapFormat != BMF_1BPP)
+            return BlitResult::Failed;
+    }
+    if (IsEmpty(work))
+        return BlitResult::Drawn;
+    const std::vector<RECTL> rects = ClipRects(pco, work);
+    // A source that is the target is read whole before any pixel is written.
+    std::vector<ULONG> copied;
+    const LONG width = work.right - work.left;
+    if (source && src.shape.pvScan0 == target.shape.pvScan0) {
+        copied.resize(static_cast<size_t>(width) * (work.bottom - work.top));
+        for (LONG y = work.top; y < work.bottom; ++y)
+            for (LONG x = work.left; x < work.right; ++x)
+                copied[static_cast<size_t>(y - work.top) * width + (x - work.left)] =
+                    ReadPixel(src.shape, src.bpp, LONG(x + src.dx), LONG(y + src.dy));
+    }
+    const ULONG keep = ValueMask(target.bpp);
+    for (const RECTL& rect : rects) {
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            for (LONG x = rect.left; x < rect.right; ++x) {
+                ULONG s = 0;
+                if (source) {
+                    s = copied.empty() ? ReadPixel(src.shape, src.bpp, LONG(x + src.dx), LONG(y + src.dy))
+                                       : copied[static_cast<size_t>(y - work.top) * width + (x - work.left)];
+                    if (pxlo != nullptr)
+                        s = XLATEOBJ_iXlate(pxlo, s);
+                }
+                const bool front = !masked || ReadPixel(mask.shape, 1, LONG(x + mask.dx), LONG(y + mask.dy)) != 0;
+                const ULONG d = ReadPixel(target.shape, target.bpp, x, y);
+                WritePixel(target.shape, target.bpp, x, y,
+                           CombineRop3(front ? foreground : background, s, patternColor, d) & keep);
+            }
+        }
+    }
+    return BlitResult::Drawn;
+}
+
+}  // namespace host::internal

@@ -1,0 +1,27 @@
+// The engine's own bit-block transfers on bitmap surfaces: a ternary raster operation over
+// source, pattern and destination, chosen per pixel by a mask's bit.
+#pragma once
+#include <windows.h>
+#include <winddi.h>
+
+namespace host::internal {
+
+// Each result bit is the code's bit numbered (P << 2) | (S << 1) | D for that bit of the inputs.
+ULONG CombineRop3(BYTE rop3, ULONG source, ULONG pattern, ULONG dest);
+
+// Bits per pixel of the uncompressed formats; 0 for the rest.
+ULONG FormatBits(ULONG iFormat);
+ULONG ReadPixel(const SURFOBJ& so, ULONG bpp, LONG x, LONG y);
+void WritePixel(const SURFOBJ& so, ULONG bpp, LONG x, LONG y, ULONG color);
+
+// The shape the engine made for a bitmap surface with bits; false for a device surface or a stranger.
+bool BitmapShapeOf(const SURFOBJ* pso, SURFOBJ* made);
+
+enum class BlitResult { Drawn, NotMine, Failed };
+// Draws an EngBitBlt whose target is a bitmap; NotMine where the engine leaves the call to its
+// record (a device surface, a brush with no solid colour).
+BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                       const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo,
+                       ROP4 rop4);
+
+}  // namespace host::internal
