@@ -282,8 +282,9 @@ void DeleteXformForTest(XFORMOBJ* pxo);
 // --- the engine's drawing: EngStrokePath, EngFillPath, EngStrokeAndFillPath, EngPaint, EngBitBlt,
 // EngCopyBits, EngStretchBlt and EngStretchBltROP record each call (what it was given, read at
 // the call) and answer SetEngineResult's value, TRUE by default; InjectFailure(name, n) fails the
-// nth next one of a name. EngBitBlt and EngCopyBits then draw into a bitmap target for real (a
-// device surface and a brush without a solid colour keep the answer alone).
+// nth next one of a name. EngBitBlt, EngCopyBits and EngStretchBlt (nearest pixel) then draw into
+// a bitmap target for real; a device surface, a brush without a solid colour, a HALFTONE or masked
+// stretch keep the answer alone.
 struct EngineCall {
     std::string name;
     SURFOBJ* target = nullptr;

@@ -162,4 +162,63 @@ BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
     return BlitResult::Drawn;
 }
 
+namespace {
+
+// The source coordinate nearest to the centre of target pixel `at` along one axis.
+LONGLONG Nearest(LONG at, LONG targetFrom, LONG targetTo, LONG sourceFrom, LONG sourceTo)
+{
+    const LONGLONG span = static_cast<LONGLONG>(targetTo) - targetFrom;
+    const LONGLONG sourceSpan = static_cast<LONGLONG>(sourceTo) - sourceFrom;
+    const LONGLONG twice = (2 * (static_cast<LONGLONG>(at) - targetFrom) + 1) * sourceSpan;
+    // Floor division: a mirrored span is negative.
+    LONGLONG step = twice / (2 * span);
+    if ((twice % (2 * span) != 0) && ((twice < 0) != (span < 0)))
+        --step;
+    return sourceFrom + step;
+}
+
+}  // namespace
+
+BlitResult StretchBitmaps(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                          const RECTL* prclDest, const RECTL* prclSrc, ULONG iMode)
+{
+    Operand target;
+    Operand src;
+    if (iMode == HALFTONE || psoMask != nullptr || psoDest == psoSrc || prclDest == nullptr || prclSrc == nullptr ||
+        !BitmapShapeOf(psoDest, &target.shape) || !BitmapShapeOf(psoSrc, &src.shape))
+        return BlitResult::NotMine;
+    target.bpp = FormatBits(target.shape.iBitmapFormat);
+    src.bpp = FormatBits(src.shape.iBitmapFormat);
+    RECTL dest = *prclDest;
+    RECTL from = *prclSrc;
+    // A target rectangle given right to left (or bottom to top) mirrors the source along that axis.
+    if (dest.left > dest.right)
+        std::swap(dest.left, dest.right), std::swap(from.left, from.right);
+    if (dest.top > dest.bottom)
+        std::swap(dest.top, dest.bottom), std::swap(from.top, from.bottom);
+    if (IsEmpty(dest) || from.left == from.right || from.top == from.bottom)
+        return BlitResult::Drawn;
+    const RECTL work = Intersect(dest, RECTL{0, 0, target.shape.sizlBitmap.cx, target.shape.sizlBitmap.cy});
+    if (IsEmpty(work))
+        return BlitResult::Drawn;
+    const ULONG keep = ValueMask(target.bpp);
+    for (const RECTL& rect : ClipRects(pco, work)) {
+        for (LONG y = rect.top; y < rect.bottom; ++y) {
+            const LONGLONG sy = Nearest(y, dest.top, dest.bottom, from.top, from.bottom);
+            if (sy < 0 || sy >= src.shape.sizlBitmap.cy)
+                continue;
+            for (LONG x = rect.left; x < rect.right; ++x) {
+                const LONGLONG sx = Nearest(x, dest.left, dest.right, from.left, from.right);
+                if (sx < 0 || sx >= src.shape.sizlBitmap.cx)
+                    continue;
+                ULONG s = ReadPixel(src.shape, src.bpp, LONG(sx), LONG(sy));
+                if (pxlo != nullptr)
+                    s = XLATEOBJ_iXlate(pxlo, s);
+                WritePixel(target.shape, target.bpp, x, y, s & keep);
+            }
+        }
+    }
+    return BlitResult::Drawn;
+}
+
 }  // namespace host::internal

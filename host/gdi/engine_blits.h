@@ -24,4 +24,9 @@ BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
                        const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo,
                        ROP4 rop4);
 
+// Draws an EngStretchBlt into a bitmap from another bitmap, nearest pixel for each target pixel
+// (a mirrored rectangle mirrors); NotMine for HALFTONE, a mask or a source that is the target.
+BlitResult StretchBitmaps(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                          const RECTL* prclDest, const RECTL* prclSrc, ULONG iMode);
+
 }  // namespace host::internal

@@ -222,8 +222,16 @@ WINHOSTAPI BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOB
                                        RECTL* prclSrc, POINTL* pptlMask, ULONG iMode)
 {
     HOST_FAULT_SITE("EngStretchBlt");
-    return Answer(StretchCall("EngStretchBlt", psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
-                              pptlMask, iMode));
+    const BOOL answer = Answer(StretchCall("EngStretchBlt", psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg,
+                                           prclDest, prclSrc, pptlMask, iMode));
+    if (!answer)
+        return FALSE;
+    switch (host::internal::StretchBitmaps(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, iMode)) {
+    case host::internal::BlitResult::Drawn: return TRUE;
+    case host::internal::BlitResult::Failed: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    case host::internal::BlitResult::NotMine: break;
+    }
+    return answer;
 }
 
 WINHOSTAPI BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,

@@ -188,4 +188,36 @@ TEST_F(EngineBlitsTest, WhatTheEngineCannotDrawKeepsTheAnswer)
     EXPECT_EQ(2u, host::EngineCalls().size());
 }
 
+TEST_F(EngineBlitsTest, StretchTakesTheNearestSourcePixel)
+{
+    struct Case {
+        RECTL dest;
+        RECTL from;
+        ULONG mode;
+        std::vector<BYTE> expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 4, 2}, {0, 0, 2, 2}, COLORONCOLOR, {1, 1, 2, 2, 3, 3, 4, 4}},
+        {{4, 0, 0, 2}, {0, 0, 2, 2}, COLORONCOLOR, {2, 2, 1, 1, 4, 4, 3, 3}},   // mirrored
+        {{0, 0, 2, 1}, {0, 0, 2, 2}, BLACKONWHITE, {3, 4, 0, 0, 0, 0, 0, 0}},   // a tie takes the later row
+        {{0, 0, 4, 2}, {1, 0, 3, 2}, COLORONCOLOR, {2, 2, 0, 0, 4, 4, 0, 0}},   // past the source's right
+        {{0, 0, 4, 2}, {0, 0, 2, 2}, HALFTONE, {0, 0, 0, 0, 0, 0, 0, 0}},       // left to its record
+    };
+    SURFOBJ* source = Make(2, 2, BMF_8BPP, 0);
+    Fill8(source, 1);
+    for (const Case& c : cases) {
+        SURFOBJ* target = Make(4, 2, BMF_8BPP);
+        RECTL dest = c.dest;
+        RECTL from = c.from;
+        ASSERT_TRUE(EngStretchBlt(target, source, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &from, nullptr,
+                                  c.mode));
+        EXPECT_EQ(c.expected, Bytes8(target)) << c.dest.left << " " << c.mode;
+    }
+    SURFOBJ* target = Make(4, 2, BMF_8BPP);
+    RECTL huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    RECTL from{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+    EXPECT_TRUE(EngStretchBlt(target, source, nullptr, nullptr, nullptr, nullptr, nullptr, &huge, &from, nullptr,
+                              COLORONCOLOR));
+}
+
 }  // namespace
