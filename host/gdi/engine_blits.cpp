@@ -167,14 +167,15 @@ namespace {
 // The source coordinate nearest to the centre of target pixel `at` along one axis.
 LONGLONG Nearest(LONG at, LONG targetFrom, LONG targetTo, LONG sourceFrom, LONG sourceTo)
 {
-    const LONGLONG span = static_cast<LONGLONG>(targetTo) - targetFrom;
-    const LONGLONG sourceSpan = static_cast<LONGLONG>(sourceTo) - sourceFrom;
-    const LONGLONG twice = (2 * (static_cast<LONGLONG>(at) - targetFrom) + 1) * sourceSpan;
+    // Spans of 33 bits multiply to 66: the product is taken in 128 bits.
+    const __int128 span = static_cast<__int128>(targetTo) - targetFrom;
+    const __int128 sourceSpan = static_cast<__int128>(sourceTo) - sourceFrom;
+    const __int128 twice = (2 * (static_cast<__int128>(at) - targetFrom) + 1) * sourceSpan;
     // Floor division: a mirrored span is negative.
-    LONGLONG step = twice / (2 * span);
+    __int128 step = twice / (2 * span);
     if ((twice % (2 * span) != 0) && ((twice < 0) != (span < 0)))
         --step;
-    return sourceFrom + step;
+    return static_cast<LONGLONG>(sourceFrom + step);
 }
 
 }  // namespace
