@@ -12,7 +12,7 @@
 
 namespace {
 
-struct GlyphSetSpec {
+struct GlyphSetRecipe {
     const char* name;       // file name part
     const char* codePage;   // iconv name
     bool katakana;          // single bytes 0xA1..0xDF are characters
@@ -44,15 +44,15 @@ uint32_t Decode(iconv_t cd, uint32_t code)
 }
 
 // Unicode -> device code; of two codes of one character the first (lower) one, unless preferred.
-bool Collect(const GlyphSetSpec& spec, std::map<uint32_t, uint32_t>* chars)
+bool Collect(const GlyphSetRecipe& recipe, std::map<uint32_t, uint32_t>* chars)
 {
-    iconv_t cd = iconv_open("UCS-4LE", spec.codePage);
+    iconv_t cd = iconv_open("UCS-4LE", recipe.codePage);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
     std::vector<uint32_t> codes;
     for (uint32_t c = 0x20; c < 0x7F; ++c)
         codes.push_back(c);
-    if (spec.katakana)
+    if (recipe.katakana)
         for (uint32_t c = 0xA1; c <= 0xDF; ++c)
             codes.push_back(c);
     for (uint32_t lead = 0x81; lead <= 0xFE; ++lead)
@@ -60,7 +60,7 @@ bool Collect(const GlyphSetSpec& spec, std::map<uint32_t, uint32_t>* chars)
             codes.push_back(lead * 256 + trail);
     for (uint32_t code : codes) {
         bool skip = false;
-        for (uint32_t x : spec.excluded)
+        for (uint32_t x : recipe.excluded)
             skip = skip || x == code;
         const uint32_t unicode = Decode(cd, code);
         if (skip || unicode == 0xFFFFFFFF || unicode > 0xFFFF || unicode < 0x20 || IsPrivateUse(unicode))
@@ -68,7 +68,7 @@ bool Collect(const GlyphSetSpec& spec, std::map<uint32_t, uint32_t>* chars)
         chars->emplace(unicode, code);
     }
     iconv_close(cd);
-    for (const auto& [unicode, code] : spec.preferred)
+    for (const auto& [unicode, code] : recipe.preferred)
         if (chars->count(unicode) != 0)
             (*chars)[unicode] = code;
     return true;
@@ -128,29 +128,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_glyph_sets <output directory>\n");
         return 2;
     }
-    const GlyphSetSpec specs[] = {
+    const GlyphSetRecipe recipes[] = {
         {"sjis", "CP932", true, {}, IbmRowCodes()},
         {"big5", "CP950", false, {}, {{0x2550, 0xF9F9}}},
         {"gb", "CP936", false, {}, {}},
         // the device's Hangeul table predates the euro sign and the registered sign of KS X 1001
         {"ksc", "CP949", false, {0xA2E6, 0xA2E7}, {}},
     };
-    for (const GlyphSetSpec& spec : specs) {
+    for (const GlyphSetRecipe& recipe : recipes) {
         std::map<uint32_t, uint32_t> chars;
-        if (!Collect(spec, &chars)) {
-            std::fprintf(stderr, "make_glyph_sets: no iconv table for %s\n", spec.codePage);
+        if (!Collect(recipe, &chars)) {
+            std::fprintf(stderr, "make_glyph_sets: no iconv table for %s\n", recipe.codePage);
             return 1;
         }
         uint32_t runs = 0;
         const std::vector<uint8_t> bytes = Encode(chars, &runs);
-        const std::string path = std::string(argv[1]) + "/glyphset_" + spec.name + ".bin";
+        const std::string path = std::string(argv[1]) + "/glyphset_" + recipe.name + ".bin";
         FILE* file = std::fopen(path.c_str(), "wb");
         if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
             std::fprintf(stderr, "make_glyph_sets: cannot write %s\n", path.c_str());
             return 1;
         }
         std::fclose(file);
-        std::printf("%s: %u runs, %zu characters\n", spec.name, runs, chars.size());
+        std::printf("%s: %u runs, %zu characters\n", recipe.name, runs, chars.size());
     }
     return 0;
 }
