@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/testing.h"
@@ -15,6 +16,13 @@ inline void WriteFileBytes(const std::string& linuxPath, const void* data, size_
     std::remove(linuxPath.c_str());
     std::ofstream(linuxPath, std::ios::binary)
         .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// The bytes of the file at the Linux path; empty when there is none.
+inline std::string ReadFileBytes(const std::string& linuxPath)
+{
+    std::ifstream in(linuxPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Writes the bytes to C:\fuzz\<name> (the sandbox is made on first use) and gives its Windows path.

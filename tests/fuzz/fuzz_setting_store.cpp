@@ -3,6 +3,7 @@
 // saved. A store that loaded must save, and what Save wrote must load again with the
 // same tables.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "common/database/definition_views.h"
@@ -69,8 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (UINT category = 0; category < kCategories; ++category)
             counts[category] = store.CountBlocks(category, nullptr, 0);
         if (store.Unreadable()) {
-            if (store.Save())
-                __builtin_trap();   // an unreadable file is never saved over
+            // An unreadable file is kept aside, byte for byte, and a new document takes its place.
+            if (!store.Save())
+                __builtin_trap();
+            const std::string aside = g_storeFile + ".unreadable";
+            if (ReadFileBytes(aside) != std::string(reinterpret_cast<const char*>(data), size))
+                __builtin_trap();
+            std::remove(aside.c_str());
+            SettingStore replaced(g_view, kPath);
+            if (replaced.Unreadable())
+                __builtin_trap();
             return 0;
         }
         if (!store.Save())
