@@ -21,7 +21,6 @@ constexpr size_t kHeaderBytes = 8;
 constexpr unsigned kMaxClipRects = 12;
 constexpr LONG kSurfaceSize = kFuzzSurfaceSize;
 
-unsigned g_inputs = 0;
 
 // No clip, or GDI's clip of a drawing over a region of rectangles.
 CLIPOBJ* MakeClip(FuzzInput& in, uint8_t kind)
@@ -91,20 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const ULONG kFormats[] = {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP};
     if (g_fuzzPdev.printer == nullptr || size < kHeaderBytes)
         return 0;
-    if (++g_inputs % kRemakeEvery == 0 || g_fuzzPdev.dhpdev == nullptr) {
-        DisableFuzzPdev();
-        EnableFuzzPdev();
-    }
-    PDEV* pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
+    PDEV* pdev = NextFuzzPdev(kRemakeEvery);
     if (pdev == nullptr)
         return 0;
-    if (HasJobFlag(pdev, JobFlag::WriteFailed) || pdev->spool.base == nullptr) {
-        DisableFuzzPdev();
-        EnableFuzzPdev();
-        pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
-        if (pdev == nullptr)
-            return 0;
-    }
     FuzzInput in(data, size);
     const uint8_t call = in.Byte();
     const uint8_t clipKind = in.Byte();

@@ -26,7 +26,6 @@ constexpr unsigned kMaxFigurePoints = 64;
 constexpr unsigned kMaxClipRects = 12;
 constexpr LONG kSurfaceSize = kFuzzSurfaceSize;
 
-unsigned g_inputs = 0;
 
 // Coordinates mostly on the surface, now and then off it or far away.
 FIX Coordinate(FuzzInput& in)
@@ -161,21 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (g_fuzzPdev.printer == nullptr || size < kHeaderBytes)
         return 0;
-    if (++g_inputs % kRemakeEvery == 0 || g_fuzzPdev.dhpdev == nullptr) {
-        DisableFuzzPdev();
-        EnableFuzzPdev();
-    }
-    PDEV* pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
+    PDEV* pdev = NextFuzzPdev(kRemakeEvery);
     if (pdev == nullptr)
         return 0;
-    // A job that failed once writes nothing more: start a fresh one.
-    if (HasJobFlag(pdev, JobFlag::WriteFailed) || pdev->spool.base == nullptr) {
-        DisableFuzzPdev();
-        EnableFuzzPdev();
-        pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
-        if (pdev == nullptr)
-            return 0;
-    }
     FuzzInput in(data, size);
     const uint8_t call = in.Byte();
     const uint8_t clipKind = in.Byte();

@@ -87,6 +87,24 @@ inline void EnableFuzzPdev()
     so.sizlBitmap = SIZEL{kFuzzSurfaceSize, kFuzzSurfaceSize};
 }
 
+// The PDEV for the next input: made again every `remakeEvery` inputs, when it is gone, and
+// when its job failed once (a failed job writes nothing more). NULL when none can be made.
+inline PDEV* NextFuzzPdev(unsigned remakeEvery)
+{
+    static unsigned inputs = 0;
+    if (++inputs % remakeEvery == 0 || g_fuzzPdev.dhpdev == nullptr) {
+        DisableFuzzPdev();
+        EnableFuzzPdev();
+    }
+    PDEV* pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
+    if (pdev != nullptr && (HasJobFlag(pdev, JobFlag::WriteFailed) || pdev->spool.base == nullptr)) {
+        DisableFuzzPdev();
+        EnableFuzzPdev();
+        pdev = PdevFromHandle(g_fuzzPdev.dhpdev);
+    }
+    return pdev;
+}
+
 // The installed printer and its PDEV; a data module is all the PDEV reopens of the
 // rendering library.
 inline void StartFuzzPdev(const char16_t* documentName)
