@@ -5,6 +5,11 @@
 
 void InstallBenchPrinter(const char16_t* printerName, const std::string& renderLibrary)
 {
+    InstallBenchPrinter(printerName, renderLibrary, "");
+}
+
+void InstallBenchPrinter(const char16_t* printerName, const std::string& renderLibrary, const std::string& uiLibrary)
+{
     if (host::SandboxRoot().empty())
         host::MakeFreshSandbox();
     host::DriverPackage package;
@@ -12,6 +17,7 @@ void InstallBenchPrinter(const char16_t* printerName, const std::string& renderL
     package.sourceDir = ZBN36_PACKAGE_SOURCE_DIR;
     package.buildDir = ZBN36_PACKAGE_BUILD_DIR;
     package.renderLibrary = renderLibrary;
+    package.uiLibrary = uiLibrary;
     package.dataFile = u"ZBN36.XML";
     host::InstallDriverPackage(package);
     host::PrinterSetup printer;

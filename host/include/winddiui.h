@@ -42,6 +42,8 @@
 #define PRINTER_EVENT_CACHE_REFRESH 5
 #define PRINTER_EVENT_CACHE_DELETE 6
 #define PRINTER_EVENT_ATTRIBUTES_CHANGED 7
+// Flags of DrvPrinterEvent
+#define PRINTER_EVENT_FLAG_NO_UI 0x00000001
 
 // GDI's calls, as the host makes them: CREATEDCPRE with pvIn -> DOCEVENT_CREATEDCPRE and pvOut ->
 // a DEVMODEW* the library may set (cbOut = sizeof(DEVMODEW*)); CREATEDCPOST with pvIn -> that

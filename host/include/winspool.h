@@ -112,6 +112,15 @@ static_assert(sizeof(PRINTER_DEFAULTSW) == 24 && offsetof(PRINTER_DEFAULTSW, Des
 // PRINTER_ACCESS_ADMINISTER fails with ERROR_ACCESS_DENIED.
 WINHOSTAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, PRINTER_DEFAULTSW* pDefault);
 
+// Adds a local printer from level 2 (name, driver, port, share name, comment, location,
+// attributes and pDevMode are kept) and, as the spooler does on install, raises the driver's
+// DrvPrinterEvent(PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_FLAG_NO_UI) when its UI library has
+// one; the event's result does not undo the add. Gives a handle with PRINTER_ALL_ACCESS.
+// pName must be NULL (this machine). Errors: another level ERROR_INVALID_LEVEL; no name or
+// driver ERROR_INVALID_PARAMETER; a driver never added ERROR_UNKNOWN_PRINTER_DRIVER; a name
+// in use ERROR_PRINTER_ALREADY_EXISTS.
+WINHOSTAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
+
 // Closes a printer or server handle; a wrong or closed handle gives FALSE
 // with ERROR_INVALID_HANDLE.
 WINHOSTAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
@@ -202,8 +211,56 @@ static_assert(sizeof(PRINTER_INFO_8W) == 8 && sizeof(PRINTER_INFO_9W) == 8, "PRI
 // 8 (the global DEVMODE; the per-user one is dropped) and 9 (the per-user DEVMODE;
 // NULL removes it). Command must be 0. Levels 2 and 8 need administer access
 // (ERROR_ACCESS_DENIED); a DEVMODE shorter than its dmFields gives ERROR_INVALID_PARAMETER.
+// Level 2 with another pDriverName moves the printer to that driver (ERROR_UNKNOWN_PRINTER_DRIVER
+// when it was never added) and raises its DrvPrinterEvent(PRINTER_EVENT_INITIALIZE), as AddPrinterW does.
 // The DEVMODE (dmSize + dmDriverExtra bytes) is kept for the life of the printer.
 WINHOSTAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+
+// --- device capabilities (Windows declares them with GDI; the spooler serves them)
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_FILEDEPENDENCIES 14
+#define DC_TRUETYPE 15
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+#define DC_BINADJUST 19
+#define DC_EMF_COMPLIANT 20
+#define DC_DATATYPE_PRODUCED 21
+#define DC_COLLATE 22
+#define DC_MANUFACTURER 23
+#define DC_MODEL 24
+#define DC_PERSONALITY 25
+#define DC_PRINTRATE 26
+#define DC_PRINTRATEUNIT 27
+#define DC_PRINTERMEM 28
+#define DC_MEDIAREADY 29
+#define DC_STAPLE 30
+#define DC_PRINTRATEPPM 31
+#define DC_COLORDEVICE 32
+#define DC_NUP 33
+#define DCTT_BITMAP 0x1
+#define DCTT_DOWNLOAD 0x2
+#define DCTT_SUBDEV 0x4
+#define DCTT_DOWNLOAD_OUTLINE 0x8
+#define PRINTRATEUNIT_PPM 1
+
+// What the printer's driver answers (its UI library's DrvDeviceCapabilities, with the printer
+// opened by pDevice); pPort is not used. An unknown printer or a driver without a UI library: -1.
+// A NULL pOutput asks for the count; the caller then gives room for that many.
+WINHOSTAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                                          const DEVMODEW* pDevMode);
 
 // --- printer data: named values kept for the life of the printer (any handle sees them)
 // The result is the error code; last error is not set. *pType (optional) and *pcbNeeded

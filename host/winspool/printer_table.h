@@ -15,6 +15,9 @@ struct Printer {
 
 // The printer of that name (case-insensitive), or nullptr.
 std::shared_ptr<const Printer> FindPrinter(LPCWSTR name);
+// The printer of that name moves to another driver; its data and DEVMODEs stay. Handles
+// open on it keep the setup they were opened with. False when there is no such printer.
+bool SwitchPrinterDriver(LPCWSTR name, const std::u16string& driverName);
 
 // What an open handle refers to: a printer, or the local print server (printer null).
 struct PrinterHandle {
@@ -31,5 +34,8 @@ bool LookupPrinterHandle(HANDLE handle, PrinterHandle* entry);
 // True for an open handle of a printer (not the server), without copying its entry.
 bool IsPrinterHandle(HANDLE handle);
 bool ClosePrinterHandle(HANDLE handle);
+
+// The spooler's install step: the driver's UI library initialises the printer, when it can.
+void RaisePrinterInitialize(const std::u16string& printerName, const std::u16string& driverName);
 
 }  // namespace host::internal

@@ -33,6 +33,20 @@ std::shared_ptr<const Printer> FindPrinter(LPCWSTR name)
     return nullptr;
 }
 
+bool SwitchPrinterDriver(LPCWSTR name, const std::u16string& driverName)
+{
+    std::lock_guard lock(g_printerLock);
+    for (auto& printer : g_printers) {
+        if (SameName(printer->setup.name, name)) {
+            PrinterSetup setup = printer->setup;
+            setup.driverName = driverName;
+            printer = std::make_shared<const Printer>(Printer{setup});
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace host::internal
 
 namespace host {

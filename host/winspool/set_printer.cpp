@@ -1,6 +1,8 @@
-// SetPrinterW for the DEVMODE levels: 2 and 9 set the user's own DEVMODE, 8 the global one.
+// SetPrinterW for the DEVMODE levels: 2 and 9 set the user's own DEVMODE, 8 the global one;
+// level 2 naming another driver moves the printer to it and raises its initialisation.
 // The spooler keeps dmSize + dmDriverExtra bytes exactly as given; it does not judge the private part.
 #include "host/base/fault_site.h"
+#include "host/winspool/driver_table.h"
 #include "host/winspool/printer_state.h"
 #include "host/winspool/printer_table.h"
 
@@ -54,8 +56,19 @@ WINHOSTAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
+    // Level 2 naming another driver moves the printer to it, and that driver initialises it.
+    const LPCWSTR newDriver = Level == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(pPrinter)->pDriverName : nullptr;
+    const bool switching = newDriver != nullptr && lstrcmpiW(newDriver, entry.printer->setup.driverName.c_str()) != 0;
+    if (switching && !host::internal::FindPrinterDriver(newDriver)) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    if (switching) {
+        host::internal::SwitchPrinterDriver(entry.printer->setup.name.c_str(), newDriver);
+        host::internal::RaisePrinterInitialize(entry.printer->setup.name, newDriver);
+    }
     if (Level == 2 && devmode == nullptr)
-        return TRUE;  // level 2 without a DEVMODE changes nothing this spooler keeps
+        return TRUE;  // level 2 without a DEVMODE changes no DEVMODE this spooler keeps
     const bool written = host::internal::UpdatePrinterState(entry.printer->setup.name, [&](auto& state) {
         if (Level == 8) {
             if (devmode != nullptr)

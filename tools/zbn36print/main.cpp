@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/testing.h"
+#include "tools/zbn36print/capabilities.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"
 #include "tools/zbn36print/job_patterns.h"
@@ -25,12 +26,14 @@ constexpr const char* kUsage =
     "usage: zbn36print JOBFILE -o OUT.prn [--root DIR]\n"
     "       zbn36print --list\n"
     "       zbn36print --fonts JOBFILE\n"
+    "       zbn36print --capabilities\n"
     "Prints the job file through the ZBN36 driver into OUT.prn. The driver is installed\n"
     "into a fresh temporary Windows root removed when the run ends, also by SIGINT or\n"
     "SIGTERM, or into DIR, which is kept.\n"
     "--list names the settings and escapes a job file may use on this printer.\n"
     "--fonts lists the fonts a printer DC of the job's settings enumerates: the printer's\n"
-    "resident (device) fonts and the TrueType fonts, each family once per script.\n";
+    "resident (device) fonts and the TrueType fonts, each family once per script.\n"
+    "--capabilities shows what the installed printer answers to DeviceCapabilitiesW.\n";
 
 std::string ProgramDir()
 {
@@ -87,6 +90,17 @@ int ListNames()
         std::printf("  %-28s 0x%X\n", kEscapeNames[i].name, static_cast<unsigned>(kEscapeNames[i].value));
     for (const char* name : {"SETCOPYCOUNT", "PASSTHROUGH"})
         std::printf("  %-28s %u\n", name, static_cast<unsigned>(FindEscapeName(name)->value));
+    return 0;
+}
+
+int ListCapabilities()
+{
+    JobMessage error;
+    if (!InstallToolPrinter(FindDriverFiles(), &error)) {
+        Report("zbn36print", error, "error");
+        return 1;
+    }
+    std::fputs(DescribeCapabilities().c_str(), stdout);
     return 0;
 }
 
@@ -222,6 +236,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0)
         return Guarded("zbn36print", [] { return RunInTemporaryRoot(ListNames); });
+    if (argc == 2 && std::strcmp(argv[1], "--capabilities") == 0)
+        return Guarded("zbn36print", [] { return RunInTemporaryRoot(ListCapabilities); });
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << kUsage;
         return 0;

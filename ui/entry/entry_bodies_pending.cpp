@@ -1,17 +1,6 @@
 // Least bodies of the exports whose work is not built yet; ui/README.md lists them.
 #include "ui/entry/entry_bodies.h"
 
-BOOL DoConfigDeviceOptionExp(HANDLE)
-{
-    return FALSE;
-}
-
-HRESULT DoDeviceCapabilities(HANDLE, LPWSTR, WORD, PVOID, DEVMODEW*, DWORD* result)
-{
-    *result = GDI_ERROR;
-    return E_FAIL;
-}
-
 LONG DoDevicePropertySheets(PPROPSHEETUI_INFO, LPARAM)
 {
     return -1;

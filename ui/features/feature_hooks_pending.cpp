@@ -53,12 +53,6 @@ LONG SavedSetsSheetHook(WORD, SheetContext*)
     return 0;
 }
 
-static_assert(std::is_same_v<decltype(&DeviceCapabilitiesHook), HookType<HookSlot::DeviceCapabilities>>);
-INT DeviceCapabilitiesHook(HANDLE, PRINTER_INFO_2W*, WORD, PVOID, DevmodeHolder*, DWORD, DWORD*)
-{
-    return 1;
-}
-
 static_assert(std::is_same_v<decltype(&FontSubstitutionDocHook), HookType<HookSlot::DocumentEvent>>);
 INT FontSubstitutionDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
 {

@@ -2,6 +2,7 @@
 // event and the upgrade, and the slot lists hooks keep their state in.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -74,6 +75,8 @@ TEST_F(EntryExports, QueryJobAttributesByLevel)
         {3, 88, DM_COPIES, 7, TRUE, 36, 7, 0, 0},                     // dmSize ends after dmCopies
         {3, 86, DM_COPIES, 7, TRUE, 36, 1, 0, 0},                     // ... and before it
         {3, 92, DM_COPIES, 7, TRUE, 36, 7, 600, 0},                   // ends after dmPrintQuality
+        {3, 74, DM_COPIES, 7, TRUE, 36, 1, 0, 0},                     // ends inside dmFields: no copies
+        {1, sizeof(DEVMODEW), DM_COPIES, SHRT_MIN, TRUE, 28, 1, 0, 0},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
