@@ -194,8 +194,19 @@ TEST_F(DeviceCapabilities, EveryIndexCountAndFillAgree)
         Fill(row.index, row.itemBytes, &count);
         EXPECT_EQ(row.count, count);
     }
-    // No printer of that name: no answer.
+    // No printer of that name, or a driver without a UI library: no answer.
     EXPECT_EQ(-1, DeviceCapabilitiesW(u"No Such Printer", nullptr, DC_COPIES, nullptr, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), GetLastError());
+    host::DriverSetup bare;
+    bare.name = u"Bare Driver";
+    host::AddPrinterDriver(bare);
+    host::PrinterSetup printer;
+    printer.name = u"Bare Capability Printer";
+    printer.driverName = bare.name;
+    host::AddPrinter(printer);
+    EXPECT_EQ(-1, DeviceCapabilitiesW(u"Bare Capability Printer", nullptr, DC_COPIES, nullptr, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+    host::DeletePrinter(printer.name);
 }
 
 // The lists' contents: papers with their sizes and names, bins with names, the resolutions once
