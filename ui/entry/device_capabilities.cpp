@@ -2,8 +2,8 @@
 // informations, fixed data and papers and from the caller's DEVMODE; then the hooks of
 // HookSlot::DeviceCapabilities refine the answer.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "common/database/definition_views.h"
 #include "common/database/driver_data.h"
@@ -145,23 +145,22 @@ DWORD PaperExtent(CapabilityQuery& query, bool smallest)
     return static_cast<DWORD>(MAKELONG(width, length));
 }
 
-// The distinct resolutions of the print modes, ascending; each is reported once.
-std::vector<LONG> Resolutions(CapabilityQuery& query, const FunctionData* modes)
+// The distinct resolutions of the print modes as {dpi, dpi} pairs in `pairs` (room for one pair
+// a mode), ascending, each once; the number of pairs.
+UINT Resolutions(CapabilityQuery& query, const FunctionData* modes, LONG* pairs)
 {
-    std::vector<LONG> pairs;
-    for (UINT i = 0; i < OptionCount(modes); ++i) {
-        const LONG dpi = GetQualityModeDpi(query.printer, query.printerInfo, modes->list[i]);
-        pairs.push_back(dpi);
-        pairs.push_back(dpi);
-    }
-    qsort(pairs.data(), pairs.size() / 2, 2 * sizeof(LONG), CompareResolutionPairs);
-    std::vector<LONG> once;
-    for (size_t i = 0; i < pairs.size(); i += 2)
-        if (once.empty() || once.back() != pairs[i]) {
-            once.push_back(pairs[i]);
-            once.push_back(pairs[i + 1]);
+    const UINT count = OptionCount(modes);
+    for (UINT i = 0; i < count; ++i)
+        pairs[2 * i] = pairs[2 * i + 1] = GetQualityModeDpi(query.printer, query.printerInfo, modes->list[i]);
+    qsort(pairs, count, 2 * sizeof(LONG), CompareResolutionPairs);
+    UINT kept = 0;
+    for (UINT i = 0; i < count; ++i)
+        if (kept == 0 || pairs[2 * (kept - 1)] != pairs[2 * i]) {
+            pairs[2 * kept] = pairs[2 * i];
+            pairs[2 * kept + 1] = pairs[2 * i + 1];
+            ++kept;
         }
-    return once;
+    return kept;
 }
 
 DWORD Answer(CapabilityQuery& query, WORD index, PVOID output)
@@ -193,15 +192,10 @@ DWORD Answer(CapabilityQuery& query, WORD index, PVOID output)
         const LONG count = ListBins(query.view, nullptr, 0, nullptr);
         if (count < 0)
             return kNoAnswer;
-        std::vector<WORD> bins(static_cast<size_t>(count));
-        ListBins(query.view, nullptr, 0, bins.data());
-        if (output != nullptr && index == DC_BINS) {
-            std::copy(bins.begin(), bins.end(), static_cast<WORD*>(output));
-        } else if (output != nullptr) {
-            CapabilityTexts texts(query.printer, query.printerInfo);
-            for (size_t i = 0; i < bins.size(); ++i)
-                texts.Copy(kBinTextSet, bins[i], static_cast<WCHAR*>(output) + kBinNameChars * i, kBinNameChars);
-        }
+        if (output != nullptr && index == DC_BINS)
+            ListBins(query.view, nullptr, 0, static_cast<WORD*>(output));
+        else if (output != nullptr)
+            WriteBinNames(query.printer, query.printerInfo, query.view, nullptr, 0, static_cast<WCHAR*>(output));
         return static_cast<DWORD>(count);
     }
     case DC_DUPLEX:
@@ -218,10 +212,13 @@ DWORD Answer(CapabilityQuery& query, WORD index, PVOID output)
         const FunctionData* modes = query.view->Find(SettingId::PrintMode);
         if (modes == nullptr || GetPrinterInfoInt(query.infos, kResolutionsInDpiInfo) == 0)
             return kNoAnswer;
-        const std::vector<LONG> pairs = Resolutions(query, modes);
-        if (output != nullptr && !pairs.empty())
-            std::memcpy(output, pairs.data(), pairs.size() * sizeof(LONG));
-        return static_cast<DWORD>(pairs.size() / 2);
+        MemOwner<LONG> pairs = MemAllocOwned<LONG>(GMEM_ZEROINIT, (OptionCount(modes) + 1) * 2 * sizeof(LONG));
+        if (!pairs)
+            return kNoAnswer;
+        const UINT count = Resolutions(query, modes, pairs.Get());
+        if (output != nullptr && count > 0)
+            std::memcpy(output, pairs.Get(), static_cast<size_t>(count) * 2 * sizeof(LONG));
+        return count;
     }
     case DC_FILEDEPENDENCIES:
         if (output != nullptr)

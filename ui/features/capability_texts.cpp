@@ -51,3 +51,17 @@ LONG ListBins(DefinitionView* view, const WORD* extra, UINT extraCount, WORD* bi
     }
     return static_cast<LONG>(options + extraCount);
 }
+
+void WriteBinNames(HANDLE printer, PRINTER_INFO_2W* printerInfo, DefinitionView* view, const WORD* extra,
+                   UINT extraCount, WCHAR* names)
+{
+    const FunctionData* sources = view != nullptr ? view->Find(SettingId::DefaultSource) : nullptr;
+    if (sources == nullptr || names == nullptr)
+        return;
+    CapabilityTexts texts(printer, printerInfo);
+    const UINT options = sources->list != nullptr ? sources->listCount : 0;
+    for (UINT i = 0; i < options + extraCount; ++i) {
+        const INT bin = i < options ? sources->list[i] : extra[i - options];
+        texts.Copy(kBinTextSet, bin, names + static_cast<size_t>(kBinNameChars) * i, kBinNameChars);
+    }
+}

@@ -36,3 +36,6 @@ private:
 // The bin list of a DC_BINS answer: the options of the paper-source definition, then `extra`
 // trays; `bins` NULL counts. The count, or -1 without the definition.
 LONG ListBins(DefinitionView* view, const WORD* extra, UINT extraCount, WORD* bins);
+// The names of that list, kBinNameChars each.
+void WriteBinNames(HANDLE printer, PRINTER_INFO_2W* printerInfo, DefinitionView* view, const WORD* extra,
+                   UINT extraCount, WCHAR* names);

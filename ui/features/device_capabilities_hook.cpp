@@ -1,7 +1,7 @@
 // The model's refinement of the capability answers: the installed extra trays, the landscape
 // turn and the paper ready in the tray.
+#include <iterator>
 #include <type_traits>
-#include <vector>
 
 #include "common/database/definition_views.h"
 #include "common/database/hook_registry.h"
@@ -48,11 +48,7 @@ void AnswerBins(HANDLE printer, PRINTER_INFO_2W* printerInfo, WORD capability, P
         ListBins(view, kExtraTrays, extra, static_cast<WORD*>(output));
         return;
     }
-    std::vector<WORD> bins(static_cast<size_t>(count));
-    ListBins(view, kExtraTrays, extra, bins.data());
-    CapabilityTexts texts(printer, printerInfo);
-    for (size_t i = 0; i < bins.size(); ++i)
-        texts.Copy(kBinTextSet, bins[i], static_cast<WCHAR*>(output) + kBinNameChars * i, kBinNameChars);
+    WriteBinNames(printer, printerInfo, view, kExtraTrays, extra, static_cast<WCHAR*>(output));
 }
 
 }  // namespace
