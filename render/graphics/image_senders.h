@@ -1,14 +1,26 @@
 // The image senders of the vector blits: monochrome images halftoned into 1-bit raster,
-// colour and grey images through the palettes. Least forms until the image output lands:
-// FALSE, nothing sent.
+// colour and grey images through the palettes. The colour ones are least forms until the
+// colour image output lands: FALSE, nothing sent.
 #pragma once
 #include <windows.h>
 #include <winddi.h>
 
-// Clip piece by clip piece, with the foreground ROP3 of the blit.
+// Monochrome jobs: the driver halftones against the PDEV's threshold matrix. Clip piece by
+// clip piece (DC_TRIVIAL without a clip), with the foreground ROP3 of the blit; FALSE at the
+// first piece that fails or for a clip of another complexity.
 BOOL MonoBltPerClip(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                     RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
                     DWORD rop3);
+// One rectangle: a source as a 1-bit raster image over the part of the rectangle the source
+// bitmap covers (FALSE for a format other than 1..32 bits per pixel before anything is sent,
+// and when a row cannot go out); without a source the brush.
+BOOL MonoBltRect(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, XLATEOBJ* pxlo, RECTL* prcl, POINTL* pptlSrc,
+                 POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD rop3);
+// A brush fill of the rectangle in HP-GL/2; a pattern brush goes to PatternBrushRect.
+BOOL MonoBrushRect(SURFOBJ* psoTrg, RECTL* prcl, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD rop3);
+// A pattern of width x height x 3 >= 32756 bytes as a halftoned raster image (unless the
+// printer data "Speed" is 0), a smaller one as user pattern 256 in HP-GL/2.
+BOOL PatternBrushRect(SURFOBJ* psoTrg, RECTL* prcl, BRUSHOBJ* pbo, POINTL* pptlBrush, DWORD rop3);
 // mode 1: the image at device size.
 BOOL ColorBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
                  POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4, ULONG mode);
