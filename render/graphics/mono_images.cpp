@@ -172,8 +172,9 @@ DWORD TenthsOf(const PDEV* pdev, LONG from, LONG to)
 }
 
 // The raster image itself: cursor, destination size, rows of grey levels against the
-// matrix. FALSE when a row could not go out; the row writer has then closed the raster
-// graphic where the stream still takes bytes.
+// matrix. FALSE when a row could not go out, also at the image's end: never TRUE for an
+// image cut short. The row writer has closed the raster graphic where the stream still
+// takes bytes.
 // `source.Grey(i, r)` gives the grey level of pixel i of row r.
 template <typename Source>
 BOOL SendHalftonedRaster(PDEV* pdev, const RasterPlacement& place, const RECTL& rect, Source& source)
@@ -208,8 +209,9 @@ BOOL SendHalftonedRaster(PDEV* pdev, const RasterPlacement& place, const RECTL& 
             return FALSE;
         }
     }
+    // The last block goes out at the end: a failure there lost rows too.
     EndRasterImage(pdev);
-    return TRUE;
+    return HasJobFlag(pdev, JobFlag::WriteFailed) ? FALSE : TRUE;
 }
 
 // A source bitmap's pixels as grey levels (what the fresh-black rule gives is 0 too:
