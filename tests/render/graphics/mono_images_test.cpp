@@ -17,6 +17,7 @@
 #include "render/graphics/image_senders.h"
 #include "tests/render/graphics/drawing_objects.h"
 #include "tests/support/adaptive_decoder.h"
+#include "tests/support/page_reader.h"
 #include "tests/support/live_pdev_fixture.h"
 #include "tests/support/stream_splitter.h"
 
@@ -579,6 +580,120 @@ TEST_F(MonoImagesTest, AnImageWhoseRowsFailToBeWrittenFails)
         pdev_->staging.cursor = pdev_->staging.base;
         pdev_->output.pendingRowRecord = 0;
     }
+}
+
+// --- on the page
+
+// A 16 x 16 ordered-dither matrix of the levels 1..255, as a model's pattern gives one.
+std::vector<BYTE> OrderedLevels()
+{
+    std::vector<BYTE> levels(256);
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 16; ++x) {
+            unsigned rank = 0;
+            for (unsigned bit = 0; bit < 4; ++bit) {
+                const unsigned xb = (x >> bit) & 1;
+                const unsigned yb = (y >> bit) & 1;
+                rank |= ((xb ^ yb) << (2 * (3 - bit) + 1)) | (yb << (2 * (3 - bit)));
+            }
+            levels[y * 16 + x] = static_cast<BYTE>(rank * 255 / 256 + 1);
+        }
+    return levels;
+}
+
+// A 128 x 128 picture (a grey ramp left to right, a black square and a white bar on it)
+// printed at 600 dpi lands where the blit put it, beside a black square the brush path draws,
+// and its halftone keeps the picture's tones: the mean grey of every 16 x 16 cell of the
+// matrix's size is compared with the source's.
+TEST_F(MonoImagesTest, AHalftonedPictureLandsWhereItWasPutAndLooksLikeItsSource)
+{
+    ASSERT_GT(StartPage(hdc_), 0);
+    SetPdev(SettingId::ColorMode, static_cast<INT>(ColorMode::Mono));
+    PlantMatrix(16, 16, OrderedLevels());
+    constexpr LONG kSide = 128;
+    std::vector<BYTE> greys(kSide * kSide);
+    for (LONG y = 0; y < kSide; ++y) {
+        for (LONG x = 0; x < kSide; ++x) {
+            BYTE g = static_cast<BYTE>(x * 2);
+            if (x >= 16 && x < 48 && y >= 16 && y < 48)
+                g = 0;
+            if (x >= 64 && y >= 80 && y < 96)
+                g = 0xFF;
+            greys[static_cast<size_t>(y * kSide + x)] = g;
+        }
+    }
+    SURFOBJ* source = GreyBitmap(kSide, kSide, greys);
+    const POINTL at{600, 900};
+    RECTL target{at.x, at.y, at.x + kSide, at.y + kSide};
+    POINTL origin{0, 0};
+    ASSERT_TRUE(DrvBitBlt(pso_, source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
+                          0xCCCC));
+    // The reference: 20 x 20 black at (400, 700), in HP-GL/2.
+    RECTL mark{400, 700, 420, 720};
+    BRUSHOBJ black = SolidBrush(0);
+    ASSERT_TRUE(DrvBitBlt(pso_, nullptr, nullptr, nullptr, nullptr, &mark, nullptr, nullptr, &black, &origin, 0xF0F0));
+    ASSERT_EQ(1, EndPage(hdc_));
+    ASSERT_GT(EndDoc(hdc_), 0);
+    documentOpen_ = false;
+    page_reader::ReaderOptions options;
+    options.dpi = 600;
+    const page_reader::ReadResult read = page_reader::ReadPrinterStream(JobBytes(), options);
+    ASSERT_EQ(1u, read.pages.size());
+    const page_reader::PageBitmap& page = read.pages[0].bitmap;
+    // The reference square's top-left corner on the sheet.
+    int markX = -1, markY = -1;
+    for (int y = 0; y < page.height && markY < 0; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.At(x, y) != page_reader::kWhite) {
+                markX = x;
+                markY = y;
+                break;
+            }
+    ASSERT_GE(markX, 0) << page_reader::UnknownText(read);
+    EXPECT_EQ(400u, page_reader::CountOtherThan(page, page_reader::kWhite, markX, markY, markX + 20, markY + 20));
+    const int left = markX + (at.x - mark.left);
+    const int top = markY + (at.y - mark.top);
+    // Nothing around the picture, inside a 4-pixel frame round it.
+    EXPECT_EQ(0u, page_reader::CountOtherThan(page, page_reader::kWhite, left - 4, top - 4, left + kSide + 4, top))
+        << "above";
+    EXPECT_EQ(0u, page_reader::CountOtherThan(page, page_reader::kWhite, left - 4, top + kSide, left + kSide + 4,
+                                              top + kSide + 4))
+        << "below";
+    EXPECT_EQ(0u, page_reader::CountOtherThan(page, page_reader::kWhite, left - 4, top, left, top + kSide)) << "left";
+    EXPECT_EQ(0u, page_reader::CountOtherThan(page, page_reader::kWhite, left + kSide, top, left + kSide + 4,
+                                              top + kSide))
+        << "right";
+    // The black square is solid, the white bar empty.
+    EXPECT_EQ(32u * 32u, page_reader::CountOtherThan(page, page_reader::kWhite, left + 16, top + 16, left + 48, top + 48));
+    EXPECT_EQ(0u, page_reader::CountOtherThan(page, page_reader::kWhite, left + 64, top + 80, left + kSide, top + 96));
+    // Cell by cell, the printed mean grey against the source's.
+    constexpr LONG kCell = 16;
+    double errorSum = 0;
+    double squaredSum = 0;
+    int cells = 0;
+    for (LONG cy = 0; cy < kSide; cy += kCell) {
+        for (LONG cx = 0; cx < kSide; cx += kCell) {
+            double printed = 0;
+            double wanted = 0;
+            for (LONG y = cy; y < cy + kCell; ++y)
+                for (LONG x = cx; x < cx + kCell; ++x) {
+                    printed += page.At(left + x, top + y) == page_reader::kWhite ? 255.0 : 0.0;
+                    wanted += greys[static_cast<size_t>(y * kSide + x)];
+                }
+            const double difference = (printed - wanted) / (kCell * kCell);
+            errorSum += std::fabs(difference);
+            squaredSum += difference * difference;
+            ++cells;
+        }
+    }
+    const double meanError = errorSum / cells / 255.0;
+    const double psnr = 10.0 * std::log10(255.0 * 255.0 / std::max(squaredSum / cells, 1e-9));
+    std::printf("halftoned picture: mean error %.4f of full scale, PSNR %.1f dB over %d cells\n", meanError, psnr,
+                cells);
+    EXPECT_LT(meanError, 0.03);
+    // The reader draws the raster at its own resolution; the destination size is that size.
+    for (const std::string& entry : read.unknown)
+        EXPECT_NE(std::string::npos, entry.find("scaled raster is drawn unscaled")) << entry;
 }
 
 }  // namespace
