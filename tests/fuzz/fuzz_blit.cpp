@@ -114,6 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BRUSHOBJ brush{static_cast<ULONG>(in.Byte()) * 0x010101u, nullptr, 0};
     BRUSHOBJ* pbo = (flags & 16) != 0 ? &brush : nullptr;
     const size_t objects = host::LiveGdiObjects();
+    // A monochrome job halftones against the PDEV's matrix; a PDEV made without one borrows
+    // this one for the call.
+    static BYTE levels[16 * 16];
+    const bool borrowed = pdev->matrix == nullptr;
+    if (borrowed) {
+        for (size_t i = 0; i < sizeof(levels); ++i)
+            levels[i] = static_cast<BYTE>(1 + (i * 97) % 255);
+        pdev->matrix = levels;
+        pdev->matrixWidth = 16;
+        pdev->matrixHeight = 16;
+    }
 
     switch (call % 5) {
     case 0:
@@ -139,6 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             DoStretchBltROP(&g_fuzzPdev.surface, source, mask, clip, nullptr, nullptr, &origin, &dest, &src, &origin,
                             COLORONCOLOR, pbo, rop4);
         break;
+    }
+    if (borrowed) {
+        pdev->matrix = nullptr;
+        pdev->matrixWidth = 0;
+        pdev->matrixHeight = 0;
     }
     if (host::LiveGdiObjects() != objects)
         __builtin_trap();

@@ -188,10 +188,11 @@ TEST_F(MonoImagesTest, ASmallImageGoesOutAsOneHalftonedRasterThroughBitBltAndCop
                       Esc("*r2t8s3A") + Esc("*b5M") + Esc("*b8W") + Bytes({0, 0, 1, 0x93, 0, 0, 1, 0x9F}) +
                       Esc("*rC"),
                   blit);
-    // The engine's copy of the same bits four pixels on: the levels meet them shifted.
-    RECTL moved{104, 300, 112, 302};
+    // The engine's copy of the same bits two pixels on: the matrix stays with the page, so the
+    // greys meet the levels 1 255 129 128 (0 1 1 0). What is in force is not sent again.
+    RECTL moved{102, 300, 110, 302};
     const std::string copy = Added([&] { EXPECT_TRUE(DrvCopyBits(pso_, source, nullptr, nullptr, &moved, &origin)); });
-    EXPECT_STREAM(Esc("*p104x300Y") + Esc("*r3A") + Esc("*b5M") + Esc("*b8W") + Bytes({0, 0, 1, 0x93, 0, 0, 1, 0x9F}) +
+    EXPECT_STREAM(Esc("*p102x300Y") + Esc("*r3A") + Esc("*b5M") + Esc("*b8W") + Bytes({0, 0, 1, 0x63, 0, 0, 1, 0x6F}) +
                       Esc("*rC"),
                   copy);
 }
@@ -477,6 +478,15 @@ TEST_F(MonoImagesTest, At1200DpiEverySecondColumnOfAPortraitPageIsDropped)
         EXPECT_TRUE(HasCommand(added, Esc(row.cursor))) << VisibleBytes(added);
         EXPECT_TRUE(HasCommand(added, Esc(row.size))) << VisibleBytes(added);
     }
+    // On a landscape page every second row goes instead.
+    const BOOL landscape = pdev_->geometry.landscape;
+    pdev_->geometry.landscape = TRUE;
+    SURFOBJ* column = GreyBitmap(1, 101, std::vector<BYTE>(101, 0));
+    RECTL tall{20, 11, 21, 112};
+    const std::string added = Added([&] { EXPECT_TRUE(DrvCopyBits(pso_, column, nullptr, nullptr, &tall, &origin)); });
+    EXPECT_TRUE(HasCommand(added, Esc("*p12Y"))) << VisibleBytes(added);
+    EXPECT_TRUE(HasCommand(added, Esc("*r50T"))) << VisibleBytes(added);
+    pdev_->geometry.landscape = landscape;
     pdev_->devmode->dmYResolution = resolution;
     pdev_->modeFlags = flags;
 }
