@@ -35,6 +35,7 @@ constexpr DWORD kRowBits = 1;
 constexpr ULONGLONG kRasterPatternBytes = 32756;
 constexpr LONGLONG kTenthsPerInch = 7200;
 constexpr LONGLONG kPermille = 1000;
+constexpr LONG kAlwaysBlack = -1;
 
 // The three products of the grey level, one table per channel.
 constexpr std::array<WORD, 256> Products(WORD weight)
@@ -175,7 +176,8 @@ DWORD TenthsOf(const PDEV* pdev, LONG from, LONG to)
 // matrix. FALSE when a row could not go out, also at the image's end: never TRUE for an
 // image cut short. The row writer has closed the raster graphic where the stream still
 // takes bytes.
-// `source.Grey(i, r)` gives the grey level of pixel i of row r.
+// `source.Grey(i, r)` gives the grey level of pixel i of row r; kAlwaysBlack prints whatever
+// the threshold.
 template <typename Source>
 BOOL SendHalftonedRaster(PDEV* pdev, const RasterPlacement& place, const RECTL& rect, Source& source)
 {
@@ -196,9 +198,9 @@ BOOL SendHalftonedRaster(PDEV* pdev, const RasterPlacement& place, const RECTL& 
         const LONGLONG pageY = static_cast<LONGLONG>(place.y) + static_cast<LONGLONG>(r) * place.rowStep;
         for (LONG i = 0; i < place.width; ++i) {
             const LONGLONG pageX = static_cast<LONGLONG>(place.x) + static_cast<LONGLONG>(i) * place.columnStep;
-            const DWORD grey = source.Grey(i, r);
+            const LONG grey = source.Grey(i, r);
             const BYTE bit = static_cast<BYTE>(0x80 >> (i & 7));
-            if (grey < Threshold(pdev, pageX, pageY))
+            if (grey < static_cast<LONG>(Threshold(pdev, pageX, pageY)))
                 row[i >> 3] |= bit;
             else
                 row[i >> 3] &= static_cast<BYTE>(~bit);
@@ -214,8 +216,8 @@ BOOL SendHalftonedRaster(PDEV* pdev, const RasterPlacement& place, const RECTL& 
     return HasJobFlag(pdev, JobFlag::WriteFailed) ? FALSE : TRUE;
 }
 
-// A source bitmap's pixels as grey levels (what the fresh-black rule gives is 0 too:
-// below every threshold of the matrix, whose levels are 1..255).
+// A source bitmap's pixels as grey levels. A run of equal values is translated once; a
+// black that starts a run prints even where the threshold is 0, one inside a run as grey 0.
 struct BitmapGreys {
     SURFOBJ* pso;
     XLATEOBJ* pxlo;
@@ -227,9 +229,9 @@ struct BitmapGreys {
     bool havePrevious = false;
     LONG lastRow = -1;
     DWORD previous = 0;
-    DWORD previousGrey = 0;
+    LONG previousGrey = 0;
 
-    DWORD Grey(LONG column, LONG row)
+    LONG Grey(LONG column, LONG row)
     {
         if (row != lastRow) {
             lastRow = row;
@@ -240,21 +242,21 @@ struct BitmapGreys {
         const BYTE* line = static_cast<const BYTE*>(pso->pvScan0) + static_cast<LONGLONG>(y) * pso->lDelta;
         const DWORD value = ReadPixel(line, x, bits);
         if (havePrevious && value == previous)
-            return previousGrey;
+            return previousGrey == kAlwaysBlack ? 0 : previousGrey;
         const DWORD colour = pxlo != nullptr ? XLATEOBJ_iXlate(pxlo, value) : value;
         previous = value;
         havePrevious = true;
         if (colour == 0)
-            previousGrey = 0;
+            previousGrey = kAlwaysBlack;
         else if (colour == kWhite)
-            previousGrey = kWhite;   // never below a threshold byte
+            previousGrey = static_cast<LONG>(kWhite);   // never below a threshold byte
         else
-            previousGrey = GreyLevel(colour);
+            previousGrey = static_cast<LONG>(GreyLevel(colour));
         return previousGrey;
     }
 };
 
-// A pattern brush repeated over the page from its origin, through its colour table.
+// A pattern brush tiled over the page from the page's corner, through its colour table.
 struct PatternGreys {
     const DeviceBrush* brush;
     DWORD bits;
@@ -263,7 +265,7 @@ struct PatternGreys {
     LONG columnStep;
     LONG rowStep;
 
-    DWORD Grey(LONG column, LONG row)
+    LONG Grey(LONG column, LONG row)
     {
         const LONG x = Mod(left + static_cast<LONGLONG>(column) * columnStep, static_cast<DWORD>(brush->width));
         const LONG y = Mod(top + static_cast<LONGLONG>(row) * rowStep, static_cast<DWORD>(brush->height));
@@ -271,7 +273,7 @@ struct PatternGreys {
         DWORD value = ReadPixel(line, x, bits);
         if (bits <= 8 && value < brush->paletteCount)
             value = DeviceBrushPalette(brush)[value];
-        return GreyLevel(value);
+        return static_cast<LONG>(GreyLevel(value));
     }
 };
 

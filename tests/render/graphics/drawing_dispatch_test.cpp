@@ -71,7 +71,7 @@ constexpr RouteRow kRoutes[] = {
     {"BitBlt", OutputPath::Vector, ColorMode::Color, "", FALSE},
     {"BitBlt", OutputPath::Raster, ColorMode::Color, "EngBitBlt", TRUE},
     {"BitBlt", OutputPath::Raster, ColorMode::Mono, "EngBitBlt", TRUE},
-    {"CopyBits", OutputPath::Vector, ColorMode::Mono, "", FALSE},
+    {"CopyBits", OutputPath::Vector, ColorMode::Mono, "", FALSE},   // a source without bits: nothing to halftone
     {"CopyBits", OutputPath::Raster, ColorMode::Color, "EngCopyBits", TRUE},
     {"CopyBits", OutputPath::Raster, ColorMode::Mono, "EngCopyBits", TRUE},
     {"StretchBlt", OutputPath::Vector, ColorMode::Color, "", FALSE},

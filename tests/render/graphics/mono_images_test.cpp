@@ -233,6 +233,19 @@ TEST_F(MonoImagesTest, EachPixelIsBlackWhereItsGreyIsBelowTheLevelAtItsPagePosit
     }
 }
 
+// Where a level is 0, a black that starts a run still prints; inside the run it is grey 0.
+TEST_F(MonoImagesTest, ABlackThatStartsARunPrintsWhateverTheLevel)
+{
+    PlantMatrix(4, 1, {0, 0, 0, 0});
+    SURFOBJ* source = GreyBitmap(4, 1, {0, 0, 0xFF, 0});
+    RECTL target{100, 10, 104, 11};
+    POINTL origin{0, 0};
+    const std::string added = Added([&] { EXPECT_TRUE(DrvCopyBits(pso_, source, nullptr, nullptr, &target, &origin)); });
+    const std::vector<adaptive::Row> rows = RasterRows(added, 1);
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(0x90, rows[0][0]);
+}
+
 TEST_F(MonoImagesTest, AnIndexedSourceGoesThroughItsXlateobj)
 {
     PlantMatrix(4, 1, kLevels);
@@ -674,7 +687,8 @@ TEST_F(MonoImagesTest, AHalftonedPictureLandsWhereItWasPutAndLooksLikeItsSource)
                                               top + kSide))
         << "right";
     // The black square is solid, the white bar empty.
-    EXPECT_EQ(32u * 32u, page_reader::CountOtherThan(page, page_reader::kWhite, left + 16, top + 16, left + 48, top + 48));
+    EXPECT_EQ(32u * 32u,
+              page_reader::CountOtherThan(page, page_reader::kWhite, left + 16, top + 16, left + 48, top + 48));
     EXPECT_EQ(0u, page_reader::CountOtherThan(page, page_reader::kWhite, left + 64, top + 80, left + kSide, top + 96));
     // Cell by cell, the printed mean grey against the source's.
     constexpr LONG kCell = 16;
