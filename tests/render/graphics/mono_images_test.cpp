@@ -287,24 +287,15 @@ TEST_F(MonoImagesTest, EachClipRectangleIsAnImageOfItsOwnPartOfTheSource)
         EXPECT_TRUE(DrvBitBlt(pso_, source, nullptr, clip, nullptr, &target, &origin, nullptr, nullptr, nullptr,
                               0xCCCC));
     });
-    const std::vector<StreamCommand> commands = SplitStream(added);
-    std::vector<std::string> cursors;
-    for (const StreamCommand& command : commands)
-        if (command.text.rfind("\x1b*p", 0) == 0 || command.text.rfind("\x1b*r", 0) == 0)
-            cursors.push_back(VisibleBytes(command.text));
-    // Each piece: its cursor, its width (written when it changed), a start and an end.
-    const std::vector<std::string> expected = {
-        "\\x1b*p200X", "\\x1b*p50Y", "\\x1b*r1T", "\\x1b*r2S", "\\x1b*r3A", "\\x1b*rC",
-        "\\x1b*p204X", "\\x1b*p50Y", "\\x1b*r4S", "\\x1b*r3A", "\\x1b*rC",
-        "\\x1b*p210X", "\\x1b*p50Y", "\\x1b*r2S", "\\x1b*r3A", "\\x1b*rC",
-    };
-    EXPECT_EQ(expected, cursors);
-    // Black, grey against the levels at 204..207 (1 0 0 1), white.
-    const std::vector<adaptive::Row> rows = RasterRows(added, 1);
-    ASSERT_EQ(3u, rows.size());
-    EXPECT_EQ(0xC0, rows[0][0]);
-    EXPECT_EQ(0x90, rows[1][0]);
-    EXPECT_EQ(0x00, rows[2][0]);
+    // Each piece: its cursor, the sizes that changed, a raster of its own part of the source:
+    // black, grey against the levels at 204..207 (1 0 0 1), white (a row of no bytes).
+    EXPECT_STREAM("\x1b%0BMC1,204\x1b%0A" + Esc("*v1T") + Esc("*p200x50Y") + Esc("*t1.2v2.4H") + Esc("&a0P") +
+                      Esc("*r1t2s3A") + Esc("*b5M") + Esc("*b4W") + Bytes({0, 0, 1, 0xC0}) + Esc("*rC") +
+                      Esc("*p204x50Y") + Esc("*t4.8H") + Esc("*r4s3A") + Esc("*b5M") + Esc("*b4W") +
+                      Bytes({0, 0, 1, 0x90}) + Esc("*rC") +
+                      Esc("*p210x50Y") + Esc("*t2.4H") + Esc("*r2s3A") + Esc("*b5M") + Esc("*b3W") +
+                      Bytes({0, 0, 0}) + Esc("*rC"),
+                  added);
 }
 
 TEST_F(MonoImagesTest, ARectangleClipCutsTheImageAndMovesTheSourcePoint)
