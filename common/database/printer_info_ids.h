@@ -49,4 +49,5 @@ enum class PrinterInfoId : UINT {
     ColorDataNv2 = 79,
     DriverScaling = 80,  // the driver scales the page by ScalePercent when ScaleByDriver is on
     RefreshControlId = 83,  // control refreshed after every change (low 16 bits)
+    EjectClosesPolygon = 84,  // an empty polygon (PM0;PM2) goes before every form feed; name chosen here
 };

@@ -9,3 +9,8 @@ constexpr DWORD kContinuousPaperType = 0x10;   // paper type bit of the continuo
 
 // Logical pages per cut of continuous paper for a feed length in 0.1 mm.
 DWORD ContinuousPagesPerCut(LONG feedLength);
+
+struct PDEV;
+// The text writers' caches as at a document start (a page's overlay macros may have
+// changed what they remember), and whether device text may go out as PCL text.
+void ResetTextCaches(PDEV* pdev);

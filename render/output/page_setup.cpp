@@ -7,6 +7,7 @@
 #include "common/database/setting_ids.h"
 #include "render/device/pdev.h"
 #include "render/device/render_settings.h"
+#include "render/output/cell_setup.h"
 #include "render/output/commands.h"
 #include "render/output/hpgl2_writers.h"
 #include "render/output/imposition.h"
@@ -69,6 +70,9 @@ BOOL WritePageSetup(PDEV* pdev)
     flow.frameOrigin = POINTL{0, 0};
     flow.frameExtent = SIZEL{pdev->geometry.physicalPageWidth, pdev->geometry.physicalPageHeight};
     flow.posterTileOffset = POINTL{0, 0};
+    if ((pdev->geometry.layoutFlags & kLayoutNup) != 0)
+        ComputePageOrigin(*pdev, flow.sheetCount + 1);
+    SetupPictureFrame(pdev, TRUE);
     SetHpgl2Mode(pdev, FALSE);
     WritePictureFrame(pdev);
     WriteFrameAnchor(pdev);

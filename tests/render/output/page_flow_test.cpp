@@ -38,10 +38,15 @@ const std::string kTrailer = std::string("\x1b" "E") + kUel + "@PJL RDYMSG DISPL
 const std::string kRotationReset = "\x1b&a0P" "\x1b%0B" "RO0" "\x1b%0A";
 // A sheet's set-up: the picture frame (its size as sent, in decipoints), the frame's corner
 // and the HP-GL/2 frame; the scale is in force after the first sheet.
-std::string SheetSetup(const char* frameSize, bool first)
+std::string SheetSetup(const char* frameSize, bool first, const char* corner = "0x0")
 {
-    return std::string("\x1b*c") + frameSize + "\x1b*p0x0Y\x1b*c0T\x1b%0BIP0,0,1016,1016;" +
+    return std::string("\x1b*c") + frameSize + "\x1b*p" + corner + "Y\x1b*c0T\x1b%0BIP0,0,1016,1016;" +
            (first ? "SC0,600,0,600;" : "") + "\x1b%0A";
+}
+// A further cell's frame anchor: the cell's corner and the HP-GL/2 frame.
+std::string CellAnchor(const char* corner)
+{
+    return std::string("\x1b*p") + corner + "Y\x1b*c0T\x1b%0BIP0,0,1016,1016;\x1b%0A";
 }
 
 class PageFlowTest : public LivePdevTest {
@@ -172,7 +177,12 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
     const std::string t = kTrailer;
     // The frames: A4's printable area, a 2-up cell, a 1500 length of continuous paper upright and turned.
     const std::string a1 = SheetSetup("5713.2x8179.2Y", true), a = SheetSetup("5713.2x8179.2Y", false);
-    const std::string n1 = SheetSetup("3976.8x5692.8Y", true), n = SheetSetup("3976.8x5692.8Y", false);
+    // 2-up: the first cell at the printable offset and the N-up frame, the second half a sheet on.
+    const std::string n1 = SheetSetup("3976.8x5692.8Y", true, "108x8");
+    const std::string n = SheetSetup("3976.8x5692.8Y", false, "108x8");
+    const std::string n2 = "\x1b*c3976.8x5692.8Y" + CellAnchor("3421x8") + CellAnchor("3421x8");
+    // The next page of a continuous length: one sheet height on; turned, the frame size only.
+    const std::string c2 = "\x1b*c5713.2x4010.4Y" + CellAnchor("0x3342"), l2 = "\x1b*c2816.4x4010.4Y";
     const std::string c1 = SheetSetup("5713.2x4010.4Y", true), c = SheetSetup("5713.2x4010.4Y", false);
     const std::string l1 = SheetSetup("2816.4x4010.4Y", true), l = SheetSetup("2816.4x4010.4Y", false);
     const SheetCase cases[] = {
@@ -182,13 +192,13 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
              test->Set(SettingId::NupColumns, 1);
              test->Set(SettingId::NupRows, 2);
          },
-         {0, 1, 1}, {n1 + e, n + e + t}},
+         {0, 1, 1}, {n1 + n2 + e, n + e + t}},
         {"continuous 1500 portrait, five pages: cut after every second, EndDoc cuts the fifth",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_PORTRAIT, 1500); }, {0, 1, 1, 2, 2},
-         {c1 + e, c + e, c + r + e + t}},
+         {c1 + c2 + e, c + c2 + e, c + r + e + t}},
         {"continuous landscape, three pages: the reset at every page end, sent once while in force",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_LANDSCAPE, 1500); }, {0, 1, 1},
-         {l1 + r + e, l + e + t}},
+         {l1 + r + l2 + e, l + e + t}},
     };
     for (const SheetCase& row : cases) {
         SCOPED_TRACE(row.name);
