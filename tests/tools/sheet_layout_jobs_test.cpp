@@ -1,0 +1,232 @@
+// The layout examples through the print tool, read back by the page reader: how many
+// sheets each job ejects, which page lands in which cell (page k of the examples shows k
+// squares along its top), the N-up cell frames of every border style and the poster's
+// cutting marks by tile.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/host_fixture.h"
+#include "tests/support/page_reader.h"
+#include "tests/tools/program_run.h"
+
+namespace {
+
+using page_reader::PageBitmap;
+using page_reader::ReadPrinterStream;
+using page_reader::ReadResult;
+
+std::string Example(const char* name)
+{
+    return std::string(ZBN36_EXAMPLES_DIR) + "/" + name + ".job";
+}
+
+// The example with one setting line replaced.
+std::string WithSetting(const std::string& job, const std::string& name, const std::string& value)
+{
+    std::string text = ReadFile(job);
+    const std::regex line("setting " + name + " = [-0-9]+");
+    return std::regex_replace(text, line, "setting " + name + " = " + value);
+}
+
+// The squares of a page: runs of black 15 to 60 reader pixels long on one row, the most
+// any row of [x0, x1) x [y0, y1) has (the page outlines and frames are thinner or longer).
+int SquaresIn(const PageBitmap& page, int x0, int y0, int x1, int y1)
+{
+    int most = 0;
+    for (int y = std::max(0, y0); y < std::min(page.height, y1); ++y) {
+        int squares = 0;
+        int run = 0;
+        for (int x = std::max(0, x0); x <= std::min(page.width, x1); ++x) {
+            const bool ink = x < std::min(page.width, x1) && page.At(x, y) == page_reader::kBlack;
+            if (ink) {
+                ++run;
+                continue;
+            }
+            if (run >= 15 && run <= 60)
+                ++squares;
+            run = 0;
+        }
+        most = std::max(most, squares);
+    }
+    return most;
+}
+
+// The page numbers of a sheet's cells in reading order (0: an empty cell).
+std::vector<int> CellPages(const PageBitmap& page, int columns, int rows)
+{
+    std::vector<int> pages;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const int x0 = page.width * c / columns, x1 = page.width * (c + 1) / columns;
+            const int y0 = page.height * r / rows, y1 = page.height * (r + 1) / rows;
+            pages.push_back(SquaresIn(page, x0, y0, x1, y1));
+        }
+    }
+    return pages;
+}
+
+// The sizes of the picture frames the stream sets, with how often each is set.
+std::map<std::string, int> PictureFrames(const std::string& stream)
+{
+    static const std::regex kFrame("\x1b\\*c([0-9.]+x[0-9.]+)Y");
+    std::map<std::string, int> frames;
+    for (std::sregex_iterator it(stream.begin(), stream.end(), kFrame), end; it != end; ++it)
+        ++frames[(*it)[1].str()];
+    return frames;
+}
+
+class SheetLayoutJobsTest : public HostTest {
+protected:
+    ReadResult Print(const std::string& jobText)
+    {
+        const std::string path = root_ + "/layout.job";
+        std::ofstream(path) << jobText;
+        stream_ = PrintJob(path, root_ + "/layout.prn");
+        ReadResult read = ReadPrinterStream(stream_);
+        EXPECT_TRUE(read.unknown.empty()) << page_reader::UnknownText(read);
+        return read;
+    }
+    std::string stream_;
+};
+
+// Six pages 4-up make two sheets; each order code fills the cells its own way.
+TEST_F(SheetLayoutJobsTest, FourUpPlacesPagesByOrderCode)
+{
+    const struct {
+        const char* code;
+        std::vector<int> first, second;   // pages of the top-left, top-right, bottom-left, bottom-right cell
+    } rows[] = {
+        {"1", {1, 2, 3, 4}, {5, 6, 0, 0}},   // left to right, then down
+        {"2", {1, 3, 2, 4}, {5, 0, 6, 0}},   // down, then right
+        {"4", {2, 1, 4, 3}, {6, 5, 0, 0}},   // right to left, then down
+        {"8", {3, 1, 4, 2}, {0, 5, 0, 6}},   // down, then left
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        const ReadResult read = Print(WithSetting(Example("nup-4up"), "NupOrderPortrait", row.code));
+        ASSERT_EQ(2u, read.pages.size());
+        EXPECT_EQ(row.first, CellPages(read.pages[0].bitmap, 2, 2));
+        EXPECT_EQ(row.second, CellPages(read.pages[1].bitmap, 2, 2));
+        // Every page gets its cell's picture frame (one sheet set-up or further cell each);
+        // the frames of each sheet take the whole sheet's once.
+        const std::map<std::string, int> frames = PictureFrames(stream_);
+        ASSERT_EQ(2u, frames.size());
+        std::vector<int> counts;
+        for (const auto& frame : frames)
+            counts.push_back(frame.second);
+        std::sort(counts.begin(), counts.end());
+        EXPECT_EQ((std::vector<int>{2, 6}), counts);
+    }
+}
+
+// The line between the two columns of a 4-up sheet, by border style: none, solid, or
+// one of the dash patterns (ink on part of its length).
+TEST_F(SheetLayoutJobsTest, FourUpFramesByBorderStyle)
+{
+    for (int border = 0; border <= 5; ++border) {
+        SCOPED_TRACE(border);
+        const ReadResult read = Print(WithSetting(Example("nup-4up"), "NupBorder", std::to_string(border)));
+        ASSERT_EQ(2u, read.pages.size());
+        const PageBitmap& sheet = read.pages[0].bitmap;
+        // the blackest column between the columns (the page outlines are grey)
+        int darkest = 0;
+        for (int x = sheet.width / 2 - 40; x < sheet.width / 2 + 40; ++x) {
+            int ink = 0;
+            for (int y = sheet.height / 10; y < sheet.height * 9 / 10; ++y)
+                ink += sheet.At(x, y) == page_reader::kBlack ? 1 : 0;
+            darkest = std::max(darkest, ink);
+        }
+        const int length = sheet.height * 8 / 10;
+        if (border == 0) {
+            EXPECT_LT(darkest, length / 10);
+        } else if (border == 1) {
+            EXPECT_GT(darkest, length * 95 / 100);
+        } else {
+            EXPECT_GT(darkest, length / 5);
+            EXPECT_LT(darkest, length * 90 / 100);
+        }
+        // the frames take the whole sheet's picture frame; without them only the cells' are set
+        EXPECT_EQ(border == 0 ? 1u : 2u, PictureFrames(stream_).size());
+    }
+}
+
+// Three pages 2-up: the portrait pages side by side (page 1 left, page 2 right), two sheets.
+TEST_F(SheetLayoutJobsTest, TwoUpPutsPagesSideBySide)
+{
+    const ReadResult read = Print(ReadFile(Example("nup-2up")));
+    ASSERT_EQ(2u, read.pages.size());
+    const PageBitmap& first = read.pages[0].bitmap;
+    EXPECT_EQ(1, SquaresIn(first, 0, 0, first.width / 2, first.height / 3));
+    EXPECT_EQ(2, SquaresIn(first, first.width / 2, 0, first.width, first.height / 3));
+    const PageBitmap& second = read.pages[1].bitmap;
+    EXPECT_EQ(3, SquaresIn(second, 0, 0, second.width / 2, second.height / 3));
+    EXPECT_EQ(0, SquaresIn(second, second.width / 2, 0, second.width, second.height / 3));
+    EXPECT_NE(std::string::npos, stream_.find("LT2,5,1;"));   // the dashed frames
+}
+
+// Four booklet pages: two to each sheet face, the second page half a sheet on.
+TEST_F(SheetLayoutJobsTest, BookletPutsTwoPagesOnEachFace)
+{
+    const ReadResult read = Print(ReadFile(Example("booklet")));
+    ASSERT_EQ(2u, read.pages.size());
+    static const std::regex kCorner("\x1b\\*p(-?[0-9]+)x(-?[0-9]+)Y");
+    std::vector<long> xs;
+    for (std::sregex_iterator it(stream_.begin(), stream_.end(), kCorner), end; it != end; ++it)
+        xs.push_back(std::stol((*it)[1].str()));
+    // per face: the first page's corner, then the second's (set twice by a further cell)
+    ASSERT_EQ(6u, xs.size());
+    EXPECT_EQ(xs[0], xs[3]);
+    EXPECT_EQ(xs[1], xs[2]);
+    EXPECT_EQ(xs[1], xs[4]);
+    EXPECT_GT(xs[1] - xs[0], 2000);   // half an A4 sheet at 600 dpi is 2480 pixels
+    const PageBitmap& first = read.pages[0].bitmap;
+    EXPECT_EQ(2, SquaresIn(first, first.width / 2, 0, first.width, first.height / 2));
+}
+
+// A 2 x 2 poster: four sheets, each with the crosses of its three inner corners; the
+// poster's own corner of each tile has none.
+TEST_F(SheetLayoutJobsTest, PosterTilesGetCuttingMarksAtTheirInnerCorners)
+{
+    const ReadResult read = Print(ReadFile(Example("poster")));
+    ASSERT_EQ(4u, read.pages.size());
+    const std::string marks = "LA1,4,2,4,3,32767PW0.08";
+    static const std::regex kPenUp("PU(-?[0-9]+),(-?[0-9]+)");
+    const char* missing[4] = {"top-left", "top-right", "bottom-left", "bottom-right"};
+    size_t at = 0;
+    for (int tile = 0; tile < 4; ++tile) {
+        SCOPED_TRACE(tile);
+        at = stream_.find(marks, at);
+        ASSERT_NE(std::string::npos, at);
+        const size_t end = stream_.find('\x0c', at);
+        const std::string strokes = stream_.substr(at, end - at);
+        std::vector<std::pair<long, long>> points;
+        for (std::sregex_iterator it(strokes.begin(), strokes.end(), kPenUp), stop; it != stop; ++it)
+            points.emplace_back(std::stol((*it)[1].str()), std::stol((*it)[2].str()));
+        ASSERT_EQ(6u, points.size());   // three crosses of two strokes
+        long left = points[0].first, right = points[0].first, bottom = points[0].second, top = points[0].second;
+        for (size_t i = 0; i < 6; i += 2) {
+            left = std::min(left, points[i].first);
+            right = std::max(right, points[i].first);
+            bottom = std::min(bottom, points[i].second);
+            top = std::max(top, points[i].second);
+        }
+        std::vector<std::string> corners = {"top-left", "top-right", "bottom-left", "bottom-right"};
+        for (size_t i = 0; i < 6; i += 2) {
+            // the vertical stroke starts at the cross's x, away from the corner's edge
+            const std::string corner = std::string(points[i].second == top ? "top" : "bottom") + "-" +
+                                       (points[i].first == left ? "left" : "right");
+            corners.erase(std::remove(corners.begin(), corners.end(), corner), corners.end());
+        }
+        ASSERT_EQ(1u, corners.size());
+        EXPECT_EQ(missing[tile], corners[0]);
+        at = end;
+    }
+}
+
+}  // namespace
