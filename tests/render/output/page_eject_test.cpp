@@ -309,3 +309,41 @@ TEST_F(InterleafTest, InterleafOfAnNupSheetIsFramedToo)
 }
 
 }  // namespace
+
+namespace {
+
+// Colour jobs draw the frames from the mark palette in black; the anchor corner is set
+// for the halftone unless a colour job prints grey as colour.
+TEST_F(PageEjectTest, ColourFramesUseTheMarkPalette)
+{
+    const struct {
+        INT colour, grayAsBlack;
+        bool palette, anchor;
+    } rows[] = {{0, 0, false, true}, {0, 1, false, true}, {1, 0, true, false}, {1, 1, true, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.colour * 10 + row.grayAsBlack);
+        SetPdev(SettingId::ColorMode, row.colour);
+        SetPdev(SettingId::GrayAsBlack, row.grayAsBlack);
+        Nup(1, 2, 1);
+        ResetOutputState(&pdev_->output);
+        pdev_->output.pageSetupByte = 0;
+        const std::string stream = Eject();
+        EXPECT_EQ(row.palette, stream.find("\x1b&p5S") != std::string::npos) << VisibleBytes(stream);
+        EXPECT_EQ(row.anchor, stream.find("AC0,") != std::string::npos) << VisibleBytes(stream);
+        EXPECT_EQ(5u, Count(stream, "PU"));
+    }
+}
+
+// The poster marks of a colour job take the mark colour setting.
+TEST_F(PosterMarksTest, ColourMarksTakeTheMarkColour)
+{
+    SetPdev(SettingId::ColorMode, 1);
+    SetPdev(SettingId::PosterMarkColor, 0x0000FF);   // red
+    ResetOutputState(&pdev_->output);
+    const std::string stream = Eject();
+    EXPECT_NE(std::string::npos, stream.find("\x1b&p5S")) << VisibleBytes(stream);
+    EXPECT_NE(std::string::npos, stream.find("PC1,255,0,0")) << VisibleBytes(stream);
+    EXPECT_EQ(6u, Count(stream, "PU"));
+}
+
+}  // namespace
