@@ -82,6 +82,37 @@ LONG ShiftPixels(INT tenths, WORD dpi)
     return static_cast<LONG>(static_cast<LONGLONG>(tenths) * dpi / kShiftUnitsPerInch);
 }
 
+}  // namespace
+
+void ResetTextCaches(PDEV* pdev)
+{
+    TextCaches& caches = pdev->textCaches;
+    caches.selectedFont = 0;
+    caches.printDirection = -1;
+    caches.fontDefinitionValid = FALSE;
+    for (DWORD& value : caches.fontDefinition)
+        value = 0;
+    caches.labelTerminator = kNoSelectedFont;
+    caches.scalableFont[0] = 0;
+    caches.scalableFont[1] = 0;
+    // The controller variant writes text as HP-GL/2 labels only.
+    if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ControllerVariant) != 0)
+        return;
+    caches.textParsing = -1;
+    caches.textPath = 0;
+    caches.labelDirection[0] = 0;
+    caches.labelDirection[1] = 0;
+    const INT layout = Setting(pdev, SettingId::LayoutKind);
+    bool allowed = layout != kLayoutPoster && Setting(pdev, SettingId::ImageShiftX) == 0 &&
+                   Setting(pdev, SettingId::ImageShiftY) == 0;
+    // A driver-enlarged page places every label itself.
+    if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::DriverScaling) != 0 &&
+        Setting(pdev, SettingId::ScaleByDriver) != 0 && Setting(pdev, SettingId::ScalePercent) > 100)
+        allowed = false;
+    pdev->flow.pclTextAllowed = allowed ? TRUE : FALSE;
+}
+
+namespace {
 
 // Counters, image shift, text caches and the document's escape values of a new document.
 void StartDocumentState(PDEV* pdev)
@@ -199,34 +230,6 @@ BOOL EndJob(PDEV* pdev)
 }
 
 }  // namespace
-
-void ResetTextCaches(PDEV* pdev)
-{
-    TextCaches& caches = pdev->textCaches;
-    caches.selectedFont = 0;
-    caches.printDirection = -1;
-    caches.fontDefinitionValid = FALSE;
-    for (DWORD& value : caches.fontDefinition)
-        value = 0;
-    caches.labelTerminator = kNoSelectedFont;
-    caches.scalableFont[0] = 0;
-    caches.scalableFont[1] = 0;
-    // The controller variant writes text as HP-GL/2 labels only.
-    if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ControllerVariant) != 0)
-        return;
-    caches.textParsing = -1;
-    caches.textPath = 0;
-    caches.labelDirection[0] = 0;
-    caches.labelDirection[1] = 0;
-    const INT layout = Setting(pdev, SettingId::LayoutKind);
-    bool allowed = layout != kLayoutPoster && Setting(pdev, SettingId::ImageShiftX) == 0 &&
-                   Setting(pdev, SettingId::ImageShiftY) == 0;
-    // A driver-enlarged page places every label itself.
-    if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::DriverScaling) != 0 &&
-        Setting(pdev, SettingId::ScaleByDriver) != 0 && Setting(pdev, SettingId::ScalePercent) > 100)
-        allowed = false;
-    pdev->flow.pclTextAllowed = allowed ? TRUE : FALSE;
-}
 
 DWORD ContinuousPagesPerCut(LONG feedLength)
 {
