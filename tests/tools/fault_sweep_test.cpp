@@ -44,6 +44,7 @@ const SweepJob kSweepJobs[] = {
     {"ColourMatchingIniPreset", "setting ColorMatching = 3\nsetting CcmPresetId = 1\npages 1\n"},
     {"PassThroughBeforeTheFirstPage",
      "escape DocumentName ansi \"Pass\"\nescape PASSTHROUGH hex 0300 414243\npages 1\n"},
+    {"FourUpFramedCells", "setting NupColumns = 2\nsetting NupRows = 2\nsetting NupBorder = 1\npages 5\n"},
 };
 
 // What the application saw of one run: the first call that failed (empty: none) and the bytes
