@@ -168,6 +168,12 @@ TEST_F(SheetLayoutJobsTest, TwoUpPutsPagesSideBySide)
     EXPECT_EQ(3, SquaresIn(second, 0, 0, second.width / 2, second.height / 3));
     EXPECT_EQ(0, SquaresIn(second, second.width / 2, 0, second.width, second.height / 3));
     EXPECT_NE(std::string::npos, stream_.find("LT2,5,1;"));   // the dashed frames
+    // three cells' picture frames, and the whole sheet's once for each sheet's frames
+    std::vector<int> counts;
+    for (const auto& frame : PictureFrames(stream_))
+        counts.push_back(frame.second);
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ((std::vector<int>{2, 3}), counts);
 }
 
 // Four booklet pages: two to each sheet face, the second page half a sheet on.
