@@ -1,7 +1,7 @@
 // The layout examples through the print tool, read back by the page reader: how many
 // sheets each job ejects, which page lands in which cell (page k of the examples shows k
-// squares along its top), the N-up cell frames of every border style and the poster's
-// cutting marks by tile.
+// squares along its top), the N-up cell frames of every border style, the poster's
+// cutting marks by tile, and the overlay macros each sheet calls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,6 +233,52 @@ TEST_F(SheetLayoutJobsTest, PosterTilesGetCuttingMarksAtTheirInnerCorners)
         EXPECT_EQ(missing[tile], corners[0]);
         at = end;
     }
+}
+
+// An overlay record as the document-event hooks send it, in the job file's hex form:
+// its id, up to three macro ids (0xFFFF ends them), the page selection and the page bits.
+std::string OverlayEscape(DWORD id, std::vector<WORD> forms, WORD selection, std::vector<int> pages = {})
+{
+    std::vector<BYTE> record(140, 0);
+    auto put16 = [&record](size_t at, WORD value) {
+        record[at] = static_cast<BYTE>(value);
+        record[at + 1] = static_cast<BYTE>(value >> 8);
+    };
+    for (int i = 0; i < 4; ++i)
+        record[i] = static_cast<BYTE>(id >> (8 * i));
+    for (size_t i = 0; i < 3; ++i)
+        put16(4 + 2 * i, i < forms.size() ? forms[i] : 0xFFFF);
+    put16(10, selection);
+    for (int page : pages)
+        record[12 + 2 * (page >> 4) + ((page & 15) >> 3)] |= static_cast<BYTE>(1 << (page & 7));
+    static const char kHex[] = "0123456789abcdef";
+    std::string text = "escape OverlayRecord hex ";
+    for (BYTE b : record) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text + "\n";
+}
+
+// Each sheet calls the macros of the overlays that select it: every page, odd pages, and
+// the pages of a bit set (page 2, with two macros).
+TEST_F(SheetLayoutJobsTest, OverlaysAreCalledOnTheirSheets)
+{
+    const std::string job = "document \"Overlays\"\n" + OverlayEscape(1, {10}, 0) + OverlayEscape(2, {11}, 2) +
+                            OverlayEscape(3, {12, 13}, 4, {2}) + "pages 3\n";
+    const std::string path = root_ + "/overlays.job";
+    std::ofstream(path) << job;
+    const std::string stream = PrintJob(path, root_ + "/overlays.prn");
+    static const std::regex kCall("\x1b&f([0-9]+)y3X");
+    std::string calls;
+    for (std::sregex_iterator it(stream.begin(), stream.end(), kCall), end; it != end; ++it)
+        calls += (*it)[1].str() + " ";
+    EXPECT_EQ("10 11 10 12 13 10 11 ", calls);
+    // after the macros the soft fonts are deleted, once a sheet
+    size_t deletes = 0;
+    for (size_t at = stream.find("\x1b*c0F"); at != std::string::npos; at = stream.find("\x1b*c0F", at + 1))
+        ++deletes;
+    EXPECT_EQ(3u, deletes);
 }
 
 }  // namespace
