@@ -1,7 +1,8 @@
 // The layout examples through the print tool, read back by the page reader: how many
 // sheets each job ejects, which page lands in which cell (page k of the examples shows k
 // squares along its top), the N-up cell frames of every border style, the poster's
-// cutting marks by tile, and the overlay macros each sheet calls.
+// cutting marks by tile, the overlay macros each sheet calls and the interleaf sheets
+// of transparencies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -279,6 +280,26 @@ TEST_F(SheetLayoutJobsTest, OverlaysAreCalledOnTheirSheets)
     for (size_t at = stream.find("\x1b*c0F"); at != std::string::npos; at = stream.find("\x1b*c0F", at + 1))
         ++deletes;
     EXPECT_EQ(3u, deletes);
+}
+
+// Transparencies from the upper tray with interleaving: after each one a blank sheet from
+// the interleaf source (259: PCL tray 5), whose only mark is a space.
+TEST_F(SheetLayoutJobsTest, TransparenciesGetInterleafSheets)
+{
+    const ReadResult read = Print("document \"Transparencies\"\nsetting DefaultSource = 1\n"
+                                  "setting MediaWeight = 6\nsetting TransparencyInterleave = 1\n"
+                                  "setting InterleaveSource = 259\npages 2\n");
+    ASSERT_EQ(4u, read.pages.size());
+    const std::string interleaf = "\x0c\x1b&l5H\x1b&n1Wd \x0c";
+    size_t sheets = 0;
+    for (size_t at = stream_.find(interleaf); at != std::string::npos; at = stream_.find(interleaf, at + 1))
+        ++sheets;
+    EXPECT_EQ(2u, sheets);
+    // plain paper: no interleaf
+    const ReadResult plain = Print("document \"Plain\"\nsetting DefaultSource = 1\nsetting MediaWeight = 3\n"
+                                   "setting TransparencyInterleave = 1\nsetting InterleaveSource = 259\npages 2\n");
+    EXPECT_EQ(2u, plain.pages.size());
+    EXPECT_EQ(std::string::npos, stream_.find("\x1b&l5H"));
 }
 
 }  // namespace
