@@ -70,6 +70,9 @@ struct DriverData {
     // The default DEVMODE of these definitions, device name and driver hash left 0
     // (the printer's own go in per copy); built once under the driver lock, MemAlloc.
     DEVMODEW* defaultDevmode;
+    // The watermark face a definition-defaults hook gave the defaults: 64 bytes of the
+    // arena, taken once per node and written again at each later run.
+    WCHAR* watermarkFace;
     // The driver name the node was looked up by, when the data file names
     // another driver: so a mismatched package is parsed once, not per call.
     WCHAR lookupName[260];

@@ -5,6 +5,7 @@
 #include "host/gdi/dc_table.h"
 #include "host/gdi/gdi_objects.h"
 #include "host/gdi/printer_dc.h"
+#include "host/gdi/screen_dc.h"
 #include "host/testing.h"
 
 #include <utility>
@@ -109,6 +110,8 @@ WINHOSTAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
         const int type = SelectClipRgn(hdc, static_cast<HRGN>(h));
         return type == ERROR ? HGDI_ERROR : reinterpret_cast<HGDIOBJ>(static_cast<ULONG_PTR>(type));
     }
+    if (std::shared_ptr<host::internal::ScreenDc> screen = host::internal::ScreenDcOf(hdc))
+        return host::internal::SelectScreenObject(*screen, h);
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return nullptr;

@@ -5,6 +5,7 @@
 #include "host/gdi/dc_text.h"
 #include "host/gdi/gdi_object_table.h"
 #include "host/gdi/printer_dc.h"
+#include "host/gdi/screen_dc.h"
 #include "host/kernel32/sandbox.h"
 
 #include <algorithm>
@@ -385,8 +386,11 @@ WINHOSTAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, S
 WINHOSTAPI int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName)
 {
     HOST_FAULT_SITE("GetTextFaceW");
-    const std::optional<std::u16string> face = WithFont<std::u16string>(
-        hdc, [](PrinterDc&, const RealizedFont& font) { return font.font.metrics.family; });
+    const std::shared_ptr<ScreenDc> screen = ScreenDcOf(hdc);
+    const std::optional<std::u16string> face =
+        screen != nullptr ? ScreenFaceOf(*screen)
+                          : WithFont<std::u16string>(
+                                hdc, [](PrinterDc&, const RealizedFont& font) { return font.font.metrics.family; });
     if (!face)
         return 0;
     if (lpName == nullptr)

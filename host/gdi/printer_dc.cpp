@@ -8,6 +8,7 @@
 #include "host/gdi/dc_table.h"
 #include "host/gdi/driver_library.h"
 #include "host/gdi/gdi_objects.h"
+#include "host/gdi/screen_dc.h"
 #include "host/testing.h"
 
 #include <cstring>
@@ -360,6 +361,8 @@ WINHOSTAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm)
 WINHOSTAPI int WINAPI GetDeviceCaps(HDC hdc, int index)
 {
     HOST_FAULT_SITE("GetDeviceCaps");
+    if (host::internal::ScreenDcOf(hdc) != nullptr)
+        return host::internal::ScreenDeviceCaps(index);
     std::shared_ptr<PrinterDc> dc = host::internal::PrinterDcOf(hdc);
     if (dc == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);

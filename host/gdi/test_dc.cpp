@@ -1,8 +1,9 @@
-// The DC table and ExtEscape: test DCs, whose escapes a test answers, and printer DCs,
-// whose escapes go to the driver. Handlers and drivers run outside the table's lock.
+// The DC table and ExtEscape: test DCs, whose escapes a test answers, printer DCs,
+// whose escapes go to the driver, and screen DCs. Handlers and drivers run outside the table's lock.
 #include "host/base/fault_site.h"
 #include "host/base/handle_table.h"
 #include "host/gdi/dc_table.h"
+#include "host/gdi/screen_dc.h"
 #include "host/testing.h"
 
 #include <memory>
@@ -11,12 +12,13 @@
 
 namespace {
 
-enum class DcKind { Test, Printer };
+enum class DcKind { Test, Printer, Screen };
 
 struct DcSlot {
     DcKind kind = DcKind::Test;
     host::EscapeHandler escape;                       // DcKind::Test
     std::shared_ptr<host::internal::PrinterDc> printer;  // DcKind::Printer
+    std::shared_ptr<host::internal::ScreenDc> screen;    // DcKind::Screen
 };
 
 constexpr ULONG_PTR kDcTag = 0x44000000;  // 'D': keeps DCs apart from other handle families
@@ -36,7 +38,7 @@ namespace host {
 __attribute__((visibility("default"))) HDC CreateTestDC(EscapeHandler handler)
 {
     std::lock_guard lock(g_dcLock);
-    return g_dcs.Add(DcSlot{DcKind::Test, handler ? std::move(handler) : EscapeHandler(NotImplemented), nullptr});
+    return g_dcs.Add(DcSlot{DcKind::Test, handler ? std::move(handler) : EscapeHandler(NotImplemented), nullptr, nullptr});
 }
 
 __attribute__((visibility("default"))) void DeleteTestDC(HDC hdc)
@@ -56,7 +58,7 @@ namespace host::internal {
 HDC AddPrinterDc(std::shared_ptr<PrinterDc> dc)
 {
     std::lock_guard lock(g_dcLock);
-    return g_dcs.Add(DcSlot{DcKind::Printer, EscapeHandler(), std::move(dc)});
+    return g_dcs.Add(DcSlot{DcKind::Printer, EscapeHandler(), std::move(dc), nullptr});
 }
 
 std::shared_ptr<PrinterDc> PrinterDcOf(HDC hdc)
@@ -75,6 +77,30 @@ bool RemoveDc(HDC hdc, std::shared_ptr<PrinterDc>* printer)
         return false;
     }
     *printer = released->printer;
+    return true;
+}
+
+HDC AddScreenDc(std::shared_ptr<ScreenDc> dc)
+{
+    std::lock_guard lock(g_dcLock);
+    return g_dcs.Add(DcSlot{DcKind::Screen, EscapeHandler(), nullptr, std::move(dc)});
+}
+
+std::shared_ptr<ScreenDc> ScreenDcOf(HDC hdc)
+{
+    std::lock_guard lock(g_dcLock);
+    const DcSlot* slot = g_dcs.Find(hdc);
+    return slot != nullptr && slot->kind == DcKind::Screen ? slot->screen : nullptr;
+}
+
+bool RemoveScreenDc(HDC hdc)
+{
+    std::optional<DcSlot> released;  // destroyed outside the lock
+    std::lock_guard lock(g_dcLock);
+    const DcSlot* slot = g_dcs.Find(hdc);
+    if (slot == nullptr || slot->kind != DcKind::Screen)
+        return false;
+    released = g_dcs.Remove(hdc);
     return true;
 }
 
@@ -103,6 +129,9 @@ WINHOSTAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInDa
     }
     if (dc.kind == DcKind::Test) {
         return dc.escape(iEscape, cjInput, lpInData, cjOutput, lpOutData);
+    }
+    if (dc.kind == DcKind::Screen) {
+        return 0;  // the screen implements no escape
     }
     return host::internal::PrinterDcEscape(*dc.printer, hdc, iEscape, cjInput, lpInData, cjOutput, lpOutData);
 }

@@ -52,6 +52,12 @@ WINHOSTAPI BOOL WINAPI IsWindow(HWND hWnd);
 #define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 
+// --- the screen's DC
+// GetDC(NULL) gives a new DC of the screen (96 dpi; its fonts map to the Fonts folder's TrueType
+// faces); a window's DC is not served (NULL, ERROR_INVALID_WINDOW_HANDLE). ReleaseDC: 1 when released.
+WINHOSTAPI HDC WINAPI GetDC(HWND hWnd);
+WINHOSTAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
+
 // --- painting on a DC
 // Fills lprc (right and bottom edges excluded) with hbr as PatBlt with PATCOPY does; 0 for a
 // wrong DC or brush. hbr must be a brush handle (system-colour indices are not served).

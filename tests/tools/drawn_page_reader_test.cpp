@@ -380,7 +380,9 @@ TEST_F(DrawnPageReaderTest, DrawnExamplesPrintWhereTheJobPutTheirShapes)
         ASSERT_TRUE(ParseJobFile(text, &job, &error)) << example << ":" << error.line << ": " << error.text;
         for (const auto& resolution : resolutions) {
             SCOPED_TRACE(std::string(example) + " at " + std::to_string(resolution.dpi) + " dpi");
-            const std::string variantText = text + "\nsetting PrintMode = " + std::to_string(resolution.printMode) + "\n";
+            // The mode's resolution in dmPrintQuality too, as the driver's pages write them.
+            const std::string variantText = text + "\nsetting PrintMode = " + std::to_string(resolution.printMode) +
+                                            "\nsetting dmPrintQuality = " + std::to_string(resolution.dpi) + "\n";
             JobFile variant;
             ASSERT_TRUE(ParseJobFile(variantText, &variant, &error)) << error.text;
             const SheetMapping mapping = MappingFor(variant);

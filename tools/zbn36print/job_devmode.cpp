@@ -10,6 +10,7 @@
 #include "common/paper/paper_info.h"
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
+#include "common/stores/devopt_store.h"
 #include "tools/zbn36print/names.h"
 
 namespace {
@@ -137,6 +138,45 @@ BOOL ApplySetting(const JobSetting& setting, DevmodeHolder* holder, JobMessage* 
     return TRUE;
 }
 
+// An installed option goes into the printer's data, checked as the settings are.
+BOOL ApplyOption(const JobSetting& option, DevmodeHolder* holder, JobMessage* error)
+{
+    auto fail = [&](const std::string& text) {
+        error->line = option.line;
+        error->text = "option " + option.name + text;
+        return FALSE;
+    };
+    const FunctionData* definition = holder->view->Find(static_cast<INT>(option.id));
+    if (definition == nullptr)
+        return fail(" is not defined for this printer");
+    if (definition->dataClass != 1)
+        return fail(" is not a device option of the printer");
+    if (TypeClassOf(definition->type) != SettingTypeClass::Scalar)
+        return fail(" is not a number, which an option line gives");
+    if (option.isText)
+        return fail(" takes a number, not a quoted text");
+    const INT value = option.number;
+    bool allowed = (definition->lower == 0 && definition->upper == 0) ||
+                   (value >= definition->lower && value <= definition->upper);
+    if (allowed && definition->listCount > 0 && (definition->dataOption & 0x20) == 0) {
+        allowed = false;
+        for (UINT i = 0; i < definition->listCount; ++i)
+            allowed = allowed || definition->list[i] == value;
+    }
+    if (!allowed)
+        return fail(": value " + std::to_string(value) + " not allowed" + AllowedValues(*definition));
+    PRINTER_INFO_2W* info = QueryPrinterInfo2(holder->printer);
+    BOOL written = FALSE;
+    {
+        DevOptStore store(holder->printer, info);
+        const DWORD stored = static_cast<DWORD>(value);
+        written = store.Set(static_cast<INT>(option.id), &stored, sizeof(stored));
+    }
+    if (info != nullptr)
+        MemFree(info);
+    return written ? TRUE : fail(" could not be written to the printer's data");
+}
+
 }  // namespace
 
 bool JobMaySet(DevmodeHolder* holder, DWORD id)
@@ -152,6 +192,9 @@ BOOL ApplyJobSettings(const JobFile& job, DevmodeHolder* holder, JobMessage* err
         error->text = "the printer's default DEVMODE could not be built";
         return FALSE;
     }
+    for (const JobSetting& option : job.options)
+        if (!ApplyOption(option, holder, error))
+            return FALSE;
     for (const JobSetting& setting : job.settings)
         if (!ApplySetting(setting, holder, error))
             return FALSE;

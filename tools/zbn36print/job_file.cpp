@@ -90,11 +90,13 @@ BOOL ParsePages(const std::vector<Token>& tokens, LineParse* parse)
     return TRUE;
 }
 
-BOOL ParseSetting(const std::vector<Token>& tokens, LineParse* parse)
+// A setting line, or an option line (the same form) into `target`.
+BOOL ParseSetting(const std::vector<Token>& tokens, LineParse* parse, std::vector<JobSetting>* target)
 {
+    const std::string& command = tokens[0].text;
     if (tokens.size() < 4 || tokens[1].kind != TokenKind::Word || tokens[2].kind != TokenKind::Equals ||
         tokens[3].kind == TokenKind::Equals)
-        return parse->Fail("setting needs NAME = VALUE");
+        return parse->Fail(command + " needs NAME = VALUE");
     if (tokens.size() > 4)
         return parse->Fail("unexpected " + Quoted(tokens[4].text) + " after the value");
     const std::string& key = tokens[1].text;
@@ -107,7 +109,7 @@ BOOL ParseSetting(const std::vector<Token>& tokens, LineParse* parse)
     else if (ParseNumber(key, 1, 0x7FFFFFFF, &number))
         setting.id = static_cast<DWORD>(number);
     else
-        return parse->Fail("unknown setting " + Quoted(key));
+        return parse->Fail("unknown " + command + " " + Quoted(key));
 
     const Token& value = tokens[3];
     if (value.kind == TokenKind::Text) {
@@ -119,7 +121,7 @@ BOOL ParseSetting(const std::vector<Token>& tokens, LineParse* parse)
     } else {
         return parse->Fail("bad value " + Quoted(value.text) + " of " + ShownText(key) + " (a 32-bit number or a quoted text)");
     }
-    parse->job->settings.push_back(std::move(setting));
+    target->push_back(std::move(setting));
     return TRUE;
 }
 
@@ -198,14 +200,16 @@ BOOL ParseLine(std::string_view text, DrawingParse* drawing, LineParse* parse)
         if (command.text == "pages")
             return ParsePages(tokens, parse);
         if (command.text == "setting")
-            return ParseSetting(tokens, parse);
+            return ParseSetting(tokens, parse, &parse->job->settings);
+        if (command.text == "option")
+            return ParseSetting(tokens, parse, &parse->job->options);
         if (command.text == "escape")
             return ParseEscape(tokens, parse);
         if (IsDrawingCommand(command.text))
             return ParseDrawingLine(tokens, drawing, parse);
     }
     return parse->Fail("unknown command " + Quoted(command.text) +
-                       " (document, pages, setting, escape, page or a drawing command)");
+                       " (document, pages, setting, option, escape, page or a drawing command)");
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -1,4 +1,4 @@
-// The job file of zbn36print: one command per line (document, pages, setting, escape,
+// The job file of zbn36print: one command per line (document, pages, setting, option, escape,
 // page and the drawing commands), '#' comments. Parsing checks names and value shapes
 // only; the driver's definitions judge the settings later, when the DEVMODE is built.
 #pragma once
@@ -33,6 +33,7 @@ struct JobFile {
     int pagesLine = 0;
     std::vector<JobPage> drawnPages;    // the page lines with their drawing; empty: `pages` blank pages
     std::vector<JobSetting> settings;   // in file order; a later line wins
+    std::vector<JobSetting> options;    // installed options of the printer, written before the settings
     std::vector<JobEscape> escapes;     // sent in file order
 };
 

@@ -5,30 +5,6 @@
 
 #include "common/database/hook_registry.h"
 
-static_assert(std::is_same_v<decltype(&AdjustDefinitionDefaults), HookType<HookSlot::DefinitionDefaults>>);
-LONG_PTR AdjustDefinitionDefaults(HANDLE, PRINTER_INFO_2W*, Arena*, FunctionData*, INT, FunctionData*)
-{
-    return 0;
-}
-
-static_assert(std::is_same_v<decltype(&FixupMergedDevmode), HookType<HookSlot::DevmodeFixup>>);
-LONG_PTR FixupMergedDevmode(HANDLE, PRINTER_INFO_2W*, DefinitionView*, DevmodeAccessor*)
-{
-    return 0;
-}
-
-static_assert(std::is_same_v<decltype(&DevmodeToSettingBlock), HookType<HookSlot::DevmodeToSettings>>);
-LONG_PTR DevmodeToSettingBlock(HANDLE, PRINTER_INFO_2W*, DevmodeHolder*, SettingBlock*)
-{
-    return 0;
-}
-
-static_assert(std::is_same_v<decltype(&SettingBlockToDevmode), HookType<HookSlot::SettingsToDevmode>>);
-LONG_PTR SettingBlockToDevmode(HANDLE, PRINTER_INFO_2W*, SettingBlock*, DevmodeHolder*)
-{
-    return 0;
-}
-
 static_assert(std::is_same_v<decltype(&RegisterPreviewControlClasses), HookType<HookSlot::DocumentSheetLifecycle>>);
 LONG RegisterPreviewControlClasses(WORD, SheetContext*)
 {

@@ -174,6 +174,7 @@ TEST_F(DocumentDispatchTest, ImagePluginIsOptionalForColourJobs)
                                   pluginPath.c_str(), FALSE));
         }
         Set(SettingId::ColorMode, row.colour);
+        Set(SettingId::Color, row.colour != 0 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);   // as the pages write both
         Set(SettingId::ImageProcessing, row.imageProcessing);
         HDC hdc = CreatePrinterDc();
         ASSERT_NE(nullptr, hdc);

@@ -74,7 +74,8 @@ TEST_F(JobHeaderColorTest, ControllerTextsStayInsideTheirQuotes)
 
 TEST_F(JobHeaderColorTest, ControllerLinesOfAGreyJobWithForm)
 {
-    ASSERT_NE(nullptr, OpenDcWith({{SettingId::ColorMode, 0}}));   // the PDEV makes it grey
+    // The PDEV makes it grey; dmColor says the same, or the UI library's merge turns colour back on.
+    ASSERT_NE(nullptr, OpenDcWith({{SettingId::ColorMode, 0}, {SettingId::Color, DMCOLOR_MONOCHROME}}));
     PlantInfo(PrinterInfoId::ControllerVariant, 1);
     SetPdev({{SettingId::ColorRouteMode, 1}, {SettingId::ColorAdjustOn, 1}, {SettingId::TonerReduction, 2}});
     PlantPayload(EscapeSlot::ControllerForm, std::string("F\0rm", 4), false);   // a NUL ends the value
@@ -202,7 +203,8 @@ constexpr TrueBlackCase kTrueBlackCases[] = {
 
 TEST_F(JobHeaderColorTest, TrueBlackOfAGreyJob)
 {
-    ASSERT_NE(nullptr, OpenDcWith({{SettingId::ColorMode, 0}, {SettingId::ColorMatching, 0}}));
+    ASSERT_NE(nullptr, OpenDcWith({{SettingId::ColorMode, 0}, {SettingId::Color, DMCOLOR_MONOCHROME},
+                                   {SettingId::ColorMatching, 0}}));
     PlantInfo(PrinterInfoId::TextBlackGeneration, 1);   // no per-kind lines: the job is not in colour
     for (const TrueBlackCase& row : kTrueBlackCases) {
         SCOPED_TRACE(row.name);

@@ -752,6 +752,8 @@ TEST_F(JobHeaderDcTest, PrinterDcJobStartsWithTheHeader)
     dm->dmPaperSize = 9;
     dm->dmOrientation = DMORIENT_PORTRAIT;
     dm->dmDefaultSource = 259;
+    // Three trays installed, so the UI library's merge keeps source 259.
+    ASSERT_TRUE(host::SetPrinterDataForTest(kPrinterName, u"DevOpt65537", REG_DWORD, {3, 0, 0, 0}));
     HDC hdc = CreateDCW(nullptr, kPrinterName, nullptr, dm);
     ASSERT_NE(nullptr, hdc);
     DOCINFOW doc = {sizeof(DOCINFOW), u"Quarterly report", nullptr, nullptr, 0};

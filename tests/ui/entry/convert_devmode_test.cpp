@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/database/driver_file_table.h"
+#include "common/database/hook_registry.h"
 #include "common/database/setting_ids.h"
 #include "common/devmode/private_devmode.h"
 #include "common/services/memory.h"
@@ -17,6 +18,7 @@
 #include "tests/support/host_fixture.h"
 #include "ui/entry/convert_devmode.h"
 #include "ui/entry/driver_exports.h"
+#include "ui/entry/extension_registry.h"
 
 namespace {
 
@@ -29,6 +31,14 @@ protected:
     {
         HostTest::SetUp();
         InstallPackagePrinter(kDriver, kPrinter, true);
+        // The model's hooks, as the loaded library has them: the defaults follow the user's country.
+        ClearRegistries();
+        ASSERT_TRUE(RegisterExtensions());
+    }
+    void TearDown() override
+    {
+        ClearRegistries();
+        HostTest::TearDown();
     }
 
     // The driver default as the spooler asks for it: size query, then the fill.
