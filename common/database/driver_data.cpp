@@ -296,6 +296,11 @@ void RunDefinitionHooks(HANDLE printer, PRINTER_INFO_2W* printerInfo)
     EnterDriverLock();
     for (INT i = 0; i < node->functionCount; ++i)
         hook(printer, printerInfo, node->arena, &node->functions[i], node->functionCount, node->functions);
+    // The kept default DEVMODE holds the defaults before this run: the next one is built anew.
+    if (node->defaultDevmode != nullptr) {
+        MemFree(node->defaultDevmode);
+        node->defaultDevmode = nullptr;
+    }
     LeaveDriverLock();
 }
 

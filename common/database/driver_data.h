@@ -68,7 +68,8 @@ struct DriverData {
     BYTE* halftonePatterns;       // rendering library only
     PaperTable* paperTable;
     // The default DEVMODE of these definitions, device name and driver hash left 0
-    // (the printer's own go in per copy); built once under the driver lock, MemAlloc.
+    // (the printer's own go in per copy); built under the driver lock, MemAlloc, and read
+    // only under it: a run of the definition hooks drops it, so it follows the new defaults.
     DEVMODEW* defaultDevmode;
     // The watermark face a definition-defaults hook gave the defaults: 64 bytes of the
     // arena, taken once per node and written again at each later run.

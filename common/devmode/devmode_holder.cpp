@@ -256,9 +256,9 @@ DEVMODEW* NewDefaultDevmode(HANDLE printer, PRINTER_INFO_2W* printerInfo, Driver
         LeaveDriverLock();
         return devmode;
     }
-    const DEVMODEW* kept = node->defaultDevmode;
+    // Copied under the lock: a run of the definition hooks drops the kept copy.
+    DEVMODEW* devmode = NewCopy(node->defaultDevmode);
     LeaveDriverLock();
-    DEVMODEW* devmode = NewCopy(kept);
     if (devmode == nullptr)
         return nullptr;
     if (printerInfo != nullptr && printerInfo->pPrinterName != nullptr)

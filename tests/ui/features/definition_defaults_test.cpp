@@ -10,6 +10,7 @@
 #include "common/database/definition_views.h"
 #include "common/database/driver_data.h"
 #include "common/database/hook_registry.h"
+#include "common/devmode/devmode_holder.h"
 #include "common/services/arena.h"
 #include "common/services/driver_lock.h"
 #include "host/testing.h"
@@ -201,4 +202,20 @@ TEST_F(DefinitionDefaults, ChangesDefinitionsOnlyUnderTheDriverLock)
     run.join();
     EXPECT_TRUE(done.load());
     EXPECT_EQ(DEFAULT_CHARSET, charSet->defaultValue.number);
+}
+
+// A later run follows the user's country, and DEVMODEs built after it carry the new defaults.
+TEST_F(DefinitionDefaults, ALaterRunFollowsTheCountry)
+{
+    host::SetUserCountry(49);
+    DevmodeHolder before;
+    ASSERT_TRUE(before.Init(printer_, info_, nullptr, DevmodeSource::Defaults));
+    EXPECT_EQ(9, before.devmode->dmPaperSize);
+    host::SetUserCountry(1);
+    RunDefinitionHooks(printer_, info_);
+    DevmodeHolder after;
+    ASSERT_TRUE(after.Init(printer_, info_, nullptr, DevmodeSource::Defaults));
+    EXPECT_EQ(1, after.devmode->dmPaperSize);
+    EXPECT_EQ(2159, after.accessor->GetInt(kWidth));
+    EXPECT_EQ(1, after.accessor->GetInt(SettingId::UserPaperUnit));
 }
