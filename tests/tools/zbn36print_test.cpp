@@ -16,6 +16,7 @@
 #include "common/database/setting_ids.h"
 #include "common/devmode/devmode_holder.h"
 #include "common/devmode/private_devmode.h"
+#include "common/stores/devopt_store.h"
 #include "render/device/private_escape.h"
 #include "tests/support/printer_dc_fixture.h"
 #include "tests/support/stream_splitter.h"
@@ -175,6 +176,8 @@ const BadCase kBadCases[] = {
     {"setting Copies = = 3", 1, "setting needs NAME = VALUE"},
     {"setting Copies = 3 4", 1, "unexpected \"4\" after the value"},
     {"setting Colour = 1", 1, "unknown setting \"Colour\""},
+    {"option OptionTrays", 1, "option needs NAME = VALUE"},
+    {"option Trays = 3", 1, "unknown option \"Trays\""},
     {"setting 0 = 1", 1, "unknown setting \"0\""},
     {"setting 0x80000000 = 1", 1, "unknown setting \"0x80000000\""},
     {"setting Copies = three", 1, "bad value \"three\" of Copies (a 32-bit number or a quoted text)"},
@@ -324,6 +327,36 @@ TEST_F(JobDevmodeTest, SettingsReachTheDevmode)
     EXPECT_EQ(DM_DUPLEX | DM_COPIES, holder_.devmode->dmFields & (DM_DUPLEX | DM_COPIES));
     EXPECT_EQ(1, holder_.accessor->GetInt(static_cast<INT>(SettingId::RasterMode)));
     EXPECT_EQ(std::u16string(u"Draft \u00e9"), holder_.accessor->GetString(static_cast<INT>(SettingId::WatermarkText)));
+}
+
+// Option lines install the printer's options: its printer data, before any setting is taken.
+TEST_F(JobDevmodeTest, OptionsGoToThePrintersData)
+{
+    auto stored = [&](SettingId id) {
+        DevOptStore store(printer_, info_);
+        DWORD value = 0;
+        DWORD size = sizeof(value);
+        return store.Get(static_cast<INT>(id), &value, &size) == 1 ? static_cast<INT>(value) : -1;
+    };
+    JobMessage error;
+    ASSERT_TRUE(Apply("option OptionTrays = 3\noption OptionStorage = 1\noption 0x10005 = 2\n", &error))
+        << error.line << ": " << error.text;
+    EXPECT_EQ(3, stored(SettingId::OptionTrays));
+    EXPECT_EQ(1, stored(SettingId::OptionStorage));
+    EXPECT_EQ(2, stored(SettingId::OptionSecurePrint));
+    const BadCase rows[] = {
+        {"option OptionTrays = 6", 1, "option OptionTrays: value 6 not allowed (one of 1, 2, 3, 4, 5)"},
+        {"\noption Copies = 2", 2, "option Copies is not a device option of the printer"},
+        {"option 99999 = 1", 1, "option 99999 is not defined for this printer"},
+        {"option OptionTrays = \"2\"", 1, "option OptionTrays takes a number, not a quoted text"},
+    };
+    for (const BadCase& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_FALSE(Apply(row.text, &error));
+        EXPECT_EQ(row.line, error.line);
+        EXPECT_EQ(row.message, error.text);
+        EXPECT_EQ(3, stored(SettingId::OptionTrays));   // nothing written
+    }
 }
 
 TEST_F(JobDevmodeTest, RefusedValuesNameTheirLine)
