@@ -7,6 +7,7 @@
 #include "common/database/function_definition.h"
 #include "common/database/hook_registry.h"
 #include "common/database/setting_ids.h"
+#include "common/devmode/private_devmode.h"
 #include "common/paper/paper_info.h"
 #include "common/services/arena.h"
 #include "common/services/driver_lock.h"
@@ -31,6 +32,15 @@ FunctionData* FindDefinition(FunctionData* first, INT count, INT id)
     FunctionData* end = first + count;
     FunctionData* found = std::lower_bound(first, end, id, [](const FunctionData& d, INT key) { return d.id < key; });
     return found != end && found->id == id ? found : nullptr;
+}
+
+bool IsNumber(const FunctionData& definition) { return TypeClassOf(definition.type) == SettingTypeClass::Scalar; }
+
+// A number default; a definition of another type keeps its own.
+void SetNumber(FunctionData* record, INT value)
+{
+    if (IsNumber(*record))
+        record->defaultValue.number = value;
 }
 
 // The first Letter paper of the printer's table; FALSE when the table has none.
@@ -112,23 +122,24 @@ LONG_PTR AdjustDefinitionDefaults(HANDLE printer, PRINTER_INFO_2W* printerInfo, 
     const INT id = record->id;
     if (id == Id(SettingId::PaperSize) || id == Id(SettingId::OutputPaperSize)) {
         const INT source = IsLetterCountry() ? kLetterCountryPaper : kA4CountryPaper;
-        if (const FunctionData* paper = FindDefinition(first, count, source))
-            record->defaultValue.number = paper->defaultValue.number;
+        const FunctionData* paper = FindDefinition(first, count, source);
+        if (paper != nullptr && IsNumber(*paper))
+            SetNumber(record, paper->defaultValue.number);
     } else if (id == Id(SettingId::UserPaperUnit) || id == Id(SettingId::CustomPaperRecUnit)) {
         if (IsLetterCountry())
-            record->defaultValue.number = 1;
+            SetNumber(record, 1);
     } else if (id == kUserSizeWidth || id == Id(SettingId::CustomPaperRecWidth) || id == kUserSizeLength ||
                id == Id(SettingId::CustomPaperRecLength)) {
         INT width = 0;
         INT length = 0;
         if (IsLetterCountry() && LetterSize(printer, printerInfo, &width, &length)) {
             const bool isWidth = id == kUserSizeWidth || id == Id(SettingId::CustomPaperRecWidth);
-            record->defaultValue.number = isWidth ? width : length;
+            SetNumber(record, isWidth ? width : length);
         }
     } else if (id == Id(SettingId::WatermarkFont) || id == Id(SettingId::WatermarkRecFont)) {
         SetWatermarkFace(arena, record);
     } else if (id == Id(SettingId::WatermarkCharSet) || id == Id(SettingId::WatermarkRecCharSet)) {
-        record->defaultValue.number = DEFAULT_CHARSET;
+        SetNumber(record, DEFAULT_CHARSET);
     }
     LeaveDriverLock();
     return 0;
