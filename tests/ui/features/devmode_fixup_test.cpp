@@ -279,3 +279,24 @@ TEST_F(DevmodeFixupExport, DocumentPropertiesMergesThroughTheFixup)
         EXPECT_EQ(0, Read(out, S::SpoolAll));
     }
 }
+
+// The driver default of the installed library follows the user's country at each request.
+TEST_F(DevmodeFixupExport, DriverDefaultByCountry)
+{
+    const struct {
+        int country;
+        SHORT paper;
+        INT unit;
+        INT width;
+    } cases[] = {{49, 9, 0, 2100}, {1, 1, 1, 2159}, {597, 9, 0, 2100}, {598, 1, 1, 2159}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "country " << c.country);
+        host::SetUserCountry(c.country);
+        std::vector<BYTE> out = Default();
+        EXPECT_EQ(c.paper, Dm(out)->dmPaperSize);
+        EXPECT_EQ(c.unit, Read(out, S::UserPaperUnit));
+        EXPECT_EQ(c.width, Read(out, static_cast<S>(402)));
+        DefinitionView view(printer_, info_);
+        EXPECT_EQ(std::u16string(u"DejaVu Sans"), DevmodeAccessor(&view, Dm(out)).GetString(S::WatermarkFont));
+    }
+}
