@@ -243,6 +243,7 @@ TEST_F(DeviceCapabilities, ListsNameWhatTheModelOffers)
 // the custom-paper unit's default gives (millimetres, else inches).
 TEST_F(DeviceCapabilities, CustomPapersNamedWithTheirSize)
 {
+    host::SetUserCountry(49);   // a Letter country makes the unit's default inches whatever the file says
     WriteCustomPaper(356, u"Card", 2100, 2970);
     WriteCustomPaper(357, u"Index card", 1016, 1524);
     const struct {

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "common/database/driver_file_table.h"
+#include "common/database/hook_registry.h"
 #include "common/devmode/devmode_holder.h"
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "tests/support/host_fixture.h"
 #include "ui/entry/driver_exports.h"
+#include "ui/entry/extension_registry.h"
 
 namespace {
 
@@ -32,9 +34,13 @@ protected:
         // The package, with a first printer the spooler had already.
         folder_ = InstallPackagePrinter(kDriver, u"Earlier Printer", true);
         host::DeletePrinter(kPrinter);   // the spooler's list outlives a sandbox
+        // The model's hooks, as the loaded library has them, for the defaults asked here.
+        ClearRegistries();
+        ASSERT_TRUE(RegisterExtensions());
     }
     void TearDown() override
     {
+        ClearRegistries();
         if (printer_ != nullptr)
             ClosePrinter(printer_);
         host::DeletePrinter(kPrinter);
