@@ -169,7 +169,8 @@ void SetupLayoutFlags(PDEV& pdev, bool poster)
         g.landscape = !g.landscape;
 }
 
-// Both areas from the DEVMODE size less the record's margins on each edge.
+// The portrait area from the DEVMODE size less the record's margins on each edge, and
+// the landscape area as that area turned.
 void ApplyDevmodeArea(PDEV& pdev, Paper* description, PaperSizeHundredths* pageSize)
 {
     const DEVMODEW* dm = Devmode(pdev);
@@ -183,7 +184,10 @@ void ApplyDevmodeArea(PDEV& pdev, Paper* description, PaperSizeHundredths* pageS
     LONG formerY = area.pageY;
     area.pageX = std::max<LONG>(0, Clamp(static_cast<LONGLONG>(description->widthDots) - 2LL * area.marginX));
     area.pageY = std::max<LONG>(0, Clamp(static_cast<LONGLONG>(description->lengthDots) - 2LL * area.marginY));
+    // The landscape area is the same paper turned: its sides and margins exchanged.
     description->landscape = area;
+    std::swap(description->landscape.pageX, description->landscape.pageY);
+    std::swap(description->landscape.marginX, description->landscape.marginY);
     if (pageSize != nullptr) {
         pageSize->width = static_cast<DWORD>(Scale(area.pageX, 2540, kPaperDotsPerInch));
         pageSize->height = static_cast<DWORD>(Scale(area.pageY, 2540, kPaperDotsPerInch));
@@ -565,7 +569,8 @@ void FillVectorGdiInfo(PDEV& pdev, ULONG cjCaps, GDIINFO* pdevcaps)
         offset = ComputeFitScale(pdev, shrunk, &scaled, &physical, shrunk.sheetHeight);
     }
     if (booklet) {
-        LONG half = g.sheetWidth / 2;
+        // The halves divide the sheet as it is laid: its long side when the cells turn it.
+        LONG half = (g.landscape ? g.sheetHeight : g.sheetWidth) / 2;
         if (gutter > offset)
             g.bookletOffset = {offset - gutter / 2, half + gutter / 2};
         else
@@ -582,15 +587,26 @@ void FillVectorGdiInfo(PDEV& pdev, ULONG cjCaps, GDIINFO* pdevcaps)
     g.physicalSize = widePaperFeed ? physical.szlPhysSize : SIZEL{0, 0};
     pageAlong = acrossWidth ? g.physicalPageWidth : g.physicalPageHeight;
     g.centringOffset = booklet || gutter > 0 ? (sheetAlong - pageAlong) / 2 : 0;
+    SetSheetExtents(pdev);
+    WriteCallerGdiInfo(pdev, scaled, std::min(cjCaps, kGdiInfoMaxBytes), pdevcaps);
+}
+
+void SetSheetExtents(PDEV& pdev)
+{
+    PdevGeometry& g = pdev.geometry;
+    const bool landscapeSheet = g.landscape != FALSE;
     if ((g.layoutFlags & kLayoutNup) != 0) {
-        Extent cell = NupCell(pdev, g);
-        LONG across = cell.width * Columns(pdev);
-        LONG down = cell.height * Rows(pdev);
-        g.nupSheetExtent = g.landscape ? SIZEL{down, across} : SIZEL{across, down};
+        // A landscape sheet's cell runs its width along the rows.
+        const Extent cell = NupCell(pdev, g);
+        g.nupSheetExtent = landscapeSheet ? SIZEL{Clamp(LONGLONG{cell.width} * Rows(pdev)),
+                                                  Clamp(LONGLONG{cell.height} * Columns(pdev))}
+                                          : SIZEL{Clamp(LONGLONG{cell.width} * Columns(pdev)),
+                                                  Clamp(LONGLONG{cell.height} * Rows(pdev))};
     } else {
         g.nupSheetExtent = SIZEL{0, 0};
     }
-    WriteCallerGdiInfo(pdev, scaled, std::min(cjCaps, kGdiInfoMaxBytes), pdevcaps);
+    pdev.imposition.shiftExtent = landscapeSheet ? SIZEL{g.physicalPageWidth, g.physicalPageHeight}
+                                                 : SIZEL{g.physicalPageHeight, g.physicalPageWidth};
 }
 
 void FillRasterGdiInfo(PDEV& pdev, ULONG cjCaps, GDIINFO* pdevcaps)

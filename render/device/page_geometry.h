@@ -50,13 +50,14 @@ struct PdevGeometry {
     LONG physicalPageHeight;
     SIZEL physicalSize;              // kept only with PrinterInfoId::WidePaperFeed
     LONG centringOffset;             // along the binding axis, pixels
-    SIZEL nupSheetExtent;            // cell x columns, cell x rows (exchanged when landscape)
+    SIZEL nupSheetExtent;            // N-up: cell width x columns, height x rows; on a landscape
+                                     // sheet width x rows, height x columns. 0, 0 without N-up
 };
 
 // The whole group; FALSE when dmPaperSize or the output paper has no description.
 BOOL SetupPageGeometry(PDEV& pdev);
-// The DEVMODE's width and length become the description's area (both slots);
-// pageSize in 0.01 mm. TRUE.
+// The DEVMODE's width and length become the description's portrait area, and turned its
+// landscape area; pageSize in 0.01 mm. TRUE.
 BOOL SetupCustomPaperArea(PDEV& pdev, Paper* description, PaperSizeHundredths* pageSize);
 // As SetupCustomPaperArea, for a paper whose type flag asks for the DEVMODE size;
 // it also sets the long-edge word.
@@ -70,6 +71,11 @@ void FillGdiInfo(PDEV& pdev, GDIINFO* info, const PdevGeometry& geometry, BOOL s
 // the booklet offset in pixels (0 when not a booklet).
 LONG ComputeFitScale(PDEV& pdev, const PdevGeometry& geometry, GDIINFO* scaled, GDIINFO* physical,
                      LONG sheetHeight);
+
+// The N-up sheet extent from the cell, and the image-shift extent of the imposition (the
+// physical page, its height first on a portrait sheet), by the landscape flag the cells
+// are laid out by: at the GDI information and again after every sheet.
+void SetSheetExtents(PDEV& pdev);
 
 // Read and write back at most min(cjCaps, kGdiInfoMaxBytes) bytes of pdevcaps.
 void FillVectorGdiInfo(PDEV& pdev, ULONG cjCaps, GDIINFO* pdevcaps);

@@ -11,6 +11,7 @@
 #include "render/device/pdev.h"
 #include "render/output/commands.h"
 #include "render/output/hpgl2_writers.h"
+#include "render/output/page_flow.h"
 #include "render/output/pcl_writers.h"
 #include "render/output/pjl_tables.h"
 #include "render/output/spool_writer.h"
@@ -332,7 +333,7 @@ void WriteCompressionAndManualDuplexLines(PDEV* pdev)
     }
 }
 
-void WritePclJobSetup(PDEV* pdev)
+void WriteLanguageAndJobSetup(PDEV* pdev)
 {
     const INT colorMode = Setting(pdev, SettingId::ColorMode);
     Line(pdev, "@PJL ENTER LANGUAGE=PCL\n");
@@ -358,6 +359,39 @@ void WritePclJobSetup(PDEV* pdev)
     WriteEscapeNumber(pdev, "\x1b&l", 's', DuplexCode(pdev), TRUE);
 }
 
+void WritePclJobSetup(PDEV* pdev)
+{
+    const INT colorMode = Setting(pdev, SettingId::ColorMode);
+    if (colorMode != static_cast<INT>(ColorMode::Color))
+        WritePclEscape(pdev, "\x1b&b", 'm', "1", TRUE);
+    WritePclEscape(pdev, "\x1b*r", 'f', "0", TRUE);
+    // The reset emptied the printer's fonts, macros' effects and colour state.
+    ResetTextCaches(pdev);
+    if (pdev->softFontMask != nullptr)
+        *pdev->softFontMask = 0;
+    FreeDownloadedFontList(pdev);
+    ResetGraphicsState(pdev);
+    WriteHpgl2Init(pdev);
+    SetHpgl2Mode(pdev, FALSE);
+    // Index 1 as the foreground: after the reset its cached colour is unknown as well, so
+    // the cached writer would leave it out.
+    WritePclEscape(pdev, "\x1b*v", 's', "1", TRUE);
+    if (colorMode != static_cast<INT>(ColorMode::Mono))
+        SetupColorPalettes(pdev);
+    const INT dpi = pdev->devmode->dmYResolution;
+    WriteEscapeNumber(pdev, "\x1b&u", 'd', dpi, TRUE);
+    WriteEscapeNumber(pdev, dpi == 1200 ? "\x1b/t" : "\x1b*t", 'r', dpi, TRUE);
+    if (GetPrinterInfoInt(pdev->printerInfoView, PrinterInfoId::ControllerVariant) != 0 &&
+        Setting(pdev, SettingId::ColorAdjustOn) != 0)
+        WritePclEscape(pdev, "\x1b*t", 'i', "1.000", TRUE);
+    WriteEscapeNumber(pdev, "\x1b&u", 'd', dpi, TRUE);
+    const INT jobType = Setting(pdev, SettingId::JobType);
+    const bool printerCopies = jobType == 0 || (jobType == 2 && Setting(pdev, SettingId::SecureMode) == 2);
+    if (printerCopies && Setting(pdev, SettingId::CollateCopies) != 1)
+        WriteEscapeNumber(pdev, "\x1b&l", 'x', CopyCount(pdev), FALSE);   // joined by the duplex value
+    WriteEscapeNumber(pdev, "\x1b&l", 's', DuplexCode(pdev), TRUE);
+}
+
 BOOL WriteJobHeaderPrintLines(PDEV* pdev)
 {
     if (pdev == nullptr || pdev->devmode == nullptr)
@@ -372,6 +406,6 @@ BOOL WriteJobHeaderPrintLines(PDEV* pdev)
     WriteDensityLine(pdev);
     WriteValidationCodeBlocks(pdev);
     WriteCompressionAndManualDuplexLines(pdev);
-    WritePclJobSetup(pdev);
+    WriteLanguageAndJobSetup(pdev);
     return !HasJobFlag(pdev, JobFlag::WriteFailed);
 }

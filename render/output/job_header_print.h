@@ -25,6 +25,9 @@ void WriteDensityLine(PDEV* pdev);
 void WriteValidationCodeBlocks(PDEV* pdev);
 void WriteCompressionAndManualDuplexLines(PDEV* pdev);
 // ENTER LANGUAGE=PCL, the printer reset and the PCL set-up of the job.
+void WriteLanguageAndJobSetup(PDEV* pdev);
+// The PCL set-up of the job again after the printer was reset for a manual-duplex pass:
+// the caches forgotten, the HP-GL/2 state and palettes, resolution, copies and duplex.
 void WritePclJobSetup(PDEV* pdev);
 
 // FinisherRotation bits: the page set-up turns the page by 180 degrees (bit 0) and

@@ -29,7 +29,7 @@ void ResetOutputState(OutputState* state)
     state->textTransform[3] = 1.0f;
     state->textSize = 2560;
     state->textFont = -1;
-    state->pageSetup[1] = -1;
+    state->sourceSent = -1;
     state->pageSetupByte = 255;
     state->rotation = -1;
     state->rasterWidth = -1;

@@ -55,8 +55,10 @@ struct OutputState {
     float textTransform[4];       // {1, 0, 0, 1}
     LONG textSize;                // 2560
     LONG textFont;                // -1
-    LONG pageSetup[2];            // 0, -1
-    BYTE pageSetupByte;           // 255
+    // The page set-up's record of what the sheet commands last sent.
+    LONG duplexPrevOrientation;   // dmOrientation at the last duplex sheet set-up; 0
+    LONG sourceSent;              // PCL paper source of the last ESC&l#H; -1 none
+    BYTE pageSetupByte;           // orientation code of the last ESC&l#O (bit 7: duplex set-up); 255 none
     LONG rotation;                // -1 unknown
     LONG rasterWidth;             // -1 unknown
     LONG rasterHeight;            // -1 unknown
@@ -119,6 +121,7 @@ struct PageFlow {
     SIZEL frameExtent;           // printable frame of the sheet, device pixels
     POINTL posterTileOffset;     // 0, 0 outside poster
     DWORD firstSheetOrientation; // PCL orientation code of the first sheet
+    DWORD orientationAngle;      // duplex set-up: orientation code x 90 of the sheet's front
     BYTE pageByte;               // raster path: low byte of RasterPageByte, taken at each page start
 };
 

@@ -284,7 +284,7 @@ BOOL WritePageTrailer(PDEV* pdev)
         MapMedia(static_cast<DWORD>(Setting(pdev, SettingId::InterleaveSource)), 0, 0, pdev);
     const bool manualSlot = ManualSlotPaper(pdev);
     const DWORD source = manualSlot ? kManualSource : interleaf.pclSource;
-    pdev->output.pageSetup[0] = static_cast<LONG>(source);
+    pdev->output.sourceSent = static_cast<LONG>(source);
     SetHpgl2Mode(pdev, FALSE);
     char text[12];
     FormatText(text, sizeof(text), "%u", static_cast<unsigned>(source));

@@ -325,6 +325,7 @@ BOOL VectorSendPage(SURFOBJ* pso)
     flow.cellsOnSheet = 0;
     flow.pageRotation = 0;
     ClearJobFlag(pdev, JobFlag::Rotated);
+    SetSheetExtents(*pdev);
     flow.continuousCount = 0;
     return Outcome(pdev, result);
 }

@@ -100,7 +100,8 @@ void FrameChanged(Reader& r)
 void PageSize(Reader& r, const PclCommand& c)
 {
     PaperSize paper;
-    if (IntValue(c) == 101 && r.jobPaper.width > 0) {
+    // 101 (custom) and 102 (the continuous roll) take the size the job header named.
+    if ((IntValue(c) == 101 || IntValue(c) == 102) && r.jobPaper.width > 0) {
         paper = r.jobPaper;
     } else if (!FindPaperCode(IntValue(c), &paper)) {
         Report(r, c.offset, c.text, "page size code the reader does not know; size kept");

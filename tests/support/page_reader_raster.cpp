@@ -72,7 +72,9 @@ void DrawNewRows(Reader& r)
                     colour = GreyOf(colour);
                 if (pcl.sourceTransparent && colour == kWhite)
                     continue;
-                out[x] = colour;
+                // An opaque source goes through the logical operation in force (PCL and
+                // HP-GL/2 share it), with the solid foreground as the texture.
+                out[x] = ApplyRop3(out[x], colour, kBlack, r.gl.rop);
             }
         }
     }

@@ -32,8 +32,11 @@ constexpr double kReaderDpi = 200;
 constexpr int kTolerance = 2;               // reader pixels either way
 constexpr uint32_t kDontCare = 0xFF000000;  // in the required picture: may or may not be marked
 // Where the least page set-up leaves the frame's corner on A4 (metric) portrait, inches.
-constexpr double kFrameLeftInches = 71.0 / 300;   // the logical page's left offset
-constexpr double kFrameTopInches = 0.5;           // the default top margin
+// The frame's corner as the sheet set-up places it on A4: the logical page's left offset
+// (71 dots) and the printable offset of the page (50 dots) across, the top margin of one
+// line at 6 lines per inch down.
+constexpr double kFrameLeftInches = (71.0 + 50.0) / 300;
+constexpr double kFrameTopInches = 1.0 / 6;
 
 uint32_t Rgb(COLORREF colour) { return GetRValue(colour) << 16 | GetGValue(colour) << 8 | GetBValue(colour); }
 

@@ -88,7 +88,8 @@ TEST_F(PageReaderJobsTest, CustomPaperTakesTheHeaderDimensions)
 }  // namespace
 
 // text.job's TrueType lines print as glyph bitmaps: ink along each line's baseline band
-// (job units are tenths of a millimetre; the frame starts half an inch down the sheet).
+// (job units are tenths of a millimetre; the frame starts at the top margin, a sixth of an
+// inch down the sheet).
 TEST_F(PageReaderJobsTest, TextExampleShowsItsTrueTypeLines)
 {
     const std::string stream = PrintJob(std::string(ZBN36_EXAMPLES_DIR) + "/text.job", root_ + "/reader.prn");
@@ -97,7 +98,7 @@ TEST_F(PageReaderJobsTest, TextExampleShowsItsTrueTypeLines)
     const page_reader::PageBitmap& page = read.pages[0].bitmap;
     for (int baseline : {600, 700, 850, 950}) {
         SCOPED_TRACE(baseline);
-        const int y = static_cast<int>((baseline / 254.0 + 0.5) * 100);
+        const int y = static_cast<int>((baseline / 254.0 + 1.0 / 6) * 100);
         EXPECT_GT(page_reader::CountOtherThan(page, 0xFFFFFF, 0, y - 10, page.width, y + 2), 100u);
         EXPECT_EQ(0u, page_reader::CountOtherThan(page, 0xFFFFFF, 0, y + 8, page.width, y + 12))
             << "nothing between the lines";

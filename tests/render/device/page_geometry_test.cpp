@@ -261,6 +261,34 @@ TEST_F(PageGeometryTest, TwoUpPortraitA4At600DpiWorkedByHand)
     EXPECT_EQ(417u, info.ulLogPixelsX);
 }
 
+// The sheet extent of a grid follows the cell's axes: with 2 columns and 3 rows on portrait
+// A4 the cells are turned (landscape layout), a cell is ((6816 - 16) / 3, (4760 - 16) / 2) =
+// 2266 x 2372, and the sheet it makes is 2266 x 3 across, 2372 x 2 down: the sheet turned,
+// less the frame. The image-shift extent is the physical page, as the cells lie.
+TEST_F(PageGeometryTest, GridSheetExtentFollowsTheCellsAxes)
+{
+    Page(9, DMORIENT_PORTRAIT);
+    Set(SettingId::NupColumns, 2);
+    Set(SettingId::NupRows, 3);
+    ASSERT_TRUE(SetupPageGeometry(*pdev_));
+    GDIINFO info{};
+    FillVectorGdiInfo(*pdev_, sizeof(info), &info);
+    const PdevGeometry& g = pdev_->geometry;
+    ASSERT_TRUE(g.landscape);
+    EXPECT_EQ(6798, g.nupSheetExtent.cx);
+    EXPECT_EQ(4744, g.nupSheetExtent.cy);
+    EXPECT_EQ(g.physicalPageWidth, pdev_->imposition.shiftExtent.cx);
+    EXPECT_EQ(g.physicalPageHeight, pdev_->imposition.shiftExtent.cy);
+    // Upright (no N-up, portrait): no grid, the physical page's height first.
+    Set(SettingId::NupColumns, 1);
+    Set(SettingId::NupRows, 1);
+    ASSERT_TRUE(SetupPageGeometry(*pdev_));
+    FillVectorGdiInfo(*pdev_, sizeof(info), &info);
+    EXPECT_EQ(0, g.nupSheetExtent.cx);
+    EXPECT_EQ(g.physicalPageHeight, pdev_->imposition.shiftExtent.cx);
+    EXPECT_EQ(g.physicalPageWidth, pdev_->imposition.shiftExtent.cy);
+}
+
 // 4 tiles: each dimension doubles less the overlap o (1/300 inch).
 //   off: o = 1 -> (2 x 2380 - 1, 2 x 3408 - 1) = 4759 x 6815; sheet 9518 x 13630; device overlap 600 x 1 / 300 = 2.
 //   on, 10 mm: o = 100 x 300 / 254 = 118 -> 4642 x 6698; sheet 9284 x 13396; device overlap 236.
@@ -314,13 +342,14 @@ TEST_F(PageGeometryTest, PosterAreasGrowByTheTilesLessTheOverlap)
 
 // Custom paper 278 (a description filled by hand: the package has none): 100 x 200 mm
 // gives dots 1000 x 300 / 254 = 1181 and 2362; less twice the 50 margins 1081 x 2262,
-// in both slots; page size 1081 x 2540 / 300 = 9152 and 19151 (0.01 mm); the record's
-// former area 2380 x 3408 less the new one is the difference pair (1299, 1146).
+// and turned (2262 x 1081) in the landscape slot; page size 1081 x 2540 / 300 = 9152 and
+// 19151 (0.01 mm); the record's former area 2380 x 3408 less the new one is the
+// difference pair (1299, 1146).
 TEST_F(PageGeometryTest, CustomPaperAreaIsTheDevmodeSizeLessTwiceTheMargins)
 {
     Paper paper{};
     paper.dmPaperId = 278;
-    paper.portrait = PaperArea{2380, 3408, 50, 50, 0, {}};
+    paper.portrait = PaperArea{2380, 3408, 50, 60, 0, {}};
     paper.landscape = PaperArea{3408, 2380, 70, 70, 0, {}};
     Dm()->dmPaperWidth = 1000;
     Dm()->dmPaperLength = 2000;
@@ -329,12 +358,38 @@ TEST_F(PageGeometryTest, CustomPaperAreaIsTheDevmodeSizeLessTwiceTheMargins)
     EXPECT_EQ(1181, paper.widthDots);
     EXPECT_EQ(2362, paper.lengthDots);
     EXPECT_EQ(1081, paper.portrait.pageX);
-    EXPECT_EQ(2262, paper.portrait.pageY);
-    EXPECT_EQ(0, std::memcmp(&paper.portrait, &paper.landscape, sizeof(PaperArea)));
+    EXPECT_EQ(2242, paper.portrait.pageY);
+    const PaperArea turned{2242, 1081, 60, 50, 0, {}};
+    EXPECT_EQ(0, std::memcmp(&turned, &paper.landscape, sizeof(PaperArea)));
     EXPECT_EQ(9152u, size.width);
-    EXPECT_EQ(19151u, size.height);
+    EXPECT_EQ(18982u, size.height);
     EXPECT_EQ(1299, pdev_->geometry.customAreaDifference.x);
-    EXPECT_EQ(1146, pdev_->geometry.customAreaDifference.y);
+    EXPECT_EQ(1166, pdev_->geometry.customAreaDifference.y);
+}
+
+// A 200 x 300 mm user size in landscape at 600 dpi is landscape-shaped throughout: the
+// page's area, the sheet, the surface GDI is told of and the physical page.
+TEST_F(PageGeometryTest, LandscapeUserSizeIsLandscapeShaped)
+{
+    Page(256, DMORIENT_LANDSCAPE);
+    Set(SettingId::PaperWidth, 2000);
+    Set(SettingId::PaperLength, 3000);
+    Dm()->dmPaperWidth = 2000;
+    Dm()->dmPaperLength = 3000;
+    ASSERT_TRUE(SetupPageGeometry(*pdev_));
+    const PdevGeometry& g = pdev_->geometry;
+    EXPECT_GT(g.page.portrait.pageX, g.page.portrait.pageY);
+    EXPECT_GT(g.page.landscape.pageX, g.page.landscape.pageY);
+    // The sheet is kept as the paper lies in the tray and turned for the landscape page.
+    EXPECT_GT(g.sheetHeight, g.sheetWidth);
+    GDIINFO info{};
+    FillVectorGdiInfo(*pdev_, sizeof(info), &info);
+    EXPECT_EQ(static_cast<ULONG>(g.sheetHeight), info.ulHorzRes);
+    EXPECT_EQ(static_cast<ULONG>(g.sheetWidth), info.ulVertRes);
+    EXPECT_GT(info.szlPhysSize.cx, info.szlPhysSize.cy);
+    EXPECT_GT(g.surfaceWidth, g.surfaceHeight);
+    EXPECT_EQ(g.surfaceWidth, g.physicalPageWidth);
+    EXPECT_EQ(g.surfaceHeight, g.physicalPageHeight);
 }
 
 // The user size (256, PaperTypeFlag bit 0) takes the same rule through the set-up.
@@ -591,7 +646,9 @@ TEST_F(PageGeometryTest, FitScaleIsTheSmallerRatioOfPhysicalToScaled)
 }
 
 // Booklet, portrait A4 at 600 dpi, single: cell 3408 x 4760 (no frame), page 3324 x 4760;
-// R = ulHorzRes 3324, offset = (6816 - 2 x 3324) / 2 = 84; pair (42, 2380 + 42).
+// R = ulHorzRes 3324, offset = (6816 - 2 x 3324) / 2 = 84. The booklet sheet is laid
+// landscape (its cells turned), so its halves divide the sheet's long side: pair
+// (42, 3408 + 42).
 TEST_F(PageGeometryTest, BookletOffsetCentresThePagesOnTheSheet)
 {
     Page(9, DMORIENT_PORTRAIT);
@@ -601,7 +658,7 @@ TEST_F(PageGeometryTest, BookletOffsetCentresThePagesOnTheSheet)
     FillVectorGdiInfo(*pdev_, sizeof(info), &info);
     EXPECT_EQ(3324u, info.ulHorzRes);
     EXPECT_EQ(42, pdev_->geometry.bookletOffset.x);
-    EXPECT_EQ(2422, pdev_->geometry.bookletOffset.y);
+    EXPECT_EQ(3450, pdev_->geometry.bookletOffset.y);
     EXPECT_EQ(3324, pdev_->geometry.physicalPageWidth);
     EXPECT_EQ(4760, pdev_->geometry.unrotatedSheetWidth);
 }

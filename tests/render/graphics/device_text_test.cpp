@@ -55,6 +55,8 @@ protected:
         doc.lpszDocName = u"text";
         ASSERT_GT(StartDocW(hdc_, &doc), 0);
         documentOpen_ = true;
+        // The page at the sheet's corner, so that positions read as the surface's.
+        pdev_->geometry.printableOffset = POINTL{0, 0};
         ASSERT_GT(StartPage(hdc_), 0);
         pageOpen_ = true;
     }
@@ -161,7 +163,7 @@ TEST_F(DeviceTextTest, LabelAndDirectPclForms)
 {
     OpenPage();
     FONTOBJ* courier = DeviceFont(1);
-    EXPECT_STREAM("\x1b*v0T\x1b%0BMC1,184IW0,0,4760,6816LM0;\x1b%0A\x1b&t0P\x1b%0BSB1;SD1,629,2,0,3,10,5,0,6,0,7,4099;"
+    EXPECT_STREAM("\x1b*v0T\x1b%0BMC1,184IW0,0,4760,6816LM0;SB1;SD1,629,2,0,3,10,5,0,6,0,7,4099;"
                   "\x1b%0A\x1b(19U\x1b(s0p10h0s0b4099T\x1b*p300x400YH\x1b*p350x400Yi\x1b*p450x400Ya\x1b*p500x400Yl"
                   "\x1b*p550x400Yl",
                   Drawn([&] { return Out(String({u"Hi all"}, courier), courier); }));
@@ -303,7 +305,7 @@ TEST_F(DeviceTextTest, TrueTypeTextGoesOutAsGlyphBitmaps)
     BRUSHOBJ black{};
     const std::string sent = Drawn([&] { return Out(strings_.back(), trueType, nullptr, &black); });
     EXPECT_STREAM("IW0,0,4760,6816\x1b%0A\x1b*v0T\x1b%0BMC1,184\x1b%0A"
-                  "\x1b*p300x398Y\x1b&a0P\x1b*r2t8s1A\x1b*b5M\x1b*b7W" + std::string("\x00\x00\x01\xE0\x05\x00\x01", 7) +
+                  "\x1b*p300x398Y\x1b*r2t8s1A\x1b*b5M\x1b*b7W" + std::string("\x00\x00\x01\xE0\x05\x00\x01", 7) +
                       "\x1b*rC"
                       "\x1b*p300x398Y\x1b*r1A\x1b*b5M\x1b*b7W" + std::string("\x00\x00\x01\x0E\x05\x00\x01", 7) +
                       "\x1b*rC",
@@ -399,7 +401,7 @@ TEST_F(DeviceTextTest, PageReaderFindsGlyphBitmapsInTheirBoxes)
     const page_reader::PrintedPage& page = read.pages[0];
     ASSERT_FALSE(page.texts.empty());
     const int left = static_cast<int>(std::lround(page.texts.back().xInches * 600));
-    const int top = 1160 + 300;   // the frame starts half an inch down the sheet
+    const int top = 1160 + 100;   // the frame starts at the top margin, a sixth of an inch down
     const page_reader::PageBitmap& bits = page.bitmap;
     const uint32_t white = 0xFFFFFF;
     EXPECT_EQ(30u * 40u, page_reader::CountOtherThan(bits, white, left, top, left + 30, top + 40)) << "first cell";
@@ -428,8 +430,9 @@ TEST_F(DeviceTextTest, PageReaderFindsTheStringsAtTheirPositions)
     const page_reader::PrintedPage& page = read.pages[0];
     ASSERT_FALSE(page.texts.empty());
 
-    // The frame starts half an inch down the sheet: pixel y 1200 is 2.5 inches down, 2400 4.5.
-    EXPECT_EQ("Hiall", page_reader::TextAlong(page, 2.5));
+    // The frame starts at the top margin, a sixth of an inch down: pixel y 1200 is 2 1/6
+    // inches down, 2400 4 1/6.
+    EXPECT_EQ("Hiall", page_reader::TextAlong(page, 2.0 + 1.0 / 6));
     const double left = page.texts[0].xInches;
     EXPECT_NEAR(50 / 600.0, page.texts[1].xInches - left, 1e-6) << "one advance further";
     bool labels = false;
@@ -439,7 +442,7 @@ TEST_F(DeviceTextTest, PageReaderFindsTheStringsAtTheirPositions)
         labels = true;
         EXPECT_EQ(4099, text.typeface);
         EXPECT_EQ(629, text.symbolSet);
-        EXPECT_NEAR(4.5, text.yInches, 1e-6);
+        EXPECT_NEAR(4.0 + 1.0 / 6, text.yInches, 1e-6);
         if (text.text == "C") {
             EXPECT_NEAR(left, text.xInches, 1e-6) << "labels and PCL text share the page";
         }

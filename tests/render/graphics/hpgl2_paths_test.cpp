@@ -314,7 +314,7 @@ TEST_F(Hpgl2PathsTest, RegionRectanglesFillUnderThePageRotation)
     CLIPOBJ* rect = RectClip(target);
     BRUSHOBJ black = SolidBrush(0);
     POINTL origin{};
-    const std::string rects = "RO0PU0,6816RR20,-20PU40,6776RR20,-20";
+    const std::string rects = "PU0,6816RR20,-20PU40,6776RR20,-20";   // rotation 0 in force
     EXPECT_STREAM("IW0,6746,70,6816" + kCopyPen + "FT1" + rects,
                   Drawn([&] { return FillClipRects(pso_, &target, complex, rect, &black, &origin, kCopy); }));
     // A transparent masked pattern: the mask as the fill type, in transparency mode.
@@ -333,7 +333,7 @@ TEST_F(Hpgl2PathsTest, RectangleFillsGiveRRTheWidthFirst)
     RECTL rect{100, 100, 300, 200};
     POINTL corner{100, 100};
     // HP-GL/2 RR takes the x increment first: 200 across, 100 down.
-    EXPECT_STREAM("PU100,6716RO0RR200,-100", Drawn([&] { return FillRectangleOfSize(pso_, &corner, -100, 200); }));
+    EXPECT_STREAM("PU100,6716RR200,-100", Drawn([&] { return FillRectangleOfSize(pso_, &corner, -100, 200); }));
     EXPECT_STREAM("PU100,6716RR200,-100", Drawn([&] { return FillColorRectangle(pso_, &rect); }));
     EXPECT_STREAM("PU100,6716RR200,-100", Drawn([&] { return FillPatternRectangle(pso_, &rect, FALSE); }));
     EXPECT_STREAM("PU100,6716TRRR200,-100TR0", Drawn([&] { return FillPatternRectangle(pso_, &rect, TRUE); }));

@@ -134,7 +134,7 @@ TEST_F(JobHeaderPrintTest, CopiesByJobTypeSecureModeAndCollation)
         pdev_->copies = row.copies;
         pdev_->devmode->dmPaperSize = static_cast<short>(row.paper);
         EXPECT_STREAM(row.lines, Capture(WriteCopiesLines));
-        const std::string setup = Capture(WritePclJobSetup);
+        const std::string setup = Capture(WriteLanguageAndJobSetup);
         const std::string tail = row.setupTail;
         ASSERT_GE(setup.size(), tail.size());
         EXPECT_STREAM(tail, setup.substr(setup.size() - tail.size()));
@@ -420,7 +420,7 @@ TEST_F(JobHeaderPrintTest, PclJobSetupBytes)
         if (row.controller != 0)
             expected += "\x1b*t1.000I";
         expected += "\x1b&u600D\x1b*t600R\x1b&l" + std::to_string(row.duplexCode) + "S";
-        EXPECT_STREAM(expected, Capture(WritePclJobSetup));
+        EXPECT_STREAM(expected, Capture(WriteLanguageAndJobSetup));
     }
 }
 
@@ -429,7 +429,7 @@ TEST_F(JobHeaderPrintTest, PclJobSetupStartsFromAResetOutputState)
     ASSERT_NE(nullptr, OpenDc());
     pdev_->output.rotation = 90;
     pdev_->output.penColors[1][2] = 0x123456;   // an index no palette set-up assigns
-    Capture(WritePclJobSetup);
+    Capture(WriteLanguageAndJobSetup);
     EXPECT_EQ(-1, pdev_->output.rotation);
     EXPECT_EQ(0xFFFFFFFFu, pdev_->output.penColors[1][2]);
 }

@@ -275,7 +275,7 @@ TEST_F(InterleafTest, TransparencyGetsABlankSheetFromTheInterleafSource)
     EXPECT_STREAM("\x0c", Trailer());
     SetPdev(SettingId::MediaWeight, 6);   // transparency
     EXPECT_STREAM("\x0c\x1b&l20H\x1b&n1Wd \x0c", Trailer());
-    EXPECT_EQ(20, pdev_->output.pageSetup[0]);   // the source sent
+    EXPECT_EQ(20, pdev_->output.sourceSent);   // the source sent
     // A media-named source feeds automatically with its media name.
     SetPdev(SettingId::InterleaveSource, 512);
     EXPECT_STREAM("\x0c\x1b&l7H\x1b&n6WdPlain \x0c", Trailer());

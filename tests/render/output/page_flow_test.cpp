@@ -36,12 +36,32 @@ const std::string kTrailer = std::string("\x1b" "E") + kUel + "@PJL RDYMSG DISPL
                              "@PJL EOJ NAME = \"End \"\n" + kUel;
 // PCL direction 0, HP-GL/2 rotation 0, back in PCL.
 const std::string kRotationReset = "\x1b&a0P" "\x1b%0B" "RO0" "\x1b%0A";
-// A sheet's set-up: the picture frame (its size as sent, in decipoints), the frame's corner
-// and the HP-GL/2 frame; the scale is in force after the first sheet.
-std::string SheetSetup(const char* frameSize, bool first, const char* corner = "0x0")
+// A sheet's set-up by the general set-up on the automatic source (7): on the first sheet
+// the source and the transparency resets; on every sheet the media, text parsing and label
+// direction, the orientation (with the page size on the first sheet), margins and text
+// length, the picture frame (its size as sent, in decipoints), the frame's corner (the
+// printable offset, and the N-up frame's margin) and the HP-GL/2 frame. The print direction,
+// rotation and scale go out while not in force.
+struct SheetForm {
+    std::string orientation;
+    std::string pageSize;
+    std::string margins;
+    std::string frame;
+    std::string corner;
+    int direction;
+};
+std::string SheetSetup(const SheetForm& f, bool first)
 {
-    return std::string("\x1b*c") + frameSize + "\x1b*p" + corner + "Y\x1b*c0T\x1b%0BIP0,0,1016,1016;" +
-           (first ? "SC0,600,0,600;" : "") + "\x1b%0A";
+    std::string s = first ? "\x1b&l7H\x1b*v1O\x1b*v1N" : "";
+    s += "\x1b&n1Wd\x1b&c0T\x1b&t0P\x1b%0BDI;\x1b%0A";
+    s += "\x1b&l" + f.orientation + "o" + (first ? f.pageSize + "a" : "") + f.margins;
+    s += "\x1b*c" + f.frame + "\x1b*p" + f.corner + "\x1b*c0T";
+    const std::string d = std::to_string(f.direction);
+    if (first || f.direction != 0)
+        s += "\x1b&a" + d + "P\x1b%0BRO" + d;
+    else
+        s += "\x1b%0B";
+    return s + "IP0,0,1016,1016;" + (first ? "SC0,600,0,600;" : "") + "\x1b%0A";
 }
 // A further cell's frame anchor: the cell's corner and the HP-GL/2 frame.
 std::string CellAnchor(const char* corner)
@@ -175,16 +195,21 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
     const std::string e = kEject;
     const std::string r = kRotationReset;
     const std::string t = kTrailer;
-    // The frames: A4's printable area, a 2-up cell, a 1500 length of continuous paper upright and turned.
-    const std::string a1 = SheetSetup("5713.2x8179.2Y", true), a = SheetSetup("5713.2x8179.2Y", false);
+    // A4's printable area; a 2-up sheet turned, its cell's frame; a 1500 length of
+    // continuous paper upright, and turned (portrait codes with the page turned by 270),
+    // its first page at the length's corner.
+    const SheetForm plain{"0", "26", "6d1e68F", "5713.2x8179.2Y", "100x0Y", 0};
+    const SheetForm nup{"1", "26", "6d1e68F", "3976.8x5692.8Y", "108x8Y", 0};
+    const SheetForm roll{"0", "102", "6d0e66F", "5713.2x4010.4Y", "0x0Y", 0};
+    const SheetForm turnedRoll{"0", "102", "6d0e66F", "5713.2x4010.4Y", "0x0Y", 270};
+    const std::string a1 = SheetSetup(plain, true), a = SheetSetup(plain, false);
     // 2-up: the first cell at the printable offset and the N-up frame, the second half a sheet on.
-    const std::string n1 = SheetSetup("3976.8x5692.8Y", true, "108x8");
-    const std::string n = SheetSetup("3976.8x5692.8Y", false, "108x8");
+    const std::string n1 = SheetSetup(nup, true), n = SheetSetup(nup, false);
     const std::string n2 = "\x1b*c3976.8x5692.8Y" + CellAnchor("3421x8") + CellAnchor("3421x8");
     // The next page of a continuous length: one sheet height on; turned, the frame size only.
-    const std::string c2 = "\x1b*c5713.2x4010.4Y" + CellAnchor("0x3342"), l2 = "\x1b*c2816.4x4010.4Y";
-    const std::string c1 = SheetSetup("5713.2x4010.4Y", true), c = SheetSetup("5713.2x4010.4Y", false);
-    const std::string l1 = SheetSetup("2816.4x4010.4Y", true), l = SheetSetup("2816.4x4010.4Y", false);
+    const std::string c2 = "\x1b*c5713.2x4010.4Y" + CellAnchor("0x3342"), l2 = "\x1b*c5713.2x4010.4Y";
+    const std::string c1 = SheetSetup(roll, true), c = SheetSetup(roll, false);
+    const std::string l1 = SheetSetup(turnedRoll, true), l = SheetSetup(turnedRoll, false);
     const SheetCase cases[] = {
         {"three plain pages", [](PageFlowTest*) {}, {1, 2, 3}, {a1 + e, a + e, a + e, t}},
         {"2-up, three pages: the first SendPage sends nothing, EndDoc ejects the second sheet",
@@ -195,10 +220,10 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
          {0, 1, 1}, {n1 + n2 + e, n + e + t}},
         {"continuous 1500 portrait, five pages: cut after every second, EndDoc cuts the fifth",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_PORTRAIT, 1500); }, {0, 1, 1, 2, 2},
-         {c1 + c2 + e, c + c2 + e, c + r + e + t}},
-        {"continuous landscape, three pages: the reset at every page end, sent once while in force",
+         {c1 + c2 + e, c + c2 + e, c + e + t}},   // EndDoc's rotation reset is in force
+        {"continuous landscape, three pages: the reset at every page end, sent after each turned set-up",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_LANDSCAPE, 1500); }, {0, 1, 1},
-         {l1 + r + l2 + e, l + e + t}},
+         {l1 + r + l2 + e, l + r + e + t}},
     };
     for (const SheetCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -299,9 +324,9 @@ TEST_F(PageFlowTest, PassThroughBeforeTheFirstPageFollowsTheJobHeader)
     };
     const std::string plain = print({}, "", 1);
     ASSERT_GT(plain.size(), kEject.size() + kTrailer.size());
-    // Held bytes follow the job header, ahead of the sheet's set-up (its picture frame first);
+    // Held bytes follow the job header, ahead of the sheet's set-up (its paper source first);
     // bytes sent on the page follow the set-up.
-    const size_t header = plain.find("\x1b*c");
+    const size_t header = plain.find("\x1b&l7H");
     const size_t page = plain.size() - kEject.size() - kTrailer.size();
     ASSERT_LT(header, page);
     EXPECT_STREAM(plain.substr(0, header) + "ABCDE" + plain.substr(header, page - header) + "xyz" + plain.substr(page),
@@ -445,6 +470,26 @@ protected:
     SURFOBJ so_ = {};
 };
 
+// Every ejected sheet derives its extents again from the cell: a 2-up sheet on portrait A4
+// lays its cells landscape, and the image-shift extent is the physical page as they lie.
+TEST_F(VectorFlowTest, SendPageDerivesTheSheetExtentsAgain)
+{
+    ASSERT_NE(nullptr, OpenDcWith({{SettingId::RasterMode, 0}, {SettingId::NupColumns, 1}, {SettingId::NupRows, 2}}));
+    StartDocument();
+    const SIZEL sheet = pdev_->geometry.nupSheetExtent;
+    ASSERT_GT(sheet.cx, sheet.cy) << "landscape 2-up sheet";
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_TRUE(VectorStartPage(pso_));
+        pdev_->geometry.nupSheetExtent = SIZEL{0, 0};
+        pdev_->imposition.shiftExtent = SIZEL{0, 0};
+        ASSERT_TRUE(VectorSendPage(pso_));
+    }
+    EXPECT_EQ(sheet.cx, pdev_->geometry.nupSheetExtent.cx);
+    EXPECT_EQ(sheet.cy, pdev_->geometry.nupSheetExtent.cy);
+    EXPECT_EQ(pdev_->geometry.physicalPageWidth, pdev_->imposition.shiftExtent.cx);
+    EXPECT_EQ(pdev_->geometry.physicalPageHeight, pdev_->imposition.shiftExtent.cy);
+}
+
 // A new document empties the counters and the text caches and converts the image shift
 // (0.1 mm) to pixels, truncated toward zero; a poster has none.
 TEST_F(VectorFlowTest, NewDocumentStartsFromItsSettings)
@@ -576,7 +621,7 @@ TEST_F(VectorFlowTest, BookletTurnsTheImageShiftWithTheSheet)
         EXPECT_EQ(row.x, pdev_->imageShiftX);
         EXPECT_EQ(row.y, pdev_->imageShiftY);
         EXPECT_TRUE(HasJobFlag(pdev_, JobFlag::HeaderSent));
-        EXPECT_TRUE(HasJobFlag(pdev_, JobFlag::PaperChanged));
+        EXPECT_FALSE(HasJobFlag(pdev_, JobFlag::PaperChanged)) << "the first sheet's set-up sent the page size";
         EXPECT_EQ(1u, pdev_->flow.logicalPageCount);
         FreeOutputBuffers(pdev_);   // the job never reaches a spooler
         Close();

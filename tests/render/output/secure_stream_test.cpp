@@ -433,8 +433,8 @@ TEST_F(SecureStreamTest, EveryDocumentOfADcOpensWithItsClearHeader)
         const std::string stream = JobBytes();
         EXPECT_STREAM(StreamStart(1), stream.substr(0, StreamStart(1).size()));
         const std::string plain = DecryptFrames(stream);
-        // After the job header, ahead of the sheet's set-up (its picture frame first).
-        EXPECT_EQ(passThrough, plain.find("\x1b&l0SABC\x1b*c") != std::string::npos) << VisibleBytes(plain);
+        // After the job header, ahead of the sheet's set-up (its paper source first).
+        EXPECT_EQ(passThrough, plain.find("\x1b&l0SABC\x1b&l7H") != std::string::npos) << VisibleBytes(plain);
         EXPECT_EQ(std::string::npos, stream.find("ABC"));
     }
 }
