@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/database/setting_ids.h"
@@ -550,11 +551,45 @@ double Psnr(double meanSquare)
     return meanSquare <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / meanSquare);
 }
 
+// How far a printed picture is from the source scaled to its box (nearest source pixel),
+// as the mean error per channel and the PSNR; the grey job is compared with the source's grey.
+struct Likeness {
+    double mean;
+    double psnr;
+};
+
+Likeness Compare(const page_reader::PageBitmap& page, const RECTL& box, const std::vector<BYTE>& pixels, LONG side,
+                 bool grey)
+{
+    const LONG w = box.right - box.left;
+    const LONG h = box.bottom - box.top;
+    double sum = 0;
+    double square = 0;
+    for (LONG y = 0; y < h; ++y) {
+        for (LONG x = 0; x < w; ++x) {
+            const BYTE* p = pixels.data() + ((y * side / h) * side + x * side / w) * 3;
+            const uint32_t printed = page.At(box.left + x, box.top + y);
+            const int got[3] = {static_cast<int>((printed >> 16) & 0xFF), static_cast<int>((printed >> 8) & 0xFF),
+                                static_cast<int>(printed & 0xFF)};
+            const int level = std::max(2, (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
+            const int want[3] = {grey ? level : p[2], grey ? level : p[1], grey ? level : p[0]};
+            for (int i = 0; i < 3; ++i) {
+                const double error = std::abs(got[i] - want[i]);
+                sum += error;
+                square += error * error;
+            }
+        }
+    }
+    const double n = 3.0 * static_cast<double>(w) * static_cast<double>(h);
+    return {sum / n, Psnr(square / n)};
+}
+
 TEST_F(ColorImagesTest, ColourAndGreyImagesLandWhereTheBlitPutThemAndLookLikeTheSource)
 {
     constexpr LONG kSide = 64;
     for (INT mode : {kColor, 0}) {
-        SCOPED_TRACE(mode);
+        const bool grey = mode != kColor;
+        SCOPED_TRACE(grey ? "grey" : "colour");
         Close();
         host::ClearPrintJobs();
         ASSERT_NE(nullptr, OpenDcWith({{SettingId::RasterMode, 0}, {SettingId::ColorMode, mode},
@@ -571,66 +606,58 @@ TEST_F(ColorImagesTest, ColourAndGreyImagesLandWhereTheBlitPutThemAndLookLikeThe
             for (LONG x = 0; x < kSide; ++x) {
                 BYTE* p = pixels.data() + (y * kSide + x) * 3;
                 const bool disc = (x - 40) * (x - 40) + (y - 24) * (y - 24) < 144;
-                p[0] = static_cast<BYTE>(disc ? 30 : x * 4);        // blue
-                p[1] = static_cast<BYTE>(disc ? 200 : y * 4);       // green
-                p[2] = static_cast<BYTE>(disc ? 240 : 255 - x * 2); // red
+                p[0] = static_cast<BYTE>(disc ? 30 : x * 4);          // blue
+                p[1] = static_cast<BYTE>(disc ? 200 : y * 4);         // green
+                p[2] = static_cast<BYTE>(disc ? 240 : 255 - x * 2);   // red
             }
         }
         SURFOBJ* source = Bitmap(kSide, kSide, BMF_24BPP, pixels);
         XLATEOBJ* pxlo = Xlate(Direct(PAL_BGR), Direct(PAL_RGB));
+        // At device size, the same again further on, and enlarged three times by the printer.
         const LONG left = 600;
         const LONG top = 900;
-        ASSERT_TRUE(Blt(source, {left, top, left + kSide, top + kSide}, {0, 0}, pxlo));
-        // The same picture again further on, to find it moved by just as much.
         const LONG moveX = 300;
         const LONG moveY = 200;
+        const LONG stretchTop = top + 400;
+        const LONG stretched = 3 * kSide;
+        ASSERT_TRUE(Blt(source, {left, top, left + kSide, top + kSide}, {0, 0}, pxlo));
         ASSERT_TRUE(Blt(source, {left + moveX, top + moveY, left + moveX + kSide, top + moveY + kSide}, {0, 0}, pxlo));
+        RECTL dest{left, stretchTop, left + stretched, stretchTop + stretched};
+        RECTL src{0, 0, kSide, kSide};
+        POINTL origin{0, 0};
+        ASSERT_TRUE(DrvStretchBlt(pso_, source, nullptr, nullptr, pxlo, nullptr, &origin, &dest, &src, nullptr,
+                                  COLORONCOLOR));
         ASSERT_EQ(1, EndPage(hdc_));
         ASSERT_GT(EndDoc(hdc_), 0);
         documentOpen_ = false;
         page_reader::ReaderOptions options;
         options.dpi = 600;
         const page_reader::ReadResult read = page_reader::ReadPrinterStream(JobBytes(), options);
+        EXPECT_EQ(std::string::npos, page_reader::UnknownText(read).find("raster")) << page_reader::UnknownText(read);
         ASSERT_EQ(1u, read.pages.size());
         const page_reader::PageBitmap& page = read.pages[0].bitmap;
-        // Where the first picture landed: the frame starts half an inch down the sheet.
-        const LONG between = top + 300 + (kSide + moveY) / 2;
-        const RECTL first = Marked(page, 0, 0, page.width, between);
-        const RECTL second = Marked(page, 0, between, page.width, page.height);
-        EXPECT_EQ(top + 300, first.top);
-        EXPECT_EQ(kSide, first.right - first.left);
-        EXPECT_EQ(kSide, first.bottom - first.top);
-        EXPECT_EQ(first.left + moveX, second.left);
-        EXPECT_EQ(first.top + moveY, second.top);
-        EXPECT_EQ(kSide, second.right - second.left);
-        EXPECT_EQ(kSide, second.bottom - second.top);
-        const int x0 = static_cast<int>(first.left);
-        const int y0 = static_cast<int>(first.top);
-        double sum = 0;
-        double square = 0;
-        for (LONG y = 0; y < kSide; ++y) {
-            for (LONG x = 0; x < kSide; ++x) {
-                const BYTE* p = pixels.data() + (y * kSide + x) * 3;
-                const uint32_t printed = page.At(x0 + x, y0 + y);
-                const int r = static_cast<int>((printed >> 16) & 0xFF);
-                const int g = static_cast<int>((printed >> 8) & 0xFF);
-                const int b = static_cast<int>(printed & 0xFF);
-                double error = 0;
-                if (mode == kColor) {
-                    error = (std::abs(r - p[2]) + std::abs(g - p[1]) + std::abs(b - p[0])) / 3.0;
-                } else {
-                    const int grey = std::max(2, (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100);
-                    error = (std::abs(r - grey) + std::abs(g - grey) + std::abs(b - grey)) / 3.0;
-                }
-                sum += error;
-                square += error * error;
-            }
-        }
-        const double n = static_cast<double>(kSide * kSide);
-        std::printf("%s image: mean error %.2f, PSNR %.1f dB\n", mode == kColor ? "colour" : "grey", sum / n,
-                    Psnr(square / n));
-        EXPECT_LT(sum / n, 4.0);
-        EXPECT_GT(Psnr(square / n), 30.0);
+        // The frame starts half an inch down the sheet.
+        const LONG frameTop = 300;
+        const RECTL first = Marked(page, 0, 0, page.width, frameTop + top + moveY);
+        const RECTL second = Marked(page, 0, frameTop + top + moveY, page.width, frameTop + stretchTop);
+        const RECTL third = Marked(page, 0, frameTop + stretchTop, page.width, page.height);
+        using Pair = std::pair<LONG, LONG>;
+        auto corner = [](const RECTL& r) { return Pair{r.left, r.top}; };
+        auto size = [](const RECTL& r) { return Pair{r.right - r.left, r.bottom - r.top}; };
+        EXPECT_EQ(top + frameTop, first.top);
+        EXPECT_EQ(Pair(kSide, kSide), size(first));
+        EXPECT_EQ(Pair(first.left + moveX, first.top + moveY), corner(second));
+        EXPECT_EQ(Pair(kSide, kSide), size(second));
+        EXPECT_EQ(Pair(first.left, stretchTop + frameTop), corner(third));
+        EXPECT_EQ(Pair(stretched, stretched), size(third));
+        const Likeness exact = Compare(page, first, pixels, kSide, grey);
+        const Likeness scaled = Compare(page, third, pixels, kSide, grey);
+        std::printf("%s image: mean error %.2f, PSNR %.1f dB; printer-scaled x3: mean error %.2f, PSNR %.1f dB\n",
+                    grey ? "grey" : "colour", exact.mean, exact.psnr, scaled.mean, scaled.psnr);
+        EXPECT_LT(exact.mean, 1.0);
+        EXPECT_GT(exact.psnr, 40.0);
+        EXPECT_LT(scaled.mean, 4.0);
+        EXPECT_GT(scaled.psnr, 30.0);
     }
 }
 
