@@ -158,6 +158,8 @@ protected:
     image_standin::SetProc set_ = nullptr;
 };
 
+std::vector<std::string> CommandsLike(const std::string& stream, const std::string& start, char end);
+
 // The rows of the raster graphics in a stream, `rowBytes` each.
 std::vector<std::vector<uint8_t>> RowsOf(const std::string& stream, size_t rowBytes)
 {
@@ -251,7 +253,7 @@ TEST_F(ColorImagesTest, ASmallImageThroughEachEntryGivesItsStream)
 
 // --- raster rows by source format and translation
 
-enum class Xlate { None, Trivial, Swap, Other, Indexed2, Indexed16, Bitfields555 };
+enum class Xlate { None, Trivial, Swap, Other, Indexed2, Indexed16, Indexed256, Bitfields555 };
 
 struct RowCase {
     const char* name;
@@ -282,7 +284,9 @@ TEST_F(ColorImagesTest, RowsFollowTheSourceFormatAndItsTranslation)
          {255, 0, 0, 0, 255, 0, 255, 255, 255}},
         {"16 bit translated", 1, BMF_16BPP, 1, {0x1F, 0x00}, Xlate::Bitfields555, 0, 1, {0, 0, 255}},
         {"16 bit grey", 0, BMF_16BPP, 1, {0xFF, 0x7F}, Xlate::None, 0, 1, {255}},
+        {"8-bit indexes", 1, BMF_8BPP, 3, {5, 200, 7}, Xlate::Indexed256, 1, 2, {200, 7}},
         {"32 bit without translation", 1, BMF_32BPP, 1, {1, 2, 3, 4}, Xlate::None, 0, 1, {1, 2, 3}},
+        {"32 bit translated", 1, BMF_32BPP, 1, {1, 2, 3, 0}, Xlate::Swap, 0, 1, {3, 2, 1}},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,13 +300,41 @@ TEST_F(ColorImagesTest, RowsFollowTheSourceFormatAndItsTranslation)
         case Xlate::Other: pxlo = Xlate(Direct(PAL_BGR), Direct(PAL_BITFIELDS, 0x00FF00, 0x0000FF, 0xFF0000)); break;
         case Xlate::Indexed2: pxlo = Indexed({0x000000, 0xFFFFFF}); break;
         case Xlate::Indexed16: pxlo = Indexed(std::vector<ULONG>(16, 0x808080)); break;
+        case Xlate::Indexed256: pxlo = Indexed(std::vector<ULONG>(256, 0x204060)); break;
         case Xlate::Bitfields555: pxlo = Xlate(Direct(PAL_BITFIELDS, 0x7C00, 0x03E0, 0x001F), Direct(PAL_RGB)); break;
         }
         ASSERT_TRUE(Blt(source, {200, 200, 200 + c.count, 201}, {c.from, 0}, pxlo));
         const std::vector<std::vector<uint8_t>> rows = RowsOf(Added(), c.expected.size());
         ASSERT_EQ(1u, rows.size());
         EXPECT_EQ(std::vector<uint8_t>(c.expected.begin(), c.expected.end()), rows[0]);
+        // The pen colours read whether an 8-bit image's palette is in the printer.
+        EXPECT_EQ(c.format == BMF_8BPP ? 1u : 0u, pdev_->imagePaletteLoaded);
     }
+}
+
+TEST_F(ColorImagesTest, EachVisiblePieceOfTheClipIsAnImageOfItsOwn)
+{
+    Open({{SettingId::ColorMode, kColor}});
+    SURFOBJ* source = Bitmap(10, 10, BMF_24BPP, std::vector<BYTE>(300, 0x40));
+    // One rectangle inside the target, one across its right edge, one beside it.
+    TestClip clip({{100, 100, 102, 110}, {105, 100, 140, 110}, {200, 100, 210, 110}}, RECTL{100, 100, 210, 110});
+    ASSERT_TRUE(Blt(source, {100, 100, 110, 110}, {0, 0}, nullptr, clip));
+    const std::string added = Added();
+    EXPECT_EQ((std::vector<std::string>{"\x1b*p100X", "\x1b*p105X"}), CommandsLike(added, "\x1b*p", 'X'));
+    EXPECT_EQ((std::vector<std::string>{"\x1b*r2S", "\x1b*r5S"}), CommandsLike(added, "\x1b*r", 'S'));
+    // A rectangle clip on a printer-side stretch leaves the image whole.
+    Settle();
+    CLIPOBJ* rect = EngCreateClip();
+    ASSERT_NE(nullptr, rect);
+    rect->iDComplexity = DC_RECT;
+    rect->rclBounds = {100, 100, 103, 103};
+    RECTL target{100, 100, 110, 110};
+    POINTL from{0, 0};
+    pdev_->blit.destinationSize = {1, 20, 20};
+    EXPECT_TRUE(ColorCopyStretch(pso_, source, nullptr, rect, nullptr, &target, &from, nullptr, nullptr, nullptr,
+                                 0xCC, 3, -20, 20));
+    EXPECT_EQ((std::vector<std::string>{"\x1b*r10S"}), CommandsLike(Added(), "\x1b*r", 'S'));
+    EngDeleteClip(rect);
 }
 
 TEST_F(ColorImagesTest, ACopyOfAOneBitImageOfOneColourIsAFill)
