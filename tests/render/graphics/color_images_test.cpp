@@ -502,11 +502,25 @@ TEST_F(ImagePluginTest, ThePlugInIsGivenTheSourceAndTheAreaTheBlitReads)
     ASSERT_TRUE(Blt(swapped, {100, 100, 104, 104}, {0, 0}, Xlate(Direct(PAL_BGR), Direct(PAL_RGB))));
     SURFOBJ* wide = Bitmap(2, 2, BMF_32BPP, std::vector<BYTE>(16, 9));
     ASSERT_TRUE(Blt(wide, {100, 100, 102, 102}, {0, 0}, Xlate(Direct(PAL_BGR), Direct(PAL_RGB))));
+    // Rows 9 bytes apart are copied 12 bytes apart for the plug-in.
+    std::vector<BYTE> packed(18);
+    for (size_t i = 0; i < packed.size(); ++i)
+        packed[i] = static_cast<BYTE>(100 + i);
+    HSURF handle = reinterpret_cast<HSURF>(EngCreateBitmap({3, 2}, 9, BMF_24BPP, BMF_TOPDOWN, packed.data()));
+    ASSERT_NE(nullptr, handle);
+    bitmaps_.push_back(handle);
+    SURFOBJ* unaligned = EngLockSurface(handle);
+    locked_.push_back(unaligned);
+    ASSERT_EQ(9, unaligned->lDelta);
+    Settle();
+    ASSERT_TRUE(Blt(unaligned, {100, 100, 103, 102}));
+    EXPECT_EQ(Area(unaligned, {0, 0, 3, 2}, image_standin::kInvert), RowsOf(Added(), 9));
     EXPECT_EQ((std::vector<std::string>{
                   "in 4x4 bpp=24 comp=0 bytes=48 area=1,0,3,3 masks=0,0,0",
                   "in 4x4 bpp=24 comp=0 bytes=48 area=0,3,4,4 masks=0,0,0",
                   "in 4x4 bpp=24 comp=0x10000 bytes=48 area=0,0,4,4 masks=0,0,0",
                   "in 2x2 bpp=32 comp=0x3 bytes=16 area=0,0,2,2 masks=ff0000,ff00,ff",
+                  "in 3x2 bpp=24 comp=0 bytes=24 area=0,0,3,2 masks=0,0,0",
               }),
               Calls());
 }
