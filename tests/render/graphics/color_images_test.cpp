@@ -226,6 +226,10 @@ TEST_F(ColorImagesTest, ASmallImageThroughEachEntryGivesItsStream)
          mc + GreyRamp() + "\x1b*p100x200Y\x1b*t2.4v2.4H\x1b&a0P\x1b*r2t2s3A" + kGreyRows},
         {"grey StretchBlt", 0, Entry::StretchBlt,
          "\x1b*t4.8v4.8H" + mc + GreyRamp() + "\x1b*p100x200Y\x1b&a0P\x1b*r2t2s3A" + kGreyRows},
+        // Without a brush the ROP's pattern is white: on the grey ramp, pen 0 white and pen 1 black.
+        {"grey StretchBltROP", 0, Entry::StretchBltROP,
+         "\x1b*t4.8v4.8H" + mc + GreyRamp() + "\x1b%0BPC0,255,255,255PC1,0,0,0\x1b%0A\x1b*v0T" +
+             "\x1b*p100x200Y\x1b&a0P\x1b*r2t2s3A" + kGreyRows},
     };
     for (const EntryRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -392,6 +396,42 @@ TEST_F(ColorImagesTest, AWidePieceGoesOutInStripsOfTenThousandPixels)
               CommandsLike(scaled, "\x1b*p", 'X'));
     // 5000 pixels of the first two strips: 6000.0 is in force from the last strip before.
     EXPECT_EQ((std::vector<std::string>{"\x1b*t3000.0H"}), CommandsLike(scaled, "\x1b*t", 'H'));
+}
+
+struct DestinationCase {
+    const char* name;
+    DWORD scalePermille;   // 0: ScaleByDriver off
+    RECTL target;
+    std::vector<std::string> sizes;   // ESC*t#V and #H as written
+    size_t graphics;
+};
+
+TEST_F(ColorImagesTest, AnImageAtDeviceSizeIsDeclaredInTenthsOfADecipoint)
+{
+    const std::vector<DestinationCase> cases = {
+        {"600 x 300 pixels at 600 dpi", 0, {0, 0, 600, 300}, {"\x1b*t360.0V", "\x1b*t720.0H"}, 1},
+        {"scaled by the driver to a half", 500, {1, 1, 601, 301}, {"\x1b*t180.0V", "\x1b*t360.0H"}, 1},
+        // A height that scales to nothing: the cursor, but no raster.
+        {"scaled to nothing", 1, {0, 10, 600, 11}, {}, 0},
+    };
+    for (const DestinationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open({{SettingId::ColorMode, kColor}, {SettingId::ScaleByDriver, c.scalePermille != 0 ? 1 : 0}});
+        pdev_->scalePermille = c.scalePermille != 0 ? c.scalePermille : 1000;
+        SURFOBJ* source = Bitmap(600, 300, BMF_1BPP);
+        XLATEOBJ* pxlo = Indexed({0x000000, 0xFFFFFF});
+        RECTL target = c.target;
+        POINTL from{0, 0};
+        ASSERT_TRUE(ColorCopyStretch(pso_, source, nullptr, nullptr, pxlo, &target, &from, nullptr, nullptr, nullptr,
+                                     0xCC, 1, 0, 0));
+        const std::string added = Added();
+        std::vector<std::string> sizes = CommandsLike(added, "\x1b*t", 'V');
+        for (const std::string& width : CommandsLike(added, "\x1b*t", 'H'))
+            sizes.push_back(width);
+        EXPECT_EQ(c.sizes, sizes);
+        EXPECT_EQ(1u, CommandsLike(added, "\x1b*p", 'X').size());
+        EXPECT_EQ(c.graphics, CommandsLike(added, "\x1b*r", 'A').size());
+    }
 }
 
 struct DecimationCase {
