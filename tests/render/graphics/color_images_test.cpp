@@ -747,4 +747,70 @@ TEST_F(ColorImagesTest, ColourAndGreyImagesLandWhereTheBlitPutThemAndLookLikeThe
     }
 }
 
+// A one-colour 1-bit bitmap the printer would scale is a fill of the destination's size.
+TEST_F(ColorImagesTest, AScaledOneColourBitmapFillsItsDestination)
+{
+    Close();
+    host::ClearPrintJobs();
+    ASSERT_NE(nullptr, OpenDcWith({{SettingId::RasterMode, 0}, {SettingId::ColorMode, kColor},
+                                   {SettingId::ScaleByDriver, 0}}));
+    DOCINFOW doc{};
+    doc.cbSize = sizeof(doc);
+    doc.lpszDocName = u"fill";
+    ASSERT_GT(StartDocW(hdc_, &doc), 0);
+    documentOpen_ = true;
+    ASSERT_GT(StartPage(hdc_), 0);
+    SURFOBJ* source = Bitmap(4, 4, BMF_1BPP, std::vector<BYTE>(4, 0x50));
+    XLATEOBJ* pxlo = Indexed({0x0000FF, 0x0000FF});
+    RECTL dest{600, 900, 700, 950};
+    RECTL src{0, 0, 4, 4};
+    POINTL origin{0, 0};
+    ASSERT_TRUE(DrvStretchBlt(pso_, source, nullptr, nullptr, pxlo, nullptr, &origin, &dest, &src, nullptr,
+                              COLORONCOLOR));
+    ASSERT_EQ(1, EndPage(hdc_));
+    ASSERT_GT(EndDoc(hdc_), 0);
+    documentOpen_ = false;
+    const std::string stream = JobBytes();
+    EXPECT_NE(std::string::npos, stream.find("MC1,240"));
+    EXPECT_EQ(std::string::npos, stream.find("\x1b*r3A")) << "no raster";
+    page_reader::ReaderOptions options;
+    options.dpi = 600;
+    const page_reader::ReadResult read = page_reader::ReadPrinterStream(stream, options);
+    ASSERT_EQ(1u, read.pages.size());
+    const page_reader::PageBitmap& page = read.pages[0].bitmap;
+    const RECTL box = Marked(page, 0, 0, page.width, page.height);
+    EXPECT_EQ(100, box.right - box.left);
+    EXPECT_EQ(50, box.bottom - box.top);
+    EXPECT_EQ(900 + 300, box.top);
+    EXPECT_EQ(0xFF0000u, page.At(box.left + 50, box.top + 25));
+}
+
+struct FillRow {
+    const char* name;
+    ULONG color;          // of a solid brush
+    ROP4 rop4;
+    std::string expected;
+};
+
+// Blits without a source fill their pieces with RR in the brush's colour, under the ROP's merge control.
+TEST_F(ColorImagesTest, ABlitWithoutASourceFillsItsPieces)
+{
+    const std::string fills = "\x1b%0BMC1,240IW0,0,4760,6816\x1b%0A\x1b&p5S\x1b*v255a255b255c0I\x1b*v0a0b0c1I";
+    const std::vector<FillRow> rows = {
+        // HP-GL/2 counts y up from the page's foot: 6816 - 100.
+        {"a colour", 0x0000FF, 0xF0F0, fills + "\x1b%0BPC1,255,0,0FT1PU100,6716RR50,-50"},
+        {"a grey of a colour job", 0x808080, 0xF0F0, fills + "\x1b%0BPC1,128,128,128FT1PU100,6716RR50,-50"},
+    };
+    for (const FillRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Open({{SettingId::ColorMode, kColor}});
+        BRUSHOBJ brush = SolidBrush(row.color);
+        RECTL target{100, 100, 150, 150};
+        POINTL origin{0, 0};
+        ASSERT_TRUE(DrvBitBlt(pso_, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &brush, &origin,
+                              row.rop4));
+        EXPECT_STREAM(row.expected, Added());
+    }
+}
+
 }  // namespace
