@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "common/database/setting_ids.h"
@@ -280,13 +281,21 @@ bool CollectPieces(CLIPOBJ* pco, const RECTL* target, POINTL source, bool wholeO
     return true;
 }
 
+LONG Clamped(LONGLONG value)
+{
+    return static_cast<LONG>(
+        std::clamp<LONGLONG>(value, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+
+// Measured in 64 bits: GDI's rectangles and points may lie anywhere in the 32-bit space.
 RECTL UnionOfPieces(const std::vector<Piece>& pieces)
 {
     RECTL area{};
     bool first = true;
     for (const Piece& p : pieces) {
-        const RECTL read{p.source.x, p.source.y, p.source.x + (p.rect.right - p.rect.left),
-                         p.source.y + (p.rect.bottom - p.rect.top)};
+        const RECTL read{p.source.x, p.source.y,
+                         Clamped(LONGLONG{p.source.x} + p.rect.right - p.rect.left),
+                         Clamped(LONGLONG{p.source.y} + p.rect.bottom - p.rect.top)};
         if (first) {
             area = read;
             first = false;
@@ -368,8 +377,8 @@ bool ProcessedSource(const ColorBlit& b, DWORD bits, PixelView* view, POINTL* so
     if ((pso->fjBitmap & BMF_DONTCACHE) == 0 && pso->iUniq != 0 && cached != nullptr && cached->iUniq == pso->iUniq &&
         SameRect(cached->area, area)) {
         *view = ViewOfCache(cached);
-        source->x -= area.left;
-        source->y -= area.top;
+        source->x = Clamped(LONGLONG{source->x} - area.left);
+        source->y = Clamped(LONGLONG{source->y} - area.top);
         return true;
     }
     ReleaseCachedImage(pdev);
@@ -437,8 +446,8 @@ bool ProcessedSource(const ColorBlit& b, DWORD bits, PixelView* view, POINTL* so
     block->scanOffset = forwards ? 0 : static_cast<DWORD>(outStride * (rows - 1));
     pdev->imageResult = block;
     *view = ViewOfCache(block);
-    source->x -= area.left;
-    source->y -= area.top;
+    source->x = Clamped(LONGLONG{source->x} - area.left);
+    source->y = Clamped(LONGLONG{source->y} - area.top);
     return true;
 }
 
@@ -670,18 +679,22 @@ BOOL SendStrip(const ColorBlit& b, const PixelView& view, const RowFormat& f, PO
 // Cuts the piece to the pixels the view holds; FALSE when none are left.
 bool CutToView(const PixelView& view, RECTL* piece, POINTL* source)
 {
+    LONGLONG left = piece->left;
+    LONGLONG top = piece->top;
     if (source->x < 0) {
-        piece->left -= source->x;
+        left -= source->x;
         source->x = 0;
     }
     if (source->y < 0) {
-        piece->top -= source->y;
+        top -= source->y;
         source->y = 0;
     }
-    piece->right = static_cast<LONG>(std::min<LONGLONG>(piece->right, LONGLONG{piece->left} + view.width - source->x));
-    piece->bottom =
-        static_cast<LONG>(std::min<LONGLONG>(piece->bottom, LONGLONG{piece->top} + view.height - source->y));
-    return piece->left < piece->right && piece->top < piece->bottom;
+    const LONGLONG right = std::min<LONGLONG>(piece->right, left + view.width - source->x);
+    const LONGLONG bottom = std::min<LONGLONG>(piece->bottom, top + view.height - source->y);
+    if (left >= right || top >= bottom)
+        return false;
+    *piece = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom)};
+    return true;
 }
 
 BOOL SendColorImage(const ColorBlit& b, RECTL piece, POINTL source)

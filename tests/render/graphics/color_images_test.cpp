@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -811,6 +812,34 @@ TEST_F(ColorImagesTest, ABlitWithoutASourceFillsItsPieces)
                               row.rop4));
         EXPECT_STREAM(row.expected, Added());
     }
+}
+
+// Rectangles and points at the ends of the 32-bit range read no pixel outside the bitmap
+// (UBSan and ASan watch the arithmetic).
+TEST_F(ColorImagesTest, RectanglesAtTheEndsOfTheRangeReadNothingOutside)
+{
+    InstallPlugin("image_standin.so");
+    Open({{SettingId::ColorMode, kColor}, {SettingId::ImageProcessing, 1}});
+    SURFOBJ* source = Bitmap(4, 4, BMF_24BPP, std::vector<BYTE>(48, 7));
+    struct Case {
+        RECTL target;
+        POINTL from;
+    };
+    constexpr LONG kMax = std::numeric_limits<LONG>::max();
+    constexpr LONG kMin = std::numeric_limits<LONG>::min();
+    const Case cases[] = {
+        {{kMax - 2, 0, kMax, 2}, {kMin, kMin}},
+        {{kMin, kMin, kMin + 3, kMin + 3}, {kMax - 1, 2}},
+        {{0, 0, 3, 3}, {-2, -2}},
+    };
+    for (const Case& c : cases) {
+        RECTL target = c.target;
+        POINTL from = c.from;
+        EXPECT_TRUE(ColorCopyStretch(pso_, source, nullptr, nullptr, nullptr, &target, &from, nullptr, nullptr,
+                                     nullptr, 0xCC, 1, 0, 0));
+    }
+    // Only the last one overlaps the bitmap: its 1 x 1 corner.
+    EXPECT_EQ((std::vector<std::string>{"\x1b*r1S"}), CommandsLike(Added(), "\x1b*r", 'S'));
 }
 
 }  // namespace
