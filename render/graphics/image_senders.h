@@ -1,6 +1,6 @@
 // The image senders of the vector blits: monochrome images halftoned into 1-bit raster,
-// colour and grey images through the palettes. The colour ones are least forms until the
-// colour image output lands: FALSE, nothing sent.
+// colour and grey images through the palettes (and the image plug-in where the job asks
+// for it). FALSE when a piece cannot be sent.
 #pragma once
 #include <windows.h>
 #include <winddi.h>

@@ -22,6 +22,22 @@ constexpr unsigned kMaxClipRects = 12;
 constexpr LONG kSurfaceSize = kFuzzSurfaceSize;
 
 
+// The colour translations GDI hands over with a source: none, direct colour with the
+// first and third byte swapped, or a palette of 256 entries. Made once, kept for the run.
+XLATEOBJ* g_xlates[3];
+
+void MakeXlates()
+{
+    ULONG colors[256];
+    for (ULONG i = 0; i < 256; ++i)
+        colors[i] = i * 0x010203u & 0xFFFFFF;
+    HPALETTE bgr = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+    HPALETTE rgb = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
+    HPALETTE indexed = EngCreatePalette(PAL_INDEXED, 256, colors, 0, 0, 0);
+    g_xlates[1] = host::CreateXlateForTest(bgr, rgb);
+    g_xlates[2] = host::CreateXlateForTest(indexed, rgb);
+}
+
 // No clip, or GDI's clip of a drawing over a region of rectangles.
 CLIPOBJ* MakeClip(FuzzInput& in, uint8_t kind)
 {
@@ -82,6 +98,7 @@ HSURF MakeBitmap(FuzzInput& in, ULONG format)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzPdev(u"fuzz blits");
+    MakeXlates();
     return 0;
 }
 
@@ -99,7 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ULONG format = kFormats[in.Byte() % 6];
     const ROP4 rop4 = static_cast<ROP4>(in.Short()) & 0xFFFF;
     const uint8_t flags = in.Byte();
-    SetPdevSetting(pdev, SettingId::ColorMode, (flags & 1) != 0 ? 0 : 1);
+    // Mono, colour or grey.
+    SetPdevSetting(pdev, SettingId::ColorMode,
+                   (flags & 1) != 0 ? 0 : (call & 0x80) != 0 ? static_cast<INT>(ColorMode::Gray) : 1);
+    XLATEOBJ* pxlo = g_xlates[(call >> 5) % 3];
     SetPdevSetting(pdev, SettingId::ScaleByDriver, (flags & 2) != 0 ? 1 : 0);
     pdev->scalePermille = (flags & 4) != 0 ? 1 + in.Byte() * 8 : 1000;
     RECTL dest = MakeRect(in);
@@ -128,12 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     switch (call % 5) {
     case 0:
-        DoBitBlt(&g_fuzzPdev.surface, (flags & 32) != 0 ? source : nullptr, mask, clip, nullptr, &dest, &srcPoint, &origin, pbo,
+        DoBitBlt(&g_fuzzPdev.surface, (flags & 32) != 0 ? source : nullptr, mask, clip, pxlo, &dest, &srcPoint, &origin, pbo,
                  &origin, rop4);
         break;
     case 1:
         if (source != nullptr)
-            DoCopyBits(&g_fuzzPdev.surface, source, clip, nullptr, &dest, &srcPoint);
+            DoCopyBits(&g_fuzzPdev.surface, source, clip, pxlo, &dest, &srcPoint);
         break;
     case 2:
         // The engine reads the page back into a bitmap of its own.
@@ -142,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 3:
         if (source != nullptr)
-            DoStretchBlt(&g_fuzzPdev.surface, source, mask, clip, nullptr, nullptr, &origin, &dest, &src, &origin,
+            DoStretchBlt(&g_fuzzPdev.surface, source, mask, clip, pxlo, nullptr, &origin, &dest, &src, &origin,
                          (flags & 64) != 0 ? HALFTONE : COLORONCOLOR);
         break;
     default:

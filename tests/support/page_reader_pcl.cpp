@@ -434,6 +434,24 @@ void RasterWidth(Reader& r, const PclCommand& c)
         r.pcl.rasterWidth = std::max(0, IntValue(c));
 }
 
+void RasterHeight(Reader& r, const PclCommand& c)
+{
+    if (!r.pcl.rasterActive)
+        r.pcl.rasterHeight = std::max(0, IntValue(c));
+}
+
+void DestinationWidth(Reader& r, const PclCommand& c)
+{
+    if (!r.pcl.rasterActive)
+        r.pcl.destinationWidth = std::max(0.0, c.value);
+}
+
+void DestinationHeight(Reader& r, const PclCommand& c)
+{
+    if (!r.pcl.rasterActive)
+        r.pcl.destinationHeight = std::max(0.0, c.value);
+}
+
 void Compression(Reader& r, const PclCommand& c)
 {
     r.pcl.compression = IntValue(c);
@@ -541,9 +559,9 @@ constexpr PclRow kPclRows[] = {
     {'*', 't', 'R', RasterResolution},
     {'/', 't', 'R', RasterResolution},   // the printer's own resolution command above 600 dpi
     {'*', 'r', 'S', RasterWidth},
-    {'*', 'r', 'T', Accept},   // raster height: rows past it are clipped by the page here
-    {'*', 't', 'H', Accept},   // destination size: scaled raster only
-    {'*', 't', 'V', Accept},
+    {'*', 'r', 'T', RasterHeight},
+    {'*', 't', 'H', DestinationWidth},   // destination size: scaled raster only
+    {'*', 't', 'V', DestinationHeight},
     {'*', 'b', 'M', Compression},
     {'/', 'b', 'M', Compression},   // the printer's own pixel form of method 5
     {'*', 'b', 'Y', YOffset},

@@ -50,21 +50,21 @@ void DrawNewRows(Reader& r)
     const Palette& palette = r.palettes.active;
     const int bits = BitsPerPixel(palette);
     const double dpi = r.options->dpi;
-    const double res = pcl.rasterResolution;
     const double left = LogicalLeft(r) + pcl.rasterOrigin.x;
     const double top = LogicalTop(r) + pcl.rasterOrigin.y;
     Canvas& canvas = r.canvas;
     for (; pcl.rowsDrawn < rows.size(); ++pcl.rowsDrawn) {
         const adaptive::Row& row = rows[pcl.rowsDrawn];
         const size_t pixels = row.size() * 8 / static_cast<size_t>(bits);
-        const int y0 = static_cast<int>(std::ceil((top + pcl.rowsDrawn / res) * dpi - 0.5));
-        const int y1 = static_cast<int>(std::ceil((top + (pcl.rowsDrawn + 1) / res) * dpi - 0.5));
+        const int y0 = static_cast<int>(std::ceil((top + pcl.rowsDrawn * pcl.pixelHeight) * dpi - 0.5));
+        const int y1 = static_cast<int>(std::ceil((top + (pcl.rowsDrawn + 1) * pcl.pixelHeight) * dpi - 0.5));
         for (int y = std::max(0, y0); y < std::min(canvas.height, y1); ++y) {
             uint32_t* out = canvas.pixels.data() + static_cast<size_t>(y) * canvas.width;
             const int x0 = std::max(0, static_cast<int>(std::ceil(left * dpi - 0.5)));
-            const int x1 = std::min(canvas.width, static_cast<int>(std::ceil((left + pixels / res) * dpi - 0.5)));
+            const int x1 =
+                std::min(canvas.width, static_cast<int>(std::ceil((left + pixels * pcl.pixelWidth) * dpi - 0.5)));
             for (int x = x0; x < x1; ++x) {
-                const auto px = static_cast<size_t>(((x + 0.5) / dpi - left) * res);
+                const auto px = static_cast<size_t>(((x + 0.5) / dpi - left) / pcl.pixelWidth);
                 if (px >= pixels)
                     continue;
                 uint32_t colour = PixelColour(palette, row, px, bits);
@@ -87,8 +87,17 @@ void RasterStart(Reader& r, const PclCommandView& c)
     PclState& pcl = r.pcl;
     if (pcl.printDirection != 0)
         Report(r, c.offset, c.text, "raster in a turned print direction is not drawn by the reader");
-    if (c.value >= 2)
-        Report(r, c.offset, c.text, "scaled raster is drawn unscaled by the reader");
+    // Scaled raster fills the destination size when both sides and the source size are known.
+    pcl.pixelWidth = 1 / pcl.rasterResolution;
+    pcl.pixelHeight = 1 / pcl.rasterResolution;
+    if (c.value >= 2) {
+        if (pcl.destinationWidth > 0 && pcl.destinationHeight > 0 && pcl.rasterWidth > 0 && pcl.rasterHeight > 0) {
+            pcl.pixelWidth = pcl.destinationWidth / 720 / pcl.rasterWidth;
+            pcl.pixelHeight = pcl.destinationHeight / 720 / pcl.rasterHeight;
+        } else {
+            Report(r, c.offset, c.text, "scaled raster without a destination and source size is drawn unscaled");
+        }
+    }
     pcl.rasterOrigin = {(c.value % 2) == 1 ? pcl.cursor.x : 0.0, pcl.cursor.y};
     const int bits = BitsPerPixel(r.palettes.active);
     pcl.rasterRows = adaptive::Decoder(RowBytes(r, bits));

@@ -189,6 +189,11 @@ struct PclState {
     // raster graphics
     double rasterResolution = 75;    // ESC*t#R
     int rasterWidth = 0;             // ESC*r#S pixels; 0: to the logical page's edge
+    int rasterHeight = 0;            // ESC*r#T rows
+    double destinationWidth = 0;     // ESC*t#H decipoints; scaled raster (ESC*r2A, 3A) only
+    double destinationHeight = 0;    // ESC*t#V
+    double pixelWidth = 0;           // inches of one raster pixel as drawn: 1 / resolution unless scaled
+    double pixelHeight = 0;
     int compression = 0;             // ESC*b#M
     bool pixelPackBits = false;      // ESC/b5M
     bool rasterActive = false;

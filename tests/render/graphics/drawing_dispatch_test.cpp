@@ -66,9 +66,10 @@ struct RouteRow {
     BOOL result;
 };
 
-// The vector blits reach the least image senders (FALSE, nothing drawn); the least band drawing is the engine's.
+// The vector colour blits print (a copy from the page itself has no bits to send: FALSE); the monochrome ones
+// reach the least image sender (FALSE, nothing drawn); the least band drawing is the engine's.
 constexpr RouteRow kRoutes[] = {
-    {"BitBlt", OutputPath::Vector, ColorMode::Color, "", FALSE},
+    {"BitBlt", OutputPath::Vector, ColorMode::Color, "", TRUE},
     {"BitBlt", OutputPath::Raster, ColorMode::Color, "EngBitBlt", TRUE},
     {"BitBlt", OutputPath::Raster, ColorMode::Mono, "EngBitBlt", TRUE},
     {"CopyBits", OutputPath::Vector, ColorMode::Mono, "", FALSE},   // a source without bits: nothing to halftone
@@ -91,7 +92,7 @@ constexpr RouteRow kRoutes[] = {
     {"StrokeAndFillPath", OutputPath::Vector, ColorMode::Color, "", TRUE},
     {"StrokeAndFillPath", OutputPath::Raster, ColorMode::Color, "EngStrokeAndFillPath", TRUE},
     {"StrokeAndFillPath", OutputPath::Raster, ColorMode::Mono, "", FALSE},
-    {"Paint", OutputPath::Vector, ColorMode::Color, "", FALSE},
+    {"Paint", OutputPath::Vector, ColorMode::Color, "", TRUE},
     {"Paint", OutputPath::Raster, ColorMode::Color, "EngPaint", TRUE},
     {"Paint", OutputPath::Raster, ColorMode::Mono, "EngPaint", TRUE},
 };

@@ -74,16 +74,16 @@ struct RopRow {
     bool mask;
     bool brush;
     const char* engine;   // "" when the printer side answered
-    BOOL result;          // the image senders are not there yet: FALSE
+    BOOL result;
 };
 
 constexpr RopRow kRops[] = {
     {0xCCAA, false, false, "", TRUE},           // source through no mask: nothing to draw
     {0xCCAA, true, false, "EngBitBlt", TRUE},
     {0xAAF5, true, true, "EngBitBlt", TRUE},    // differing bytes, not a masked pattern
-    {0xAAF0, true, true, "", FALSE},            // pattern through a mask: the printer's
-    {0xAAFA, true, true, "", FALSE},
-    {0xAAA0, true, true, "", FALSE},
+    {0xAAF0, true, true, "", TRUE},             // pattern through a mask: the printer's
+    {0xAAFA, true, true, "", TRUE},
+    {0xAAA0, true, true, "", TRUE},
     {0xFFFF, false, false, "EngBitBlt", TRUE},  // destination-only: the engine's
     {0x5555, false, false, "EngBitBlt", TRUE},
 };
