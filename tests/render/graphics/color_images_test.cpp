@@ -30,6 +30,12 @@ namespace {
 constexpr INT kColor = static_cast<INT>(ColorMode::Color);
 constexpr INT kGray = static_cast<INT>(ColorMode::Gray);
 
+// dmColor says the same as the colour mode, or the UI library's merge turns colour back on.
+std::vector<SettingRow> GreyOrColour(INT colorMode)
+{
+    return {{SettingId::ColorMode, colorMode}, {SettingId::Color, colorMode == kColor ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME}};
+}
+
 class ColorImagesTest : public LivePdevTest {
 protected:
     void TearDown() override
@@ -234,7 +240,7 @@ TEST_F(ColorImagesTest, ASmallImageThroughEachEntryGivesItsStream)
     };
     for (const EntryRow& row : rows) {
         SCOPED_TRACE(row.name);
-        Open({{SettingId::ColorMode, row.colorMode}});
+        Open(GreyOrColour(row.colorMode));
         ASSERT_EQ(row.colorMode == 0 ? kGray : kColor, GetPdevSetting(pdev_, SettingId::ColorMode));
         SURFOBJ* source = Bitmap(2, 2, BMF_24BPP, std::vector<BYTE>(kTwoByTwo.begin(), kTwoByTwo.end()));
         RECTL dest{100, 200, 104, 204};
@@ -295,7 +301,7 @@ TEST_F(ColorImagesTest, RowsFollowTheSourceFormatAndItsTranslation)
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Open({{SettingId::ColorMode, c.colorMode}});
+        Open(GreyOrColour(c.colorMode));
         SURFOBJ* source = Bitmap(c.width, 1, c.format, c.pixels);
         XLATEOBJ* pxlo = nullptr;
         switch (c.xlate) {
@@ -680,6 +686,7 @@ TEST_F(ColorImagesTest, ColourAndGreyImagesLandWhereTheBlitPutThemAndLookLikeThe
         Close();
         host::ClearPrintJobs();
         ASSERT_NE(nullptr, OpenDcWith({{SettingId::RasterMode, 0}, {SettingId::ColorMode, mode},
+                                       {SettingId::Color, grey ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR},
                                        {SettingId::ScaleByDriver, 0}}));
         DOCINFOW doc{};
         doc.cbSize = sizeof(doc);
@@ -723,8 +730,8 @@ TEST_F(ColorImagesTest, ColourAndGreyImagesLandWhereTheBlitPutThemAndLookLikeThe
         EXPECT_EQ(std::string::npos, page_reader::UnknownText(read).find("raster")) << page_reader::UnknownText(read);
         ASSERT_EQ(1u, read.pages.size());
         const page_reader::PageBitmap& page = read.pages[0].bitmap;
-        // The frame starts half an inch down the sheet.
-        const LONG frameTop = 300;
+        // The frame starts at the top margin, a sixth of an inch down the sheet.
+        const LONG frameTop = 100;
         const RECTL first = Marked(page, 0, 0, page.width, frameTop + top + moveY);
         const RECTL second = Marked(page, 0, frameTop + top + moveY, page.width, frameTop + stretchTop);
         const RECTL third = Marked(page, 0, frameTop + stretchTop, page.width, page.height);
@@ -782,7 +789,7 @@ TEST_F(ColorImagesTest, AScaledOneColourBitmapFillsItsDestination)
     const RECTL box = Marked(page, 0, 0, page.width, page.height);
     EXPECT_EQ(100, box.right - box.left);
     EXPECT_EQ(50, box.bottom - box.top);
-    EXPECT_EQ(900 + 300, box.top);
+    EXPECT_EQ(900 + 100, box.top);   // below the sixth-of-an-inch top margin
     EXPECT_EQ(0xFF0000u, page.At(box.left + 50, box.top + 25));
 }
 
