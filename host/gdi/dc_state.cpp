@@ -4,6 +4,7 @@
 #include "host/gdi/dc_drawing.h"
 #include "host/gdi/dc_table.h"
 #include "host/gdi/gdi_objects.h"
+#include "host/gdi/memory_dc.h"
 #include "host/gdi/printer_dc.h"
 #include "host/testing.h"
 
@@ -51,6 +52,7 @@ DrawOp MakeDrawOp(const DrawingState& state, DrawKind kind, PathShape shape, FLO
     op.fillMode = state.fillMode;
     op.bkMode = state.bkMode;
     op.bkColor = state.bkColor;
+    op.stretchMode = state.stretchMode;
     op.clip = state.clip;
     return op;
 }
@@ -109,6 +111,8 @@ WINHOSTAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
         const int type = SelectClipRgn(hdc, static_cast<HRGN>(h));
         return type == ERROR ? HGDI_ERROR : reinterpret_cast<HGDIOBJ>(static_cast<ULONG_PTR>(type));
     }
+    if (std::shared_ptr<host::internal::MemoryDc> memory = host::internal::MemoryDcOf(hdc))
+        return host::internal::SelectIntoMemory(*memory, h);
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return nullptr;

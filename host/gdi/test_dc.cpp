@@ -3,6 +3,7 @@
 #include "host/base/fault_site.h"
 #include "host/base/handle_table.h"
 #include "host/gdi/dc_table.h"
+#include "host/gdi/memory_dc.h"
 #include "host/testing.h"
 
 #include <memory>
@@ -11,12 +12,13 @@
 
 namespace {
 
-enum class DcKind { Test, Printer };
+enum class DcKind { Test, Printer, Memory };
 
 struct DcSlot {
     DcKind kind = DcKind::Test;
     host::EscapeHandler escape;                       // DcKind::Test
     std::shared_ptr<host::internal::PrinterDc> printer;  // DcKind::Printer
+    std::shared_ptr<host::internal::MemoryDc> memory;    // DcKind::Memory
 };
 
 constexpr ULONG_PTR kDcTag = 0x44000000;  // 'D': keeps DCs apart from other handle families
@@ -36,7 +38,8 @@ namespace host {
 __attribute__((visibility("default"))) HDC CreateTestDC(EscapeHandler handler)
 {
     std::lock_guard lock(g_dcLock);
-    return g_dcs.Add(DcSlot{DcKind::Test, handler ? std::move(handler) : EscapeHandler(NotImplemented), nullptr});
+    return g_dcs.Add(
+        DcSlot{DcKind::Test, handler ? std::move(handler) : EscapeHandler(NotImplemented), nullptr, nullptr});
 }
 
 __attribute__((visibility("default"))) void DeleteTestDC(HDC hdc)
@@ -56,7 +59,20 @@ namespace host::internal {
 HDC AddPrinterDc(std::shared_ptr<PrinterDc> dc)
 {
     std::lock_guard lock(g_dcLock);
-    return g_dcs.Add(DcSlot{DcKind::Printer, EscapeHandler(), std::move(dc)});
+    return g_dcs.Add(DcSlot{DcKind::Printer, EscapeHandler(), std::move(dc), nullptr});
+}
+
+HDC AddMemoryDc(std::shared_ptr<MemoryDc> dc)
+{
+    std::lock_guard lock(g_dcLock);
+    return g_dcs.Add(DcSlot{DcKind::Memory, EscapeHandler(), nullptr, std::move(dc)});
+}
+
+std::shared_ptr<MemoryDc> MemoryDcOf(HDC hdc)
+{
+    std::lock_guard lock(g_dcLock);
+    const DcSlot* slot = g_dcs.Find(hdc);
+    return slot != nullptr && slot->kind == DcKind::Memory ? slot->memory : nullptr;
 }
 
 std::shared_ptr<PrinterDc> PrinterDcOf(HDC hdc)
@@ -101,6 +117,8 @@ WINHOSTAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInDa
         }
         dc = *slot;
     }
+    if (dc.kind == DcKind::Memory)
+        return 0;  // a memory DC has no device to ask
     if (dc.kind == DcKind::Test) {
         return dc.escape(iEscape, cjInput, lpInData, cjOutput, lpOutData);
     }
