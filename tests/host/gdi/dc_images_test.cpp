@@ -414,4 +414,45 @@ TEST_F(DcImagesTest, ABandedPageGetsItsImageInEachBand)
     EndDoc(hdc_);
 }
 
+// On a device surface the engine reads the touched part back through DrvCopyBits (into a bitmap
+// from its own origin, bounded by the surface), draws there, and writes it back with the clip.
+TEST_F(DcImagesTest, TheEngineDrawsOnADeviceSurfaceThroughDrvCopyBits)
+{
+    ASSERT_NE(nullptr, CreateDc(ImageConfig(ddi_standin::kDrawingHooks | HOOK_COPYBITS)));
+    SURFOBJ* device = EngLockSurface(host::DeviceSurfaceOf(hdc_));
+    ASSERT_NE(nullptr, device);
+    BRUSHOBJ brush{};
+    brush.iSolidColor = kRed;
+    RECTL dest{996, 10, 1004, 12};  // past the page's right edge (1000 pixels)
+    EXPECT_TRUE(EngBitBlt(device, nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xF0F0));
+    EXPECT_TRUE(Calls().empty()) << "off by default: the answer alone";
+    host::SetDeviceReadBack(true);
+    EXPECT_TRUE(EngBitBlt(device, nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xF0F0));
+    const std::vector<Call> calls = CallsNamed("DrvCopyBits");
+    ASSERT_EQ(2u, calls.size());
+    // The read-back: the device's part into the bitmap's (0, 0).
+    EXPECT_EQ(0, calls[0].target.left);
+    EXPECT_EQ(0, calls[0].target.top);
+    EXPECT_EQ(4, calls[0].target.right) << "bounded by the surface";
+    EXPECT_EQ(2, calls[0].target.bottom);
+    EXPECT_EQ(996, calls[0].sourcePoint->x);
+    EXPECT_EQ(10, calls[0].sourcePoint->y);
+    EXPECT_EQ(device, calls[0].source);
+    // The write-back: the drawing onto the device.
+    EXPECT_EQ(996, calls[1].target.left);
+    EXPECT_EQ(1000, calls[1].target.right);
+    EXPECT_EQ(device, calls[1].surface);
+    EXPECT_EQ((std::vector<ULONG>{kRed, kRed, kRed, kRed}), calls[1].sourceRow);
+    // A write-back the driver refuses fails the call.
+    ClearCalls();
+    Config refusing = ImageConfig(ddi_standin::kDrawingHooks | HOOK_COPYBITS);
+    refusing.copyBitsResult = FALSE;
+    EngUnlockSurface(device);
+    DeleteDC(hdc_);
+    ASSERT_NE(nullptr, CreateDc(refusing));
+    device = EngLockSurface(host::DeviceSurfaceOf(hdc_));
+    EXPECT_FALSE(EngBitBlt(device, nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xF0F0));
+    EngUnlockSurface(device);
+}
+
 }  // namespace
