@@ -170,6 +170,10 @@ WINHOSTAPI int WINAPI SetBkMode(HDC hdc, int mode)
 WINHOSTAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
 {
     HOST_FAULT_SITE("SetBkColor");
+    if (std::shared_ptr<host::internal::MemoryDc> memory = host::internal::MemoryDcOf(hdc)) {
+        std::lock_guard lock(memory->lock);
+        return std::exchange(memory->bkColor, color & 0xFFFFFF);  // a hatch's gaps
+    }
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return CLR_INVALID;

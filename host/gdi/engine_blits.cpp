@@ -2,6 +2,7 @@
 // ternary combiner, a source through its XLATEOBJ, a solid brush, a 1-bit mask, the clip's rectangles.
 #include "host/gdi/engine_blits.h"
 
+#include "host/gdi/engine_brushes.h"
 #include "host/gdi/gdi_objects.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ ULONG CombineRop3(BYTE rop3, ULONG source, ULONG pattern, ULONG dest)
 
 BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                        const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo,
-                       ROP4 rop4)
+                       ROP4 rop4, const POINTL* pptlBrush)
 {
     Operand target;
     if (psoTrg == nullptr || prclTrg == nullptr || !BitmapShapeOf(psoTrg, &target.shape))
@@ -111,20 +112,25 @@ BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
     const bool source = UsesSource(foreground) || UsesSource(background);
     const bool pattern = UsesPattern(foreground) || UsesPattern(background);
     ULONG patternColor = 0;
+    BrushPattern brush;
+    const bool patterned = pattern && pbo != nullptr && pbo->iSolidColor == kNoSolidColor;
     if (pattern) {
         if (pbo == nullptr)
             return BlitResult::Failed;
-        if (pbo->iSolidColor == kNoSolidColor)
+        if (patterned && (!BrushPatternOf(pbo, &brush) || brush.width <= 0 || brush.height <= 0))
             return BlitResult::NotMine;
         patternColor = pbo->iSolidColor;
     }
+    const POINTL brushOrigin = pptlBrush != nullptr ? *pptlBrush : POINTL{0, 0};
     const RECTL dest = *prclTrg;
     RECTL work = Intersect(dest, RECTL{0, 0, target.shape.sizlBitmap.cx, target.shape.sizlBitmap.cy});
     Operand src;
     Operand mask;
     if (source && !MakeOperand(psoSrc, dest, pptlSrc, &src, &work))
         return psoSrc != nullptr && pptlSrc != nullptr ? BlitResult::NotMine : BlitResult::Failed;
-    if (masked) {
+    // Without a mask a hatch's lines are the mask (a transparent background keeps the page's gaps).
+    const bool brushMask = masked && psoMask == nullptr && patterned && !brush.lines.empty();
+    if (masked && !brushMask) {
         if (!MakeOperand(psoMask, dest, pptlMask, &mask, &work))
             return BlitResult::Failed;
         if (mask.shape.iBitmapFormat != BMF_1BPP)
@@ -154,10 +160,20 @@ BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
                     if (pxlo != nullptr)
                         s = XLATEOBJ_iXlate(pxlo, s);
                 }
-                const bool front = !masked || ReadPixel(mask.shape, 1, LONG(x + mask.dx), LONG(y + mask.dy)) != 0;
+                size_t at = 0;
+                if (patterned) {
+                    const LONGLONG bx = (static_cast<LONGLONG>(x) - brushOrigin.x) % brush.width;
+                    const LONGLONG by = (static_cast<LONGLONG>(y) - brushOrigin.y) % brush.height;
+                    at = static_cast<size_t>((by < 0 ? by + brush.height : by) * brush.width +
+                                             (bx < 0 ? bx + brush.width : bx));
+                }
+                const ULONG p = patterned ? brush.colors[at] : patternColor;
+                const bool front = !masked || (brushMask ? brush.lines[at] != 0
+                                                         : ReadPixel(mask.shape, 1, LONG(x + mask.dx),
+                                                                     LONG(y + mask.dy)) != 0);
                 const ULONG d = ReadPixel(target.shape, target.bpp, x, y);
                 WritePixel(target.shape, target.bpp, x, y,
-                           CombineRop3(front ? foreground : background, s, patternColor, d) & keep);
+                           CombineRop3(front ? foreground : background, s, p, d) & keep);
             }
         }
     }

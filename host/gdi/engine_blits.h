@@ -20,11 +20,12 @@ void WritePixel(const SURFOBJ& so, ULONG bpp, LONG x, LONG y, ULONG color);
 bool BitmapShapeOf(const SURFOBJ* pso, SURFOBJ* made);
 
 enum class BlitResult { Drawn, NotMine, Failed };
-// Draws an EngBitBlt whose target is a bitmap; NotMine where the engine leaves the call to its
-// record (a device surface, a brush with no solid colour).
+// Draws an EngBitBlt whose target is a bitmap: a hatch or pattern brush the engine made repeats
+// from the brush origin, and a hatch's lines mask a ROP4 given no mask. NotMine where the engine
+// leaves the call to its record (a device surface, a brush it did not make).
 BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                        const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo,
-                       ROP4 rop4);
+                       ROP4 rop4, const POINTL* pptlBrush = nullptr);
 
 // Draws an EngStretchBlt into a bitmap from another bitmap, nearest pixel for each target pixel
 // (a mirrored rectangle mirrors), HALFTONE the mean of the pixels each covers on 24- and 32-bit

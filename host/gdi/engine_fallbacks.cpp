@@ -91,17 +91,20 @@ RECTL Moved(const RECTL& r, LONG dx, LONG dy)
 // A blit the engine can draw answers for itself once the record lets it go ahead: into a bitmap
 // at once, onto a device surface through the driver's read-back and write-back.
 BOOL Blit(BOOL answer, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-          const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo, ROP4 rop4)
+          const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo, ROP4 rop4,
+          const POINTL* pptlBrush = nullptr)
 {
     if (!answer)
         return FALSE;
-    BlitResult result =
-        host::internal::BlitBitmaps(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, rop4);
+    BlitResult result = host::internal::BlitBitmaps(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask,
+                                                    pbo, rop4, pptlBrush);
     if (result == BlitResult::NotMine && prclTrg != nullptr && psoSrc != psoTrg)
         result = host::internal::BlitThroughDevice(psoTrg, *prclTrg, pco, [&](SURFOBJ* copy, LONG dx, LONG dy) {
             const RECTL moved = Moved(*prclTrg, dx, dy);
+            // The brush keeps its place on the device: its origin moves with the copy.
+            const POINTL origin = pptlBrush != nullptr ? POINTL{pptlBrush->x - dx, pptlBrush->y - dy} : POINTL{-dx, -dy};
             return host::internal::BlitBitmaps(copy, psoSrc, psoMask, nullptr, pxlo, &moved, pptlSrc, pptlMask, pbo,
-                                               rop4);
+                                               rop4, &origin);
         });
     return Answered(answer, result);
 }
@@ -226,7 +229,8 @@ WINHOSTAPI BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* ps
     Brush(&call, pbo);
     call.brushOrigin = Copy(pptlBrush);
     call.rop = rop4;
-    return Blit(Answer(std::move(call)), psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, rop4);
+    return Blit(Answer(std::move(call)), psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, rop4,
+                pptlBrush);
 }
 
 WINHOSTAPI BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,

@@ -78,15 +78,29 @@ BOOL DrawIntoMemory(MemoryDc& dc, const MemoryBlit& blit)
         return TRUE;
     const auto foreground = static_cast<BYTE>(blit.rop4 & 0xFF);
     const auto background = static_cast<BYTE>((blit.rop4 >> 8) & 0xFF);
-    BRUSHOBJ brush{};
-    brush.iSolidColor = kNoSolidColor;
+    // The selected brush in the bitmap's colours; a hatch or pattern repeats from the bitmap's corner.
+    OwnedBrush engineBrush;
+    BRUSHOBJ none{};
+    none.iSolidColor = kNoSolidColor;
     if (UsesPattern(foreground) || UsesPattern(background)) {
         const BrushObject selected = BrushObjectOf(dc.brush).value_or(BrushObject{});
         if (selected.style == BS_NULL && blit.mask == nullptr)
             return TRUE;  // a hollow brush paints nothing
-        if (selected.style == BS_SOLID)
-            brush.iSolidColor = EncodeColor(target->palette, selected.color);
+        BrushRequest request;
+        request.solid = selected.style == BS_SOLID;
+        request.rgb = selected.color & 0xFFFFFF;
+        request.deviceColor = EncodeColor(target->palette, request.rgb);
+        request.hatch = selected.hatch;
+        request.background = dc.bkColor;
+        request.devicePalette = target->palette;
+        request.pattern = selected.style == BS_HATCHED ? nullptr : selected.pattern;
+        engineBrush = MakeBrush(std::move(request));
+        if (engineBrush == nullptr) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }
     }
+    BRUSHOBJ& brush = engineBrush != nullptr ? engineBrush->bo : none;
     POINTL brushOrigin{0, 0};
     RECTL dest = bounds;
     if (blit.image == nullptr)

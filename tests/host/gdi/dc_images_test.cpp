@@ -455,4 +455,41 @@ TEST_F(DcImagesTest, TheEngineDrawsOnADeviceSurfaceThroughDrvCopyBits)
     EngUnlockSurface(device);
 }
 
+// The engine repeats hatch and pattern brushes in its own blits; a hatch's gaps take the DC's
+// background colour.
+TEST_F(DcImagesTest, MemoryDcsPaintHatchAndPatternBrushes)
+{
+    HDC memory = CreateCompatibleDC(nullptr);
+    BYTE* bits = nullptr;
+    HBITMAP section = Section(8, 2, &bits);
+    HGDIOBJ first = SelectObject(memory, section);
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, RGB(255, 0, 0));
+    HGDIOBJ white = SelectObject(memory, hatch);
+    EXPECT_EQ(RGB(255, 255, 255), SetBkColor(memory, RGB(0, 0, 255)));
+    EXPECT_TRUE(PatBlt(memory, 0, 0, 8, 2, PATCOPY));
+    auto pixel = [&](int x, int y) {
+        const BYTE* at = bits + y * 24 + x * 3;
+        return RGB(at[2], at[1], at[0]);
+    };
+    EXPECT_EQ(RGB(255, 0, 0), pixel(0, 0)) << "the hatch's line";
+    EXPECT_EQ(RGB(0, 0, 255), pixel(1, 1)) << "its gap";
+    // A 2-by-1 pattern: green, then black.
+    struct {
+        BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 2, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        BYTE rows[8] = {0, 255, 0, 0, 0, 0, 0, 0};
+    } packed;
+    HBRUSH pattern = CreateDIBPatternBrushPt(&packed, DIB_RGB_COLORS);
+    ASSERT_NE(nullptr, pattern);
+    SelectObject(memory, pattern);
+    EXPECT_TRUE(PatBlt(memory, 1, 0, 3, 1, PATINVERT));  // pattern xor page
+    EXPECT_EQ(RGB(0, 0, 255), pixel(1, 0)) << "black xor blue";
+    EXPECT_EQ(RGB(0, 255, 255), pixel(2, 0)) << "green xor blue";
+    SelectObject(memory, white);
+    SelectObject(memory, first);
+    DeleteObject(hatch);
+    DeleteObject(pattern);
+    DeleteObject(section);
+    DeleteDC(memory);
+}
+
 }  // namespace
