@@ -492,4 +492,47 @@ TEST_F(DcImagesTest, MemoryDcsPaintHatchAndPatternBrushes)
     DeleteDC(memory);
 }
 
+// On a memory DC the engine draws DIBs of each depth into the bitmap; a stretch doubles each
+// pixel, MaskBlt keeps the page where the mask is 0.
+TEST_F(DcImagesTest, MemoryDcsDrawEachDepthOfDib)
+{
+    HDC memory = CreateCompatibleDC(nullptr);
+    BYTE* bits = nullptr;
+    HBITMAP section = Section(8, 2, &bits);
+    HGDIOBJ first = SelectObject(memory, section);
+    auto pixel = [&](int x, int y) {
+        const BYTE* at = bits + y * 24 + x * 3;
+        return static_cast<ULONG>(at[0] << 16 | at[1] << 8 | at[2]);  // as the device's 0x00BBGGRR
+    };
+    for (const FormatCase& format : FormatCases()) {
+        SCOPED_TRACE(format.name);
+        memset(bits, 0x80, 48);
+        const Dib dib = Picture(format.bits, format.compression, true, format.masks);
+        EXPECT_EQ(2, StretchDIBits(memory, 0, 0, 8, 2, 0, 0, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                                   SRCCOPY));
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(format.topRow[x / 2], pixel(x, 0)) << x;
+        EXPECT_EQ(kBlack, pixel(0, 1));
+    }
+    // MaskBlt from a second memory DC: the mask's 1 bits copy, its 0 bits keep the page.
+    HDC other = CreateCompatibleDC(nullptr);
+    BYTE* otherBits = nullptr;
+    HBITMAP otherSection = Section(2, 1, &otherBits);
+    HGDIOBJ otherFirst = SelectObject(other, otherSection);
+    memset(otherBits, 0xFF, 6);
+    const BYTE maskRow[2] = {0x80, 0};
+    HBITMAP mask = CreateBitmap(2, 1, 1, 1, maskRow);
+    memset(bits, 0, 48);
+    EXPECT_TRUE(MaskBlt(memory, 0, 0, 2, 1, other, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+    EXPECT_EQ(kWhite, pixel(0, 0));
+    EXPECT_EQ(kBlack, pixel(1, 0));
+    SelectObject(other, otherFirst);
+    DeleteObject(otherSection);
+    DeleteObject(mask);
+    DeleteDC(other);
+    SelectObject(memory, first);
+    DeleteObject(section);
+    DeleteDC(memory);
+}
+
 }  // namespace
