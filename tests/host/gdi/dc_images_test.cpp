@@ -535,4 +535,27 @@ TEST_F(DcImagesTest, MemoryDcsDrawEachDepthOfDib)
     DeleteDC(memory);
 }
 
+// The DC's clip, met with the target, comes as the call's CLIPOBJ; a target wholly clipped away
+// makes no call.
+TEST_F(DcImagesTest, ImagesCarryTheDcsClip)
+{
+    ASSERT_NE(nullptr, CreateDc(ImageConfig()));
+    const Dib dib = Picture(24, BI_RGB, true);
+    ASSERT_NE(ERROR, IntersectClipRect(hdc_, 102, 0, 200, 200));
+    EXPECT_EQ(2, StretchDIBits(hdc_, 100, 50, 8, 4, 0, 0, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                               SRCCOPY));
+    std::vector<Call> calls = CallsNamed("DrvStretchBlt");
+    ASSERT_EQ(1u, calls.size());
+    ASSERT_TRUE(calls[0].hasClip);
+    EXPECT_EQ(DC_RECT, calls[0].dComplexity);
+    EXPECT_EQ(102, calls[0].clipBounds.left);
+    EXPECT_EQ(108, calls[0].clipBounds.right);
+    EXPECT_EQ(50, calls[0].clipBounds.top);
+    EXPECT_EQ(54, calls[0].clipBounds.bottom);
+    ClearCalls();
+    EXPECT_EQ(2, StretchDIBits(hdc_, 10, 50, 8, 4, 0, 0, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                               SRCCOPY));
+    EXPECT_TRUE(Calls().empty());
+}
+
 }  // namespace
