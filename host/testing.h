@@ -282,9 +282,10 @@ void DeleteXformForTest(XFORMOBJ* pxo);
 // --- the engine's drawing: EngStrokePath, EngFillPath, EngStrokeAndFillPath, EngPaint, EngBitBlt,
 // EngCopyBits, EngStretchBlt and EngStretchBltROP record each call (what it was given, read at
 // the call) and answer SetEngineResult's value, TRUE by default; InjectFailure(name, n) fails the
-// nth next one of a name. EngBitBlt, EngCopyBits and EngStretchBlt (nearest pixel) then draw into
-// a bitmap target for real; a device surface, a brush without a solid colour, a HALFTONE or masked
-// stretch keep the answer alone.
+// nth next one of a name. EngBitBlt, EngCopyBits, EngStretchBlt and EngStretchBltROP (nearest
+// pixel; HALFTONE the mean of the covered pixels on 24- and 32-bit targets; a mask's 0 bits keep
+// the page) then draw into a bitmap target for real; a device surface (see SetDeviceReadBack)
+// and a brush without a solid colour keep the answer alone.
 struct EngineCall {
     std::string name;
     SURFOBJ* target = nullptr;
@@ -319,4 +320,8 @@ struct EngineCall {
 std::vector<EngineCall> EngineCalls();
 void ClearEngineCalls();
 void SetEngineResult(BOOL result);
+// Whether the engine draws on device surfaces (a hooked DrvCopyBits reads the touched part back
+// into a bitmap and writes the drawing back, as Windows does); off by default, and at each reset:
+// drivers whose image senders are still to come would fail the write-back.
+void SetDeviceReadBack(bool on);
 }  // namespace host

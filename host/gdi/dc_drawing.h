@@ -19,10 +19,11 @@ namespace host::internal {
 
 struct PrinterDc;
 
-enum class DrawKind { Stroke, Fill, StrokeAndFill, PatBlt, Text };
+enum class DrawKind { Stroke, Fill, StrokeAndFill, PatBlt, Text, Image };
 
 struct TextRun;  // dc_text.h
 struct RealizedFontObject;
+struct ImageSurface;  // image_surfaces.h
 
 // One drawing call with everything it needs copied at the time of the call.
 struct DrawOp {
@@ -39,6 +40,15 @@ struct DrawOp {
     RECTL rect{};               // PatBlt: well ordered
     DWORD rop3 = 0;
     std::shared_ptr<const TextRun> text;  // Text
+    // Image: the source's pixels as they were at the call, the source rectangle in them (well
+    // ordered; `rect` is the target and mirrors where it runs backwards), a 1-bit mask whose
+    // pixel maskAt meets the target's top-left, the ROP4 (low byte where the mask is 1).
+    std::shared_ptr<const ImageSurface> image;
+    std::shared_ptr<const ImageSurface> mask;
+    RECTL source{};
+    POINTL maskAt{};
+    ROP4 rop4 = 0xCCCC;
+    int stretchMode = BLACKONWHITE;
 };
 
 enum class PathBracket { None, Open, Closed };
@@ -67,6 +77,7 @@ struct DrawingState {
     int fillMode = ALTERNATE;
     int bkMode = OPAQUE;
     COLORREF bkColor = RGB(255, 255, 255);
+    int stretchMode = BLACKONWHITE;
     std::optional<Region> clip;
     PathBracket bracket = PathBracket::None;
     PathShape path;
@@ -101,6 +112,9 @@ BOOL Submit(PrinterDc& dc, DrawOp op);
 // Plays one DrawOp on a surface whose pixel (0, 0) is page pixel `origin` (ddi_drawing.cpp).
 BOOL Execute(PrinterDc& dc, const DrawOp& op, SURFOBJ* so, POINTL origin);
 BOOL ExecuteText(PrinterDc& dc, const DrawOp& op, const Region& clip, SURFOBJ* so, POINTL origin);  // ddi_text.cpp
+BOOL ExecuteImage(PrinterDc& dc, const DrawOp& op, const Region& clip, SURFOBJ* so, POINTL origin);  // ddi_images.cpp
+// The DrawOp's brush realised for the surface (ddi_drawing.cpp); NULL when memory ran out.
+OwnedBrush BrushOfOp(PrinterDc& dc, SURFOBJ* so, const DrawOp& op);
 // The page's journal on one band (printer_docs.cpp's band walk) and its end.
 void PlayJournal(PrinterDc& dc, SURFOBJ* so, POINTL origin);
 void ClearJournal(PrinterDc& dc);

@@ -3,6 +3,7 @@
 // DrvBitBlt of the brush. Rectangles follow GM_COMPATIBLE: the right and bottom edges are left out.
 #include "host/base/fault_site.h"
 #include "host/gdi/dc_drawing.h"
+#include "host/gdi/dc_table.h"
 #include "host/gdi/printer_dc.h"
 #include "host/gdi/shape_paths.h"
 
@@ -108,6 +109,8 @@ WINHOSTAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom
 WINHOSTAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
 {
     HOST_FAULT_SITE("PatBlt");
+    if (host::internal::MemoryDcOf(hdc) != nullptr)
+        return BitBlt(hdc, x, y, w, h, nullptr, 0, 0, rop);  // the engine draws it into the bitmap
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return FALSE;

@@ -4,6 +4,7 @@
 #include "host/gdi/dc_drawing.h"
 #include "host/gdi/dc_table.h"
 #include "host/gdi/gdi_objects.h"
+#include "host/gdi/memory_dc.h"
 #include "host/gdi/printer_dc.h"
 #include "host/gdi/screen_dc.h"
 #include "host/testing.h"
@@ -52,6 +53,7 @@ DrawOp MakeDrawOp(const DrawingState& state, DrawKind kind, PathShape shape, FLO
     op.fillMode = state.fillMode;
     op.bkMode = state.bkMode;
     op.bkColor = state.bkColor;
+    op.stretchMode = state.stretchMode;
     op.clip = state.clip;
     return op;
 }
@@ -112,6 +114,8 @@ WINHOSTAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
     }
     if (std::shared_ptr<host::internal::ScreenDc> screen = host::internal::ScreenDcOf(hdc))
         return host::internal::SelectScreenObject(*screen, h);
+    if (std::shared_ptr<host::internal::MemoryDc> memory = host::internal::MemoryDcOf(hdc))
+        return host::internal::SelectIntoMemory(*memory, h);
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return nullptr;
@@ -169,6 +173,10 @@ WINHOSTAPI int WINAPI SetBkMode(HDC hdc, int mode)
 WINHOSTAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
 {
     HOST_FAULT_SITE("SetBkColor");
+    if (std::shared_ptr<host::internal::MemoryDc> memory = host::internal::MemoryDcOf(hdc)) {
+        std::lock_guard lock(memory->lock);
+        return std::exchange(memory->bkColor, color & 0xFFFFFF);  // a hatch's gaps
+    }
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return CLR_INVALID;

@@ -8,10 +8,13 @@
 namespace host::internal {
 
 struct PrinterDc;
+struct MemoryDc;  // memory_dc.h
 HDC AddPrinterDc(std::shared_ptr<PrinterDc> dc);   // NULL when the table is full
 std::shared_ptr<PrinterDc> PrinterDcOf(HDC hdc);   // NULL for a wrong handle or another kind
+HDC AddMemoryDc(std::shared_ptr<MemoryDc> dc);
+std::shared_ptr<MemoryDc> MemoryDcOf(HDC hdc);     // NULL for a wrong handle or another kind
 // Takes the DC out of the table; false for a wrong handle. A printer DC is handed back to be
-// disabled, a test DC is simply deleted.
+// disabled, a test or memory DC is simply deleted.
 bool RemoveDc(HDC hdc, std::shared_ptr<PrinterDc>* printer);
 size_t LivePrinterDcCount();
 // ExtEscape on a printer DC: the UI library's DOCUMENTEVENT_ESCAPE (-1 fails the call), then the

@@ -307,6 +307,14 @@ BOOL Blt(const Target& t, const DrawOp& op, const Region& clip, POINTL origin, P
 
 namespace host::internal {
 
+OwnedBrush BrushOfOp(PrinterDc& dc, SURFOBJ* so, const DrawOp& op)
+{
+    const Target t{dc, so, host::SurfaceHooks(so->hsurf), dc.pdev.devInfo.flGraphicsCaps,
+                   DevicePalette(dc.pdev.devInfo.hpalDefault), dc.library->entries};
+    return BrushFor(t, LOGBRUSH{op.brush.style, op.brush.color, op.brush.hatch}, op.brush.realizations, op.bkColor,
+                    op.brush.pattern);
+}
+
 BOOL Execute(PrinterDc& dc, const DrawOp& op, SURFOBJ* so, POINTL origin)
 {
     const Target t{dc,
@@ -323,6 +331,8 @@ BOOL Execute(PrinterDc& dc, const DrawOp& op, SURFOBJ* so, POINTL origin)
         return Blt(t, op, clip, origin, &brushOrigin);
     if (op.kind == DrawKind::Text)
         return ExecuteText(dc, op, clip, so, origin);
+    if (op.kind == DrawKind::Image)
+        return ExecuteImage(dc, op, clip, so, origin);
 
     const bool stroke = op.kind != DrawKind::Fill && !IsNullPen(op.pen);
     const bool fill = op.kind != DrawKind::Stroke && op.brush.style != BS_NULL;

@@ -11,6 +11,7 @@ constexpr ULONG_PTR kDeviceTag = 0x45000000;  // 'E': keeps HDEVs apart from oth
 
 struct DeviceSlot {
     DHPDEV dhpdev = nullptr;
+    PFN_DrvCopyBits copyBits = nullptr;  // the driver's own, for the engine's read-back and write-back
 };
 
 std::mutex g_deviceLock;
@@ -32,6 +33,20 @@ void SetDevicePdev(HDEV hdev, DHPDEV dhpdev)
     std::lock_guard lock(g_deviceLock);
     if (DeviceSlot* slot = g_devices.Find(hdev))
         slot->dhpdev = dhpdev;
+}
+
+void SetDeviceCopyBits(HDEV hdev, PFN_DrvCopyBits copyBits)
+{
+    std::lock_guard lock(g_deviceLock);
+    if (DeviceSlot* slot = g_devices.Find(hdev))
+        slot->copyBits = copyBits;
+}
+
+PFN_DrvCopyBits DeviceCopyBitsOf(HDEV hdev)
+{
+    std::lock_guard lock(g_deviceLock);
+    const DeviceSlot* slot = g_devices.Find(hdev);
+    return slot != nullptr ? slot->copyBits : nullptr;
 }
 
 bool DevicePdevOf(HDEV hdev, DHPDEV* dhpdev)

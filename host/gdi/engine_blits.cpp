@@ -2,6 +2,9 @@
 // ternary combiner, a source through its XLATEOBJ, a solid brush, a 1-bit mask, the clip's rectangles.
 #include "host/gdi/engine_blits.h"
 
+#include "host/gdi/engine_brushes.h"
+#include "host/gdi/gdi_objects.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -97,7 +100,7 @@ ULONG CombineRop3(BYTE rop3, ULONG source, ULONG pattern, ULONG dest)
 
 BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                        const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo,
-                       ROP4 rop4)
+                       ROP4 rop4, const POINTL* pptlBrush)
 {
     Operand target;
     if (psoTrg == nullptr || prclTrg == nullptr || !BitmapShapeOf(psoTrg, &target.shape))
@@ -109,20 +112,25 @@ BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
     const bool source = UsesSource(foreground) || UsesSource(background);
     const bool pattern = UsesPattern(foreground) || UsesPattern(background);
     ULONG patternColor = 0;
+    BrushPattern brush;
+    const bool patterned = pattern && pbo != nullptr && pbo->iSolidColor == kNoSolidColor;
     if (pattern) {
         if (pbo == nullptr)
             return BlitResult::Failed;
-        if (pbo->iSolidColor == kNoSolidColor)
+        if (patterned && (!BrushPatternOf(pbo, &brush) || brush.width <= 0 || brush.height <= 0))
             return BlitResult::NotMine;
         patternColor = pbo->iSolidColor;
     }
+    const POINTL brushOrigin = pptlBrush != nullptr ? *pptlBrush : POINTL{0, 0};
     const RECTL dest = *prclTrg;
     RECTL work = Intersect(dest, RECTL{0, 0, target.shape.sizlBitmap.cx, target.shape.sizlBitmap.cy});
     Operand src;
     Operand mask;
     if (source && !MakeOperand(psoSrc, dest, pptlSrc, &src, &work))
         return psoSrc != nullptr && pptlSrc != nullptr ? BlitResult::NotMine : BlitResult::Failed;
-    if (masked) {
+    // Without a mask a hatch's lines are the mask (a transparent background keeps the page's gaps).
+    const bool brushMask = masked && psoMask == nullptr && patterned && !brush.lines.empty();
+    if (masked && !brushMask) {
         if (!MakeOperand(psoMask, dest, pptlMask, &mask, &work))
             return BlitResult::Failed;
         if (mask.shape.iBitmapFormat != BMF_1BPP)
@@ -152,10 +160,20 @@ BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
                     if (pxlo != nullptr)
                         s = XLATEOBJ_iXlate(pxlo, s);
                 }
-                const bool front = !masked || ReadPixel(mask.shape, 1, LONG(x + mask.dx), LONG(y + mask.dy)) != 0;
+                size_t at = 0;
+                if (patterned) {
+                    const LONGLONG bx = (static_cast<LONGLONG>(x) - brushOrigin.x) % brush.width;
+                    const LONGLONG by = (static_cast<LONGLONG>(y) - brushOrigin.y) % brush.height;
+                    at = static_cast<size_t>((by < 0 ? by + brush.height : by) * brush.width +
+                                             (bx < 0 ? bx + brush.width : bx));
+                }
+                const ULONG p = patterned ? brush.colors[at] : patternColor;
+                const bool front = !masked || (brushMask ? brush.lines[at] != 0
+                                                         : ReadPixel(mask.shape, 1, LONG(x + mask.dx),
+                                                                     LONG(y + mask.dy)) != 0);
                 const ULONG d = ReadPixel(target.shape, target.bpp, x, y);
                 WritePixel(target.shape, target.bpp, x, y,
-                           CombineRop3(front ? foreground : background, s, patternColor, d) & keep);
+                           CombineRop3(front ? foreground : background, s, p, d) & keep);
             }
         }
     }
@@ -180,12 +198,39 @@ LONGLONG Nearest(LONG at, LONG targetFrom, LONG targetTo, LONG sourceFrom, LONG 
 
 }  // namespace
 
+namespace {
+
+// The source pixels [from, to) one target pixel covers along an axis (for area averaging); the
+// nearest one alone where the target pixel is smaller than a source pixel.
+void Covered(LONG at, LONG targetFrom, LONG targetTo, LONG sourceFrom, LONG sourceTo, LONGLONG* from, LONGLONG* to)
+{
+    const __int128 span = static_cast<__int128>(targetTo) - targetFrom;
+    const __int128 sourceSpan = static_cast<__int128>(sourceTo) - sourceFrom;
+    auto edge = [&](LONGLONG t) {
+        const __int128 product = (static_cast<__int128>(t) - targetFrom) * sourceSpan;
+        __int128 q = product / span;
+        if ((product % span != 0) && ((product < 0) != (span < 0)))
+            --q;
+        return static_cast<LONGLONG>(sourceFrom + q);
+    };
+    const LONGLONG a = edge(at);
+    const LONGLONG b = edge(static_cast<LONGLONG>(at) + 1);
+    *from = std::min(a, b);
+    *to = std::max(a, b);
+    if (*from == *to) {
+        *from = Nearest(at, targetFrom, targetTo, sourceFrom, sourceTo);
+        *to = *from + 1;
+    }
+}
+
+}  // namespace
+
 BlitResult StretchBitmaps(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                           const RECTL* prclDest, const RECTL* prclSrc, ULONG iMode)
 {
     Operand target;
     Operand src;
-    if (iMode == HALFTONE || psoMask != nullptr || psoDest == psoSrc || prclDest == nullptr || prclSrc == nullptr ||
+    if (psoMask != nullptr || psoDest == psoSrc || prclDest == nullptr || prclSrc == nullptr ||
         !BitmapShapeOf(psoDest, &target.shape) || !BitmapShapeOf(psoSrc, &src.shape))
         return BlitResult::NotMine;
     target.bpp = FormatBits(target.shape.iBitmapFormat);
@@ -203,23 +248,111 @@ BlitResult StretchBitmaps(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, C
     if (IsEmpty(work))
         return BlitResult::Drawn;
     const ULONG keep = ValueMask(target.bpp);
+    // HALFTONE averages the source pixels each target pixel covers, channel by channel (bytes of
+    // a 24- or 32-bit target); any other mode, or a target of other depths, takes the nearest.
+    const bool average = iMode == HALFTONE && (target.bpp == 24 || target.bpp == 32);
+    const SIZEL size = src.shape.sizlBitmap;
+    auto read = [&](LONGLONG sx, LONGLONG sy) {
+        const ULONG s = ReadPixel(src.shape, src.bpp, LONG(sx), LONG(sy));
+        return pxlo != nullptr ? XLATEOBJ_iXlate(pxlo, s) : s;
+    };
     for (const RECTL& rect : ClipRects(pco, work)) {
         for (LONG y = rect.top; y < rect.bottom; ++y) {
-            const LONGLONG sy = Nearest(y, dest.top, dest.bottom, from.top, from.bottom);
-            if (sy < 0 || sy >= src.shape.sizlBitmap.cy)
+            LONGLONG y0 = 0;
+            LONGLONG y1 = 0;
+            Covered(y, dest.top, dest.bottom, from.top, from.bottom, &y0, &y1);
+            y0 = std::max<LONGLONG>(y0, 0), y1 = std::min<LONGLONG>(y1, size.cy);
+            if (y0 >= y1)
                 continue;
             for (LONG x = rect.left; x < rect.right; ++x) {
-                const LONGLONG sx = Nearest(x, dest.left, dest.right, from.left, from.right);
-                if (sx < 0 || sx >= src.shape.sizlBitmap.cx)
+                LONGLONG x0 = 0;
+                LONGLONG x1 = 0;
+                Covered(x, dest.left, dest.right, from.left, from.right, &x0, &x1);
+                x0 = std::max<LONGLONG>(x0, 0), x1 = std::min<LONGLONG>(x1, size.cx);
+                if (x0 >= x1)
                     continue;
-                ULONG s = ReadPixel(src.shape, src.bpp, LONG(sx), LONG(sy));
-                if (pxlo != nullptr)
-                    s = XLATEOBJ_iXlate(pxlo, s);
-                WritePixel(target.shape, target.bpp, x, y, s & keep);
+                if (!average) {
+                    const LONGLONG sx = Nearest(x, dest.left, dest.right, from.left, from.right);
+                    const LONGLONG sy = Nearest(y, dest.top, dest.bottom, from.top, from.bottom);
+                    if (sx >= 0 && sy >= 0 && sx < size.cx && sy < size.cy)
+                        WritePixel(target.shape, target.bpp, x, y, read(sx, sy) & keep);
+                    continue;
+                }
+                ULONGLONG sums[4] = {};
+                const ULONGLONG count = static_cast<ULONGLONG>(x1 - x0) * static_cast<ULONGLONG>(y1 - y0);
+                for (LONGLONG sy = y0; sy < y1; ++sy)
+                    for (LONGLONG sx = x0; sx < x1; ++sx) {
+                        const ULONG value = read(sx, sy);
+                        for (int channel = 0; channel < 4; ++channel)
+                            sums[channel] += (value >> (8 * channel)) & 0xFF;
+                    }
+                ULONG mean = 0;
+                for (int channel = 0; channel < 4; ++channel)
+                    mean |= static_cast<ULONG>((sums[channel] + count / 2) / count) << (8 * channel);
+                WritePixel(target.shape, target.bpp, x, y, mean & keep);
             }
         }
     }
     return BlitResult::Drawn;
+}
+
+BlitResult StretchRopBitmaps(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                             const RECTL* prclDest, const RECTL* prclSrc, const POINTL* pptlMask, ULONG iMode,
+                             BRUSHOBJ* pbo, ROP4 rop4)
+{
+    SURFOBJ shape{};
+    if (psoDest == nullptr || prclDest == nullptr || !BitmapShapeOf(psoDest, &shape))
+        return BlitResult::NotMine;
+    const auto foreground = static_cast<BYTE>(rop4 & 0xFF);
+    const auto background = static_cast<BYTE>((rop4 >> 8) & 0xFF);
+    const bool source = UsesSource(foreground) || UsesSource(background);
+    const bool masked = foreground != background;
+    if ((source && (psoSrc == nullptr || prclSrc == nullptr)) || (masked && (psoMask == nullptr || pptlMask == nullptr)))
+        return BlitResult::Failed;
+    RECTL dest = *prclDest;
+    const RECTL ordered{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
+                        std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
+    if (IsEmpty(ordered))
+        return BlitResult::Drawn;
+    // The temporaries cover what the target can show of the rectangle: never more than its bitmap.
+    const RECTL shown = Intersect(ordered, RECTL{0, 0, shape.sizlBitmap.cx, shape.sizlBitmap.cy});
+    if (IsEmpty(shown))
+        return BlitResult::Drawn;
+    const SIZEL size{shown.right - shown.left, shown.bottom - shown.top};
+    RECTL into{dest.left - shown.left, dest.top - shown.top, dest.right - shown.left, dest.bottom - shown.top};
+    HSURF stretched = nullptr;
+    HSURF stretchedMask = nullptr;
+    auto release = [&] {
+        if (stretched != nullptr)
+            EngDeleteSurface(stretched);
+        if (stretchedMask != nullptr)
+            EngDeleteSurface(stretchedMask);
+    };
+    BlitResult result = BlitResult::Drawn;
+    if (source) {
+        stretched = reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, shape.iBitmapFormat, BMF_TOPDOWN, nullptr));
+        result = stretched == nullptr ? BlitResult::Failed
+                                      : StretchBitmaps(SurfaceObjectOf(stretched), psoSrc, nullptr, nullptr, pxlo,
+                                                       &into, prclSrc, iMode);
+    }
+    if (result == BlitResult::Drawn && masked) {
+        // The mask's pixel pptlMask meets the source rectangle's top-left, and stretches with it.
+        const RECTL from = prclSrc != nullptr ? *prclSrc : RECTL{0, 0, size.cx, size.cy};
+        const RECTL maskFrom{pptlMask->x, pptlMask->y, pptlMask->x + (from.right - from.left),
+                             pptlMask->y + (from.bottom - from.top)};
+        stretchedMask = reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+        result = stretchedMask == nullptr ? BlitResult::Failed
+                                          : StretchBitmaps(SurfaceObjectOf(stretchedMask), psoMask, nullptr, nullptr,
+                                                           nullptr, &into, &maskFrom, COLORONCOLOR);
+    }
+    if (result == BlitResult::Drawn) {
+        const POINTL origin{0, 0};
+        result = BlitBitmaps(psoDest, source ? SurfaceObjectOf(stretched) : nullptr,
+                             masked ? SurfaceObjectOf(stretchedMask) : nullptr, pco, nullptr, &shown, &origin,
+                             &origin, pbo, rop4);
+    }
+    release();
+    return result;
 }
 
 }  // namespace host::internal

@@ -3,6 +3,8 @@
 // is the hatch's line colour, the mask has 1 where the lines are).
 #include "host/gdi/engine_brushes.h"
 
+#include "host/gdi/engine_blits.h"
+
 #include "host/base/fault_site.h"
 #include "host/gdi/gdi_objects.h"
 
@@ -301,6 +303,46 @@ EngineBrush* BrushOf(BRUSHOBJ* pbo)
     auto* brush = reinterpret_cast<EngineBrush*>(pbo);  // bo is the first member
     std::lock_guard lock(g_brushLock);
     return pbo != nullptr && g_brushes.count(brush) != 0 ? brush : nullptr;
+}
+
+bool BrushPatternOf(BRUSHOBJ* pbo, BrushPattern* pattern)
+{
+    const EngineBrush* brush = BrushOf(pbo);
+    if (brush == nullptr || brush->request.solid)
+        return false;
+    const BrushRequest& request = brush->request;
+    const ULONG background = EncodeColor(request.devicePalette, request.background);
+    if (request.pattern == nullptr) {
+        const ULONG line = EncodeColor(request.devicePalette, request.rgb);
+        pattern->width = pattern->height = kHatchSize;
+        pattern->colors.clear();
+        pattern->lines.clear();
+        for (int y = 0; y < kHatchSize; ++y) {
+            for (int x = 0; x < kHatchSize; ++x) {
+                const bool on = ((HatchRow(request.hatch, y) >> (7 - x)) & 1) == 0;
+                pattern->colors.push_back(on ? line : background);
+                pattern->lines.push_back(on ? 1 : 0);
+            }
+        }
+        return true;
+    }
+    const PatternBitmap& bitmap = *request.pattern;
+    const PaletteDesc palette = PatternPalette(bitmap);
+    const ULONG bpp = FormatBits(bitmap.format);
+    pattern->width = bitmap.width;
+    pattern->height = bitmap.height;
+    pattern->colors.clear();
+    pattern->lines.clear();
+    for (LONG y = 0; y < bitmap.height; ++y) {
+        for (LONG x = 0; x < bitmap.width; ++x) {
+            const ULONG pixel = ReadPixel(bitmap.so, bpp, x, y);
+            // A 1-bit device bitmap draws 0 in the text colour (black here) and 1 in the background.
+            const COLORREF rgb = bitmap.monochrome ? (pixel != 0 ? request.background : RGB(0, 0, 0))
+                                                   : DecodeColor(palette, pixel);
+            pattern->colors.push_back(EncodeColor(request.devicePalette, rgb));
+        }
+    }
+    return true;
 }
 
 }  // namespace host::internal

@@ -92,4 +92,15 @@ using OwnedBrush = std::unique_ptr<EngineBrush, BrushDeleter>;
 OwnedBrush MakeBrush(BrushRequest request);
 EngineBrush* BrushOf(BRUSHOBJ* pbo);
 
+// A hatch or pattern brush as the engine's own blits read it: each pixel's colour in the
+// device's palette, row by row from the top, and for a hatch its lines (1), the mask a ROP4 with
+// a transparent background uses. false for a brush the engine did not make or a solid one.
+struct BrushPattern {
+    LONG width = 0;
+    LONG height = 0;
+    std::vector<ULONG> colors;
+    std::vector<BYTE> lines;  // a hatch's; empty for a pattern
+};
+bool BrushPatternOf(BRUSHOBJ* pbo, BrushPattern* pattern);
+
 }  // namespace host::internal

@@ -1,5 +1,6 @@
 // The engine's drawing for calls the driver does not hook or hands back. Each call is recorded
-// with what it was given; blits into bitmaps are drawn, the rest answer the test's result.
+// with what it was given; blits and stretches into bitmaps are drawn (onto device surfaces
+// through the driver's DrvCopyBits), the rest answer the test's result.
 #include "host/base/fault_site.h"
 #include "host/gdi/engine_blits.h"
 #include "host/base/reset_registry.h"
@@ -69,18 +70,66 @@ BOOL Answer(host::EngineCall call)
     return failed ? FALSE : g_result;
 }
 
-// A blit the engine can draw answers for itself once the record lets it go ahead.
+using host::internal::BlitResult;
+
+BOOL Answered(BOOL answer, BlitResult result)
+{
+    switch (result) {
+    case BlitResult::Drawn: return TRUE;
+    case BlitResult::Failed: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    case BlitResult::NotMine: break;
+    }
+    return answer;
+}
+
+// A rectangle moved by (-dx, -dy): a device's coordinates in the bitmap copy of its part.
+RECTL Moved(const RECTL& r, LONG dx, LONG dy)
+{
+    return RECTL{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
+}
+
+// A blit the engine can draw answers for itself once the record lets it go ahead: into a bitmap
+// at once, onto a device surface through the driver's read-back and write-back.
 BOOL Blit(BOOL answer, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-          const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo, ROP4 rop4)
+          const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo, ROP4 rop4,
+          const POINTL* pptlBrush = nullptr)
 {
     if (!answer)
         return FALSE;
-    switch (host::internal::BlitBitmaps(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, rop4)) {
-    case host::internal::BlitResult::Drawn: return TRUE;
-    case host::internal::BlitResult::Failed: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
-    case host::internal::BlitResult::NotMine: break;
-    }
-    return answer;
+    BlitResult result = host::internal::BlitBitmaps(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask,
+                                                    pbo, rop4, pptlBrush);
+    if (result == BlitResult::NotMine && prclTrg != nullptr && psoSrc != psoTrg)
+        result = host::internal::BlitThroughDevice(psoTrg, *prclTrg, pco, [&](SURFOBJ* copy, LONG dx, LONG dy) {
+            const RECTL moved = Moved(*prclTrg, dx, dy);
+            // The brush keeps its place on the device: its origin moves with the copy.
+            const POINTL origin = pptlBrush != nullptr ? POINTL{pptlBrush->x - dx, pptlBrush->y - dy} : POINTL{-dx, -dy};
+            return host::internal::BlitBitmaps(copy, psoSrc, psoMask, nullptr, pxlo, &moved, pptlSrc, pptlMask, pbo,
+                                               rop4, &origin);
+        });
+    return Answered(answer, result);
+}
+
+// A stretch (with a ROP4 and brush for EngStretchBltROP) drawn as Blit draws.
+BOOL Stretch(BOOL answer, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+             const RECTL* prclDest, const RECTL* prclSrc, const POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo,
+             ROP4 rop4)
+{
+    if (!answer)
+        return FALSE;
+    auto draw = [&](SURFOBJ* target, const RECTL* dest, CLIPOBJ* clip) {
+        if (rop4 == 0xCCCC && psoMask == nullptr && psoSrc != target)
+            return host::internal::StretchBitmaps(target, psoSrc, nullptr, clip, pxlo, dest, prclSrc, iMode);
+        const ROP4 used = rop4 == 0xCCCC && psoMask != nullptr ? 0xAACC : rop4;  // a mask's 0 bits keep the page
+        return host::internal::StretchRopBitmaps(target, psoSrc, psoMask, clip, pxlo, dest, prclSrc, pptlMask, iMode,
+                                                 pbo, used);
+    };
+    BlitResult result = draw(psoDest, prclDest, pco);
+    if (result == BlitResult::NotMine && prclDest != nullptr && psoSrc != psoDest)
+        result = host::internal::BlitThroughDevice(psoDest, *prclDest, pco, [&](SURFOBJ* copy, LONG dx, LONG dy) {
+            const RECTL moved = Moved(*prclDest, dx, dy);
+            return draw(copy, &moved, nullptr);
+        });
+    return Answered(answer, result);
 }
 
 }  // namespace
@@ -180,7 +229,8 @@ WINHOSTAPI BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* ps
     Brush(&call, pbo);
     call.brushOrigin = Copy(pptlBrush);
     call.rop = rop4;
-    return Blit(Answer(std::move(call)), psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, rop4);
+    return Blit(Answer(std::move(call)), psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, rop4,
+                pptlBrush);
 }
 
 WINHOSTAPI BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
@@ -224,14 +274,7 @@ WINHOSTAPI BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOB
     HOST_FAULT_SITE("EngStretchBlt");
     const BOOL answer = Answer(StretchCall("EngStretchBlt", psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg,
                                            prclDest, prclSrc, pptlMask, iMode));
-    if (!answer)
-        return FALSE;
-    switch (host::internal::StretchBitmaps(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, iMode)) {
-    case host::internal::BlitResult::Drawn: return TRUE;
-    case host::internal::BlitResult::Failed: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
-    case host::internal::BlitResult::NotMine: break;
-    }
-    return answer;
+    return Stretch(answer, psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, pptlMask, iMode, nullptr, 0xCCCC);
 }
 
 WINHOSTAPI BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
@@ -243,7 +286,8 @@ WINHOSTAPI BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SUR
                                         prclDest, prclSrc, pptlMask, iMode);
     Brush(&call, pbo);
     call.rop = rop4;
-    return Answer(std::move(call));
+    return Stretch(Answer(std::move(call)), psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, pptlMask, iMode,
+                   pbo, static_cast<ROP4>(rop4 & 0xFFFF));
 }
 
 WINHOSTAPI BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,

@@ -129,6 +129,18 @@ bool BitmapShapeOf(const SURFOBJ* pso, SURFOBJ* made)
     return true;
 }
 
+bool DeviceSurfaceFactsOf(const SURFOBJ* pso, DeviceSurfaceFacts* facts)
+{
+    std::lock_guard lock(g_surfaceLock);
+    const Surface* surface = FindSurfaceObject(pso);
+    if (surface == nullptr || surface->made.iType != STYPE_DEVICE)
+        return false;
+    facts->hdev = surface->so.hdev;
+    facts->hooks = surface->hooks;
+    facts->size = surface->made.sizlBitmap;
+    facts->format = surface->made.iBitmapFormat;
+    return true;
+}
 
 SURFOBJ* SurfaceObjectOf(HSURF hsurf)
 {

@@ -244,6 +244,15 @@ void Deselect(HGDIOBJ handle)
     t.Visit(handle, [](auto& held) { held.selections -= held.selections > 0 ? 1 : 0; });
 }
 
+bool IsSelected(HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    bool selected = false;
+    t.Visit(handle, [&](const auto& held) { selected = held.selections > 0; });
+    return selected;
+}
+
 bool DeleteGdiObject(HGDIOBJ handle)
 {
     // What is taken out dies after the lock is left: a brush's realisations go with it.

@@ -34,9 +34,15 @@ struct FontObject {
     LOGFONTW lf{};
 };
 
-// A bitmap of CreateBitmap: a device-dependent bitmap of 1 or 24 bits per pixel, kept as the
-// pattern a brush made of it shows the driver.
-using BitmapObject = std::shared_ptr<const PatternBitmap>;
+struct ImageSurface;  // image_surfaces.h
+
+// A bitmap: CreateBitmap's device-dependent one of 1 or 24 bits per pixel keeps the pattern a
+// brush made of it shows the driver; every bitmap has the pixels a memory DC draws in and from
+// (a DIB section's are the application's bits).
+struct BitmapObject {
+    std::shared_ptr<const PatternBitmap> pattern;  // NULL for a DIB section
+    std::shared_ptr<ImageSurface> image;
+};
 
 enum class ObjectKind { Pen, Brush, Font, Region, Bitmap };
 
@@ -56,6 +62,7 @@ HGDIOBJ StockObjectOf(int index);     // NULL for an index not served
 // A DC takes and gives back a selection; both ignore a wrong handle.
 void Select(HGDIOBJ handle);
 void Deselect(HGDIOBJ handle);
+bool IsSelected(HGDIOBJ handle);      // some DC has it selected
 // FALSE for a wrong handle or a selected object; a stock object stays (TRUE).
 bool DeleteGdiObject(HGDIOBJ handle);
 size_t LiveApplicationObjectCount();  // not counting stock objects

@@ -13,12 +13,24 @@ namespace host::internal {
 SURFOBJ* SurfaceObjectOf(HSURF hsurf);
 bool IsLiveSurface(HSURF hsurf);
 size_t LiveSurfaceCount();
+// What the engine knows of a device surface: its HDEV and hooks (as associated), the size and
+// format it was made with; false for a bitmap or a stranger.
+struct DeviceSurfaceFacts {
+    HDEV hdev = nullptr;
+    FLONG hooks = 0;
+    SIZEL size{};
+    ULONG format = 0;
+};
+bool DeviceSurfaceFactsOf(const SURFOBJ* pso, DeviceSurfaceFacts* facts);
 size_t LivePaletteCount();
 
 // --- devices (printer_dc.cpp): an HDEV names one enabled (or enabling) PDEV.
 HDEV AddDevice();
 void SetDevicePdev(HDEV hdev, DHPDEV dhpdev);
 bool DevicePdevOf(HDEV hdev, DHPDEV* dhpdev);  // false for a wrong or removed HDEV
+// The driver's DrvCopyBits for the device (NULL: it gives none).
+void SetDeviceCopyBits(HDEV hdev, PFN_DrvCopyBits copyBits);
+PFN_DrvCopyBits DeviceCopyBitsOf(HDEV hdev);
 void RemoveDevice(HDEV hdev);
 size_t LiveDeviceCount();
 

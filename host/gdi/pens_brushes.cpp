@@ -129,12 +129,12 @@ WINHOSTAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm)
 {
     HOST_FAULT_SITE("CreatePatternBrush");
     std::optional<host::internal::BitmapObject> bitmap = host::internal::BitmapOf(hbm);
-    if (!bitmap) {
+    if (!bitmap || bitmap->pattern == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     BrushObject brush{BS_PATTERN, 0, 0, nullptr, nullptr};
-    brush.pattern = std::move(*bitmap);   // the brush keeps the bits: the bitmap may be deleted
+    brush.pattern = std::move(bitmap->pattern);   // the brush keeps the bits: the bitmap may be deleted
     return NewBrush(std::move(brush));
 }
 

@@ -79,6 +79,9 @@ bool EnablePdev(PrinterDc& dc, std::vector<BYTE> devmode, PdevState* pdev)
         pdev->hdev = nullptr;
         return false;
     }
+    // The engine reads a device surface back (and writes it) through the driver's own DrvCopyBits.
+    if (dc.library->entries.copyBits != &EngCopyBits)
+        host::internal::SetDeviceCopyBits(pdev->hdev, dc.library->entries.copyBits);
     memcpy(&pdev->gdiInfo, caps.data(), sizeof(GDIINFO));
     memcpy(&pdev->devInfo, info.data(), sizeof(DEVINFO));
     host::internal::SetDevicePdev(pdev->hdev, pdev->dhpdev);

@@ -3,6 +3,7 @@
 #include "host/base/fault_site.h"
 #include "host/base/handle_table.h"
 #include "host/gdi/dc_table.h"
+#include "host/gdi/memory_dc.h"
 #include "host/gdi/screen_dc.h"
 #include "host/testing.h"
 
@@ -12,13 +13,14 @@
 
 namespace {
 
-enum class DcKind { Test, Printer, Screen };
+enum class DcKind { Test, Printer, Screen, Memory };
 
 struct DcSlot {
     DcKind kind = DcKind::Test;
     host::EscapeHandler escape;                       // DcKind::Test
     std::shared_ptr<host::internal::PrinterDc> printer;  // DcKind::Printer
     std::shared_ptr<host::internal::ScreenDc> screen;    // DcKind::Screen
+    std::shared_ptr<host::internal::MemoryDc> memory;    // DcKind::Memory
 };
 
 constexpr ULONG_PTR kDcTag = 0x44000000;  // 'D': keeps DCs apart from other handle families
@@ -38,7 +40,8 @@ namespace host {
 __attribute__((visibility("default"))) HDC CreateTestDC(EscapeHandler handler)
 {
     std::lock_guard lock(g_dcLock);
-    return g_dcs.Add(DcSlot{DcKind::Test, handler ? std::move(handler) : EscapeHandler(NotImplemented), nullptr, nullptr});
+    return g_dcs.Add(
+        DcSlot{DcKind::Test, handler ? std::move(handler) : EscapeHandler(NotImplemented), nullptr, nullptr, nullptr});
 }
 
 __attribute__((visibility("default"))) void DeleteTestDC(HDC hdc)
@@ -58,7 +61,20 @@ namespace host::internal {
 HDC AddPrinterDc(std::shared_ptr<PrinterDc> dc)
 {
     std::lock_guard lock(g_dcLock);
-    return g_dcs.Add(DcSlot{DcKind::Printer, EscapeHandler(), std::move(dc), nullptr});
+    return g_dcs.Add(DcSlot{DcKind::Printer, EscapeHandler(), std::move(dc), nullptr, nullptr});
+}
+
+HDC AddMemoryDc(std::shared_ptr<MemoryDc> dc)
+{
+    std::lock_guard lock(g_dcLock);
+    return g_dcs.Add(DcSlot{DcKind::Memory, EscapeHandler(), nullptr, nullptr, std::move(dc)});
+}
+
+std::shared_ptr<MemoryDc> MemoryDcOf(HDC hdc)
+{
+    std::lock_guard lock(g_dcLock);
+    const DcSlot* slot = g_dcs.Find(hdc);
+    return slot != nullptr && slot->kind == DcKind::Memory ? slot->memory : nullptr;
 }
 
 std::shared_ptr<PrinterDc> PrinterDcOf(HDC hdc)
@@ -83,7 +99,7 @@ bool RemoveDc(HDC hdc, std::shared_ptr<PrinterDc>* printer)
 HDC AddScreenDc(std::shared_ptr<ScreenDc> dc)
 {
     std::lock_guard lock(g_dcLock);
-    return g_dcs.Add(DcSlot{DcKind::Screen, EscapeHandler(), nullptr, std::move(dc)});
+    return g_dcs.Add(DcSlot{DcKind::Screen, EscapeHandler(), nullptr, std::move(dc), nullptr});
 }
 
 std::shared_ptr<ScreenDc> ScreenDcOf(HDC hdc)
@@ -127,6 +143,8 @@ WINHOSTAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInDa
         }
         dc = *slot;
     }
+    if (dc.kind == DcKind::Memory)
+        return 0;  // a memory DC has no device to ask
     if (dc.kind == DcKind::Test) {
         return dc.escape(iEscape, cjInput, lpInData, cjOutput, lpOutData);
     }

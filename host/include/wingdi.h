@@ -658,7 +658,9 @@ WINHOSTAPI int WINAPI AbortDoc(HDC hdc);
 #define BS_PATTERN 3
 #define BS_DIBPATTERNPT 6
 #define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
 #define BI_RGB 0
+#define BI_BITFIELDS 3   // 16 or 32 bits: the red, green and blue masks follow the header
 #define HS_HORIZONTAL 0
 #define HS_VERTICAL 1
 #define HS_FDIAGONAL 2  // 45 degrees, down from left to right
@@ -748,12 +750,42 @@ static_assert(sizeof(BITMAPFILEHEADER) == 14 && offsetof(BITMAPFILEHEADER, bfOff
 #define DSTINVERT 0x00550009
 #define BLACKNESS 0x00000042
 #define WHITENESS 0x00FF0062
+#define SRCCOPY 0x00CC0020
+#define SRCPAINT 0x00EE0086
+#define SRCAND 0x008800C6
+#define SRCINVERT 0x00660046
+#define SRCERASE 0x00440328
+#define NOTSRCCOPY 0x00330008
+#define NOTSRCERASE 0x001100A6
+#define MERGECOPY 0x00C000CA
+#define MERGEPAINT 0x00BB0226
+#define PATPAINT 0x00FB0A09
+// MaskBlt's pair: the foreground ROP3 where the mask is 1, the background one where it is 0.
+#define MAKEROP4(fore, back) (DWORD)((((back) << 8) & 0xFF000000) | (fore))
 
 // Stretch modes (DrvStretchBlt iMode)
 #define BLACKONWHITE 1
 #define WHITEONBLACK 2
 #define COLORONCOLOR 3
 #define HALFTONE 4
+
+// A DC's colour adjustment, as DrvStretchBlt is handed it.
+struct COLORADJUSTMENT {
+    WORD caSize;
+    WORD caFlags;
+    WORD caIlluminantIndex;
+    WORD caRedGamma;
+    WORD caGreenGamma;
+    WORD caBlueGamma;
+    WORD caReferenceBlack;
+    WORD caReferenceWhite;
+    SHORT caContrast;
+    SHORT caBrightness;
+    SHORT caColorfulness;
+    SHORT caRedGreenTint;
+};
+static_assert(sizeof(COLORADJUSTMENT) == 24 && offsetof(COLORADJUSTMENT, caContrast) == 16, "COLORADJUSTMENT");
+#define ILLUMINANT_DEVICE_DEFAULT 0
 
 // Fill modes, background modes
 #define ALTERNATE 1
@@ -834,6 +866,33 @@ WINHOSTAPI BOOL WINAPI StrokeAndFillPath(HDC hdc);
 
 // A rectangle of the selected brush (width and height may be negative); rop is a ROP3 code.
 WINHOSTAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+
+// Images. A DIB is 1, 4, 8, 16, 24 or 32 bits per pixel, BI_RGB (16 bits: 5-5-5) or BI_BITFIELDS
+// (16 or 32 bits), DIB_RGB_COLORS; a bottom-up DIB's source coordinates count from its lower-left
+// corner. Negative extents mirror. StretchDIBits answers the source's height in scan lines,
+// SetDIBitsToDevice the lines it was given; both 0 on failure.
+WINHOSTAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
+                                    int SrcWidth, int SrcHeight, const VOID* lpBits, const BITMAPINFO* lpbmi,
+                                    UINT iUsage, DWORD rop);
+WINHOSTAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                                        UINT StartScan, UINT cLines, const VOID* lpvBits, const BITMAPINFO* lpbmi,
+                                        UINT ColorUse);
+// Memory DCs: a bitmap selected into one is drawn by the engine. A new one holds a 1-by-1
+// monochrome bitmap. hdc is not needed (any DC or NULL).
+WINHOSTAPI HDC WINAPI CreateCompatibleDC(HDC hdc);
+// A DIB section: a bitmap whose bits the application reads and writes at *ppvBits, laid out as
+// the DIB (hSection must be NULL).
+WINHOSTAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits,
+                                           HANDLE hSection, DWORD offset);
+// Blits with a ROP3 (MaskBlt: MAKEROP4); hdcSrc is a memory DC, or NULL for ROPs without a source.
+WINHOSTAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
+WINHOSTAPI BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
+                                  int ySrc, int wSrc, int hSrc, DWORD rop);
+WINHOSTAPI BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSrc, int xSrc,
+                               int ySrc, HBITMAP hbmMask, int xMask, int yMask, DWORD rop);
+// BLACKONWHITE, WHITEONBLACK, COLORONCOLOR or HALFTONE; the previous mode, 0 on failure.
+WINHOSTAPI int WINAPI SetStretchBltMode(HDC hdc, int mode);
+WINHOSTAPI int WINAPI GetStretchBltMode(HDC hdc);
 
 // Regions in device coordinates, kept as y-x banded rectangle lists.
 WINHOSTAPI HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);

@@ -236,8 +236,42 @@ BOOL APIENTRY StrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMO
     return Answer(std::move(call), g_config.strokeAndFillResult);
 }
 
-BOOL APIENTRY BitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, RECTL* prclTrg, POINTL*, POINTL*,
-                     BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4)
+ULONG PixelOf(const SURFOBJ* pso, LONG x, LONG y)
+{
+    static const ULONG kBits[] = {0, 1, 4, 8, 16, 24, 32};  // by BMF_1BPP .. BMF_32BPP
+    if (pso->iBitmapFormat < BMF_1BPP || pso->iBitmapFormat > BMF_32BPP || pso->pvScan0 == nullptr)
+        return 0;
+    const ULONG bpp = kBits[pso->iBitmapFormat];
+    const BYTE* row = static_cast<const BYTE*>(pso->pvScan0) + static_cast<LONG_PTR>(y) * pso->lDelta;
+    const size_t bit = static_cast<size_t>(x) * bpp;
+    if (bpp < 8)
+        return (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+    ULONG value = 0;
+    for (ULONG i = 0; i < bpp / 8; ++i)
+        value |= static_cast<ULONG>(row[bit / 8 + i]) << (8 * i);
+    return value;
+}
+
+// The source as the driver reads it: only pixels inside the source's own bitmap.
+void RecordSource(Call* call, SURFOBJ* pso, XLATEOBJ* pxlo, RECTL read)
+{
+    call->source = pso;
+    if (pso == nullptr)
+        return;
+    call->sourceFormat = pso->iBitmapFormat;
+    call->sourceSize = pso->sizlBitmap;
+    auto inside = [pso](LONG x, LONG y) {
+        return x >= 0 && y >= 0 && x < pso->sizlBitmap.cx && y < pso->sizlBitmap.cy;
+    };
+    auto translated = [pxlo](ULONG pixel) { return pxlo != nullptr ? XLATEOBJ_iXlate(pxlo, pixel) : pixel; };
+    for (LONG x = read.left; x < read.right && x < read.left + 16 && inside(x, read.top); ++x)
+        call->sourceRow.push_back(translated(PixelOf(pso, x, read.top)));
+    for (LONG y = read.top; y < read.bottom && y < read.top + 16 && inside(read.left, y); ++y)
+        call->sourceColumn.push_back(translated(PixelOf(pso, read.left, y)));
+}
+
+BOOL APIENTRY BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                     RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4)
 {
     Call call = Begin("DrvBitBlt", psoTrg);
     RecordClip(&call, pco);
@@ -246,7 +280,64 @@ BOOL APIENTRY BitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ
     if (pptlBrush != nullptr)
         call.brushOrigin = *pptlBrush;
     call.mix = rop4;
+    if (psoSrc != nullptr && pptlSrc != nullptr) {
+        call.sourcePoint = *pptlSrc;
+        RecordSource(&call, psoSrc, pxlo,
+                     RECTL{pptlSrc->x, pptlSrc->y, pptlSrc->x + (prclTrg->right - prclTrg->left),
+                           pptlSrc->y + (prclTrg->bottom - prclTrg->top)});
+    }
+    call.maskGiven = psoMask != nullptr;
+    if (pptlMask != nullptr)
+        call.maskPoint = *pptlMask;
     return Answer(std::move(call), g_config.bitBltResult);
+}
+
+BOOL APIENTRY CopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                       POINTL* pptlSrc)
+{
+    Call call = Begin("DrvCopyBits", psoDest);
+    RecordClip(&call, pco);
+    call.target = *prclDest;
+    call.sourcePoint = *pptlSrc;
+    RecordSource(&call, psoSrc, pxlo,
+                 RECTL{pptlSrc->x, pptlSrc->y, pptlSrc->x + (prclDest->right - prclDest->left),
+                       pptlSrc->y + (prclDest->bottom - prclDest->top)});
+    return Answer(std::move(call), g_config.copyBitsResult);
+}
+
+Call StretchCall(const char* name, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                 XLATEOBJ* pxlo, COLORADJUSTMENT* pca, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode)
+{
+    Call call = Begin(name, psoDest);
+    RecordClip(&call, pco);
+    call.target = *prclDest;
+    call.sourceRect = *prclSrc;
+    RecordSource(&call, psoSrc, pxlo, *prclSrc);
+    call.maskGiven = psoMask != nullptr;
+    if (pptlMask != nullptr)
+        call.maskPoint = *pptlMask;
+    call.stretchMode = iMode;
+    call.colorAdjustment = pca != nullptr && pca->caSize == sizeof(COLORADJUSTMENT);
+    return call;
+}
+
+BOOL APIENTRY StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                         COLORADJUSTMENT* pca, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode)
+{
+    return Answer(StretchCall("DrvStretchBlt", psoDest, psoSrc, psoMask, pco, pxlo, pca, prclDest, prclSrc, pptlMask,
+                              iMode),
+                  g_config.stretchResult);
+}
+
+BOOL APIENTRY StretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                            COLORADJUSTMENT* pca, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                            ULONG iMode, BRUSHOBJ* pbo, DWORD rop4)
+{
+    Call call = StretchCall("DrvStretchBltROP", psoDest, psoSrc, psoMask, pco, pxlo, pca, prclDest, prclSrc,
+                            pptlMask, iMode);
+    RecordBrush(&call, pbo);
+    call.mix = rop4;
+    return Answer(std::move(call), g_config.stretchResult);
 }
 
 std::vector<BYTE> FirstBytes(const SURFOBJ* pso)
@@ -444,6 +535,9 @@ DRVFN g_functions[] = {
     ENTRY(INDEX_DrvFillPath, FillPath),
     ENTRY(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath),
     ENTRY(INDEX_DrvBitBlt, BitBlt),
+    ENTRY(INDEX_DrvCopyBits, CopyBits),
+    ENTRY(INDEX_DrvStretchBlt, StretchBlt),
+    ENTRY(INDEX_DrvStretchBltROP, StretchBltROP),
     ENTRY(INDEX_DrvRealizeBrush, RealizeBrush),
     ENTRY(INDEX_DrvQueryFont, QueryFont),
     ENTRY(INDEX_DrvQueryFontTree, QueryFontTree),

@@ -14,6 +14,7 @@
 namespace ddi_standin {
 
 constexpr FLONG kDrawingHooks = HOOK_BITBLT | HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH;
+constexpr FLONG kImageHooks = HOOK_COPYBITS | HOOK_STRETCHBLT | HOOK_STRETCHBLTROP;
 constexpr FLONG kAllCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
 
 // A device font the stand-in offers: a fixed- or variable-pitch face of 1000 units to the em whose
@@ -45,6 +46,8 @@ struct Config {
     BOOL fillResult = TRUE;
     BOOL strokeAndFillResult = TRUE;
     BOOL bitBltResult = TRUE;
+    BOOL copyBitsResult = TRUE;
+    BOOL stretchResult = TRUE;    // DrvStretchBlt and DrvStretchBltROP
     BOOL realizeResult = TRUE;
     bool declineCurves = false;   // answer FALSE for a path that holds Beziers
     bool realizeBrushes = true;   // ask BRUSHOBJ_pvGetRbrush for every pattern brush
@@ -86,8 +89,21 @@ struct Call {
     ULONG xformKind = DDI_ERROR;     // XFORMOBJ_iGetXform; DDI_ERROR without one
     ULONG mix = 0;                   // MIX, or ROP4 of DrvBitBlt
     FLONG options = 0;
-    RECTL target{};
+    RECTL target{};                  // DrvStretchBlt's may run backwards
     std::optional<POINTL> brushOrigin;
+    // the source of a blit: its surface, the point or rectangle read, and XLATEOBJ_iXlate of the
+    // pixels of the rectangle's top row and left column (up to 16 each, from its top-left)
+    SURFOBJ* source = nullptr;
+    ULONG sourceFormat = 0;
+    SIZEL sourceSize{};
+    std::optional<POINTL> sourcePoint;
+    std::optional<RECTL> sourceRect;
+    std::vector<ULONG> sourceRow;
+    std::vector<ULONG> sourceColumn;
+    bool maskGiven = false;
+    std::optional<POINTL> maskPoint;
+    ULONG stretchMode = 0;
+    bool colorAdjustment = false;
     // DrvRealizeBrush
     ULONG hatch = 0;
     SIZEL patternSize{};

@@ -417,4 +417,51 @@ TEST_F(JobRefusedTextTest, ARefusedTextIsAWarningOfItsLine)
     EXPECT_EQ("DrvTextOut DrvStrokePath", Names(Calls())) << "the page goes on";
 }
 
+// image and patblt: StretchDIBits of the whole picture into the box (mirrored when the box runs
+// backwards), in the page's COLORONCOLOR mode; PatBlt with the current brush.
+class JobImageTest : public StandInPrinterTest {
+protected:
+    void SetUp() override
+    {
+        StandInPrinterTest::SetUp();
+        ddi_standin::Config config;
+        config.hooks = ddi_standin::kDrawingHooks | ddi_standin::kImageHooks;
+        ASSERT_NE(nullptr, CreateDc(config));
+    }
+};
+
+TEST_F(JobImageTest, ImagesStretchIntoTheirBoxesAndPatternBlitsTakeTheBrush)
+{
+    JobFile job;
+    JobMessage error;
+    ASSERT_TRUE(ParseJobFile("page\nimage 15 27 55 47 \"a.bmp\" srcand\nimage 55 27 15 47 \"a.bmp\"\n"
+                             "brush #FF0000\npatblt 15 27 25 37 patinvert",
+                             &job, &error))
+        << error.text;
+    // A 4-by-2 picture of 24 bits, as the reader leaves it: header, then bottom-up rows.
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 4, 2, 1, 24, BI_RGB, 24, 0, 0, 0, 0};
+    std::vector<BYTE> dib(reinterpret_cast<const BYTE*>(&header), reinterpret_cast<const BYTE*>(&header + 1));
+    dib.resize(dib.size() + 24, 0);
+    dib[sizeof(header) + 12 + 2] = 0xFF;  // the top row's first pixel red
+    job.drawnPages[0].commands[0].pattern = dib;
+    job.drawnPages[0].commands[1].pattern = dib;
+    ClearCalls();
+    ASSERT_TRUE(DrawJobPage(hdc_, kMapping, job.drawnPages[0], &error)) << error.text;
+    const std::vector<Call> calls = Calls();
+    ASSERT_EQ("DrvStretchBltROP DrvStretchBlt DrvBitBlt", Names(calls));
+    EXPECT_EQ(10, calls[0].target.left);
+    EXPECT_EQ(20, calls[0].target.top);
+    EXPECT_EQ(50, calls[0].target.right);
+    EXPECT_EQ(40, calls[0].target.bottom);
+    EXPECT_EQ(0x8888u, calls[0].mix);
+    EXPECT_EQ(4, calls[0].sourceRect->right);
+    EXPECT_EQ(2, calls[0].sourceRect->bottom);
+    EXPECT_EQ(static_cast<ULONG>(COLORONCOLOR), calls[0].stretchMode);
+    EXPECT_EQ(50, calls[1].target.left) << "mirrored";
+    EXPECT_EQ(10, calls[1].target.right);
+    EXPECT_EQ(0x0000FFu, calls[1].sourceRow[0]);
+    EXPECT_EQ(0x5A5Au, calls[2].mix);
+    EXPECT_EQ(0x0000FFu, calls[2].brushColor);
+}
+
 }  // namespace

@@ -299,7 +299,56 @@ const BadDrawCase kBadDrawCases[] = {
     {"page\nbeginpath\ntext 0 0 \"a\"", 3,
      "text inside the path begun on line 2 (only line, polyline, polygon, polybezier, rect, roundrect and ellipse add "
      "to a path; endpath closes it)"},
+    {"page\nimage 0 0 1 1", 2, "image needs L T R B \"FILE.bmp\" [ROP]"},
+    {"page\nimage 0 0 1 1 photo.bmp", 2, "image needs L T R B \"FILE.bmp\" [ROP]"},
+    {"page\nimage 0 0 1 1 \"a.bmp\" srcand 2", 2, "image needs L T R B \"FILE.bmp\" [ROP]"},
+    {"page\nimage 0 0 1 1 \"a.bmp\" copy", 2,
+     "unknown raster operation \"copy\" of image (srccopy, srcpaint, srcand, srcinvert, srcerase, notsrccopy, "
+     "notsrcerase, mergecopy, mergepaint, patcopy, patpaint, patinvert, dstinvert, blackness, whiteness or a ROP3 "
+     "code 0x00 to 0xFF)"},
+    {"page\npatblt 0 0 1 1", 2, "patblt needs L T R B ROP"},
+    {"page\npatblt 0 0 1 1 0x100", 2,
+     "unknown raster operation \"0x100\" of patblt (srccopy, srcpaint, srcand, srcinvert, srcerase, notsrccopy, "
+     "notsrcerase, mergecopy, mergepaint, patcopy, patpaint, patinvert, dstinvert, blackness, whiteness or a ROP3 "
+     "code 0x00 to 0xFF)"},
+    {"page\nbeginpath\npatblt 0 0 1 1 patcopy", 3,
+     "patblt inside the path begun on line 2 (only line, polyline, polygon, polybezier, rect, roundrect and ellipse "
+     "add to a path; endpath closes it)"},
 };
+
+TEST(JobDrawingParser, ImageAndPatternBlitLines)
+{
+    const struct {
+        const char* text;
+        DrawOp op;
+        const char* file;
+        DWORD rop;
+        std::vector<Pt> points;
+    } cases[] = {
+        {"image 10 20 30 40 \"photo.bmp\"", DrawOp::Image, "photo.bmp", SRCCOPY, {{10, 20}, {30, 40}}},
+        {"image 30 20 10 40 \"logo.bmp\" srcand", DrawOp::Image, "logo.bmp", SRCAND, {{30, 20}, {10, 40}}},
+        {"image 0 0 1 1 \"x.bmp\" srcinvert", DrawOp::Image, "x.bmp", SRCINVERT, {{0, 0}, {1, 1}}},
+        {"image 0 0 1 1 \"x.bmp\" 0xB8", DrawOp::Image, "x.bmp", 0xB80000, {{0, 0}, {1, 1}}},
+        {"patblt 1 2 3 4 patcopy", DrawOp::PatBlt, "", PATCOPY, {{1, 2}, {3, 4}}},
+        {"patblt 1 2 3 4 dstinvert", DrawOp::PatBlt, "", DSTINVERT, {{1, 2}, {3, 4}}},
+        {"patblt 1 2 3 4 0x5a # patinvert", DrawOp::PatBlt, "", 0x5A0000, {{1, 2}, {3, 4}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text);
+        JobFile job;
+        JobMessage error;
+        ASSERT_TRUE(ParseJobFile(std::string("page\n") + row.text, &job, &error)) << error.text;
+        const DrawCommand& command = job.drawnPages[0].commands[0];
+        EXPECT_EQ(row.op, command.op);
+        EXPECT_EQ(row.file, command.patternFile);
+        EXPECT_EQ(row.rop, command.rop);
+        ASSERT_EQ(row.points.size(), command.points.size());
+        for (size_t i = 0; i < row.points.size(); ++i) {
+            EXPECT_EQ(row.points[i].x, command.points[i].x) << i;
+            EXPECT_EQ(row.points[i].y, command.points[i].y) << i;
+        }
+    }
+}
 
 TEST(JobDrawingParser, BadDrawingLinesNameTheLineAndTheFault)
 {

@@ -118,6 +118,20 @@ TEST(BmpPattern, ClaimedSizesAreCheckedAgainstTheBytes)
     EXPECT_TRUE(ReadBmpPattern(topDown, &dib, &why)) << why;
 }
 
+// An image may be larger than a pattern, up to a page at 600 dpi; past that it is refused too.
+TEST(BmpImage, ImagesTakeLargerSides)
+{
+    std::string wide = Bmp(1025, 1, 1, 2, {std::string(129, '\xAA')});
+    std::vector<BYTE> dib;
+    std::string why;
+    EXPECT_FALSE(ReadBmpPattern(wide, &dib, &why));
+    EXPECT_TRUE(ReadBmpImage(wide, &dib, &why)) << why;
+    EXPECT_EQ(1025, reinterpret_cast<const BITMAPINFOHEADER*>(dib.data())->biWidth);
+    Put<LONG>(&wide, kInfo + 4, 8193);
+    EXPECT_FALSE(ReadBmpImage(wide, &dib, &why));
+    EXPECT_EQ("its sides must be 1 to 8192 pixels", why);
+}
+
 class PatternJobTest : public HostTest {};
 
 // A pattern file the tool cannot use names the brush line; one in a folder is refused outright.
@@ -144,6 +158,11 @@ TEST_F(PatternJobTest, ARefusedPatternFileNamesItsLine)
         EXPECT_EQ(1, run.status);
         EXPECT_EQ(job + ":3: error: " + row.message + "\n", run.output);
     }
+    const std::string image = dir + "/image.job";
+    std::ofstream(image, std::ios::binary) << "page\nimage 0 0 100 100 \"missing.bmp\" srcand\n";
+    ProgramRun run = RunProgram(image + " -o " + root_ + "/image.prn");
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(image + ":2: error: cannot read the image file \"missing.bmp\": No such file or directory\n", run.output);
     std::ofstream(dir + "/good.bmp", std::ios::binary) << Bmp(8, 1, 1, 2, {"\xAA"});
     std::ofstream(dir + "/pattern.job", std::ios::binary) << "page\nbrush pattern \"good.bmp\"\nrect 0 0 100 100\n";
     EXPECT_NE(std::string::npos, PrintJob(dir + "/pattern.job", root_ + "/pattern.prn").find("FT22,256"));

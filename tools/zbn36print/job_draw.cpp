@@ -108,6 +108,9 @@ struct PageRun {
     BOOL Font(const DrawCommand& command);
     BOOL Background(const DrawCommand& command);
     BOOL Text(const DrawCommand& command);
+    BOOL Image(const DrawCommand& command);
+    BOOL PatternBlit(const DrawCommand& command);
+    BOOL Warn(const DrawCommand& command, const char* call, const char* what);
     BOOL Draw(const DrawCommand& command);
 };
 
@@ -268,6 +271,38 @@ BOOL PageRun::Text(const DrawCommand& command)
     return TRUE;
 }
 
+// A call the driver declined: a warning where the run takes them, else the page fails.
+BOOL PageRun::Warn(const DrawCommand& command, const char* call, const char* what)
+{
+    if (warnings == nullptr)
+        return Fail(command, call);
+    warnings->push_back({command.line, std::string(call) + " failed (last error " + std::to_string(GetLastError()) +
+                                           "): the driver did not print this " + what});
+    return TRUE;
+}
+
+// The whole picture stretched into the box; a box given right to left or bottom to top mirrors it.
+BOOL PageRun::Image(const DrawCommand& command)
+{
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(command.pattern.data());
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    const BYTE* bits = command.pattern.data() + header.biSize + header.biClrUsed * sizeof(RGBQUAD);
+    const LONG height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    const RECT box = Box(command);
+    if (StretchDIBits(hdc, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, header.biWidth, height,
+                      bits, info, DIB_RGB_COLORS, command.rop) != 0)
+        return TRUE;
+    return Warn(command, "StretchDIBits", "image");
+}
+
+BOOL PageRun::PatternBlit(const DrawCommand& command)
+{
+    const RECT box = Box(command);
+    if (PatBlt(hdc, box.left, box.top, box.right - box.left, box.bottom - box.top, command.rop))
+        return TRUE;
+    return Warn(command, "PatBlt", "pattern blit");
+}
+
 BOOL PageRun::Draw(const DrawCommand& command)
 {
     switch (command.op) {
@@ -297,6 +332,8 @@ BOOL PageRun::Draw(const DrawCommand& command)
         return SetTextColor(hdc, command.colour) != CLR_INVALID ? TRUE : Fail(command, "SetTextColor");
     case DrawOp::BkMode: return Background(command);
     case DrawOp::Text: return Text(command);
+    case DrawOp::Image: return Image(command);
+    case DrawOp::PatBlt: return PatternBlit(command);
     }
     return Fail(command, "drawing");
 }
@@ -320,6 +357,8 @@ BOOL ResetPageState(HDC hdc, const JobPage& page, JobMessage* error)
         failed = "SetBkMode";
     else if (SetTextAlign(hdc, TA_TOP | TA_LEFT) == GDI_ERROR)
         failed = "SetTextAlign";
+    else if (SetStretchBltMode(hdc, COLORONCOLOR) == 0)
+        failed = "SetStretchBltMode";
     if (failed == nullptr)
         return TRUE;
     error->line = page.line;

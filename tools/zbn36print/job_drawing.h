@@ -32,6 +32,8 @@ enum class DrawOp : BYTE {
     TextColour,
     BkMode,
     Text,
+    Image,
+    PatBlt,
 };
 
 enum class JobPenStyle : BYTE { Solid, Dash, Dot, DashDot, Null };
@@ -59,11 +61,13 @@ struct DrawCommand {
     INT size = 0;                            // font: points
     INT angle = 0;                           // font: tenths of a degree, counterclockwise
     // In 0.1 mm. Text: its top-left corner. Line and the point lists: their points; boxes (rect, roundrect, ellipse,
-    // fillrect, clip rect and clip ellipse): (left, top), (right, bottom); roundrect then
+    // fillrect, clip rect, clip ellipse, image and patblt): (left, top), (right, bottom); roundrect then
     // (corner width, corner height) as a third pair.
     std::vector<POINT> points;
-    std::string patternFile;                 // a pattern brush's BMP file, as written
-    std::vector<BYTE> pattern;               // its packed DIB, read after parsing (job_patterns)
+    // A pattern brush's or an image's BMP file, as written, and its packed DIB, read after parsing (job_patterns).
+    std::string patternFile;
+    std::vector<BYTE> pattern;
+    DWORD rop = 0;                           // image and patblt: the ternary raster operation (SRCCOPY, ...)
 };
 
 struct JobPage {

@@ -21,6 +21,8 @@ enum class Form : BYTE {
     Colour,     // COLOUR
     BkMode,     // opaque COLOUR | transparent
     Text,       // X Y "TEXT"
+    Image,      // L T R B "FILE.bmp" [ROP]
+    PatBlt,     // L T R B ROP
 };
 
 struct CommandForm {
@@ -54,7 +56,24 @@ constexpr CommandForm kCommands[] = {
     {"textcolor", DrawOp::TextColour, Form::Colour, "COLOUR", false},
     {"bkmode", DrawOp::BkMode, Form::BkMode, "opaque COLOUR or transparent", false},
     {"text", DrawOp::Text, Form::Text, "X Y \"TEXT\"", false},
+    {"image", DrawOp::Image, Form::Image, "L T R B \"FILE.bmp\" [ROP]", false},
+    {"patblt", DrawOp::PatBlt, Form::PatBlt, "L T R B ROP", false},
 };
+
+// The raster operations by name; any other ROP3 is written as two hex digits (0x00 to 0xFF).
+struct RopName {
+    const char* name;
+    DWORD rop;
+};
+constexpr RopName kRops[] = {
+    {"srccopy", SRCCOPY},     {"srcpaint", SRCPAINT},       {"srcand", SRCAND},       {"srcinvert", SRCINVERT},
+    {"srcerase", SRCERASE},   {"notsrccopy", NOTSRCCOPY},   {"notsrcerase", NOTSRCERASE}, {"mergecopy", MERGECOPY},
+    {"mergepaint", MERGEPAINT}, {"patcopy", PATCOPY},       {"patpaint", PATPAINT},   {"patinvert", PATINVERT},
+    {"dstinvert", DSTINVERT}, {"blackness", BLACKNESS},     {"whiteness", WHITENESS},
+};
+constexpr const char* kRopUsage =
+    "srccopy, srcpaint, srcand, srcinvert, srcerase, notsrccopy, notsrcerase, mergecopy, mergepaint, patcopy, "
+    "patpaint, patinvert, dstinvert, blackness, whiteness or a ROP3 code 0x00 to 0xFF";
 
 // Keyword lists, each in the order of its enum.
 constexpr const char* kPenStyles[] = {"solid", "dash", "dot", "dashdot", "null"};
@@ -116,6 +135,8 @@ private:
     BOOL Font();
     BOOL BkMode();
     BOOL Text();
+    BOOL Rop(size_t i);
+    BOOL Image();
 
     const std::vector<Token>& tokens_;
     const CommandForm& form_;
@@ -311,6 +332,36 @@ BOOL OperandReader::Text()
     return TRUE;
 }
 
+// A ROP3 code n stands in bits 16 to 23, as GDI takes it (the low word is GDI's own hint).
+BOOL OperandReader::Rop(size_t i)
+{
+    const Token& token = Operand(i);
+    for (const RopName& rop : kRops) {
+        if (IsWord(token) && token.text == rop.name) {
+            command_->rop = rop.rop;
+            return TRUE;
+        }
+    }
+    const std::string& text = token.text;
+    if (IsWord(token) && text.size() == 4 && text[0] == '0' && text[1] == 'x' && IsHexDigit(text[2]) &&
+        IsHexDigit(text[3])) {
+        command_->rop = static_cast<DWORD>(std::stoul(text.substr(2), nullptr, 16)) << 16;
+        return TRUE;
+    }
+    return parse_->Fail("unknown raster operation " + Quoted(text) + " of " + form_.name + " (" + kRopUsage + ")");
+}
+
+BOOL OperandReader::Image()
+{
+    if ((Operands() != 5 && Operands() != 6) || Operand(4).kind != TokenKind::Text)
+        return Usage();
+    if (!Pairs(0, 2, "coordinate"))
+        return FALSE;
+    command_->patternFile = Operand(4).text;
+    command_->rop = SRCCOPY;
+    return Operands() == 6 ? Rop(5) : TRUE;
+}
+
 BOOL OperandReader::Read()
 {
     switch (form_.form) {
@@ -327,6 +378,8 @@ BOOL OperandReader::Read()
     case Form::Colour: return Operands() == 1 ? Colour(0) : Usage();
     case Form::BkMode: return BkMode();
     case Form::Text: return Text();
+    case Form::Image: return Image();
+    case Form::PatBlt: return Operands() == 5 ? (Pairs(0, 2, "coordinate") && Rop(4)) : Usage();
     }
     return Usage();
 }

@@ -24,9 +24,8 @@ bool PlainFileName(const std::string& name)
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-}  // namespace
-
-bool ReadBmpPattern(std::string_view file, std::vector<BYTE>* packedDib, std::string* why)
+// An uncompressed BMP whose sides are 1 to maxSide pixels, as a packed DIB.
+bool ReadBmp(std::string_view file, LONG maxSide, std::vector<BYTE>* packedDib, std::string* why)
 {
     if (file.size() < kFileHeaderBytes + kInfoHeaderBytes)
         return Refuse(why, "too short for a BMP file");
@@ -44,8 +43,8 @@ bool ReadBmpPattern(std::string_view file, std::vector<BYTE>* packedDib, std::st
     if (header.biCompression != BI_RGB)
         return Refuse(why, "compressed; only uncompressed rows are read");
     const LONGLONG height = header.biHeight < 0 ? -static_cast<LONGLONG>(header.biHeight) : header.biHeight;
-    if (header.biWidth < 1 || header.biWidth > kMaxPatternSide || height < 1 || height > kMaxPatternSide)
-        return Refuse(why, "its sides must be 1 to " + std::to_string(kMaxPatternSide) + " pixels");
+    if (header.biWidth < 1 || header.biWidth > maxSide || height < 1 || height > maxSide)
+        return Refuse(why, "its sides must be 1 to " + std::to_string(maxSide) + " pixels");
     const ULONGLONG all = bits <= 8 ? 1ull << bits : 0;
     if (header.biClrUsed > all)
         return Refuse(why, "more colours than its bits can index");
@@ -71,15 +70,29 @@ bool ReadBmpPattern(std::string_view file, std::vector<BYTE>* packedDib, std::st
     return true;
 }
 
+}  // namespace
+
+bool ReadBmpPattern(std::string_view file, std::vector<BYTE>* packedDib, std::string* why)
+{
+    return ReadBmp(file, kMaxPatternSide, packedDib, why);
+}
+
+bool ReadBmpImage(std::string_view file, std::vector<BYTE>* packedDib, std::string* why)
+{
+    return ReadBmp(file, kMaxImageSide, packedDib, why);
+}
+
 BOOL LoadJobPatterns(JobFile* job, const std::string& jobDir, JobMessage* error)
 {
     for (JobPage& page : job->drawnPages) {
         for (DrawCommand& command : page.commands) {
-            if (command.op != DrawOp::Brush || command.style != static_cast<BYTE>(JobBrushStyle::Pattern))
+            const bool image = command.op == DrawOp::Image;
+            if (!image && (command.op != DrawOp::Brush || command.style != static_cast<BYTE>(JobBrushStyle::Pattern)))
                 continue;
+            const char* kind = image ? "image" : "pattern";
             *error = JobMessage{command.line, ""};
             if (!PlainFileName(command.patternFile)) {
-                error->text = "pattern file " + Quoted(command.patternFile) +
+                error->text = std::string(kind) + " file " + Quoted(command.patternFile) +
                               " must be a file name next to the job file, without a folder";
                 return FALSE;
             }
@@ -87,11 +100,11 @@ BOOL LoadJobPatterns(JobFile* job, const std::string& jobDir, JobMessage* error)
             std::string bytes;
             std::string why;
             if (!ReadWholeFile(path, &bytes, &why)) {
-                error->text = "cannot read the pattern file " + Quoted(command.patternFile) + ": " + why;
+                error->text = std::string("cannot read the ") + kind + " file " + Quoted(command.patternFile) + ": " + why;
                 return FALSE;
             }
-            if (!ReadBmpPattern(bytes, &command.pattern, &why)) {
-                error->text = "pattern file " + Quoted(command.patternFile) + ": " + why;
+            if (!ReadBmp(bytes, image ? kMaxImageSide : kMaxPatternSide, &command.pattern, &why)) {
+                error->text = std::string(kind) + " file " + Quoted(command.patternFile) + ": " + why;
                 return FALSE;
             }
         }

@@ -201,7 +201,7 @@ TEST_F(EngineBlitsTest, StretchTakesTheNearestSourcePixel)
         {{4, 0, 0, 2}, {0, 0, 2, 2}, COLORONCOLOR, {2, 2, 1, 1, 4, 4, 3, 3}},   // mirrored
         {{0, 0, 2, 1}, {0, 0, 2, 2}, BLACKONWHITE, {3, 4, 0, 0, 0, 0, 0, 0}},   // a tie takes the later row
         {{0, 0, 4, 2}, {1, 0, 3, 2}, COLORONCOLOR, {2, 2, 0, 0, 4, 4, 0, 0}},   // past the source's right
-        {{0, 0, 4, 2}, {0, 0, 2, 2}, HALFTONE, {0, 0, 0, 0, 0, 0, 0, 0}},       // left to its record
+        {{0, 0, 4, 2}, {0, 0, 2, 2}, HALFTONE, {1, 1, 2, 2, 3, 3, 4, 4}},       // no channels to average: nearest
     };
     SURFOBJ* source = Make(2, 2, BMF_8BPP, 0);
     Fill8(source, 1);
@@ -218,6 +218,62 @@ TEST_F(EngineBlitsTest, StretchTakesTheNearestSourcePixel)
     RECTL from{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
     EXPECT_TRUE(EngStretchBlt(target, source, nullptr, nullptr, nullptr, nullptr, nullptr, &huge, &from, nullptr,
                               COLORONCOLOR));
+}
+
+// HALFTONE shrinks by the mean of each channel over the source pixels a target pixel covers.
+TEST_F(EngineBlitsTest, HalftoneAveragesTheCoveredPixels)
+{
+    SURFOBJ* source = Make(4, 2, BMF_24BPP);
+    const BYTE rows[2][12] = {{0, 0, 0, 255, 255, 255, 10, 20, 30, 30, 40, 50},
+                              {255, 255, 255, 255, 255, 255, 50, 60, 70, 70, 80, 90}};
+    for (LONG y = 0; y < 2; ++y)
+        memcpy(Row(source, y), rows[y], 12);
+    SURFOBJ* target = Make(2, 1, BMF_24BPP);
+    RECTL dest{0, 0, 2, 1};
+    RECTL from{0, 0, 4, 2};
+    ASSERT_TRUE(EngStretchBlt(target, source, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &from, nullptr,
+                              HALFTONE));
+    const std::vector<BYTE> mean(Row(target, 0), Row(target, 0) + 6);
+    EXPECT_EQ((std::vector<BYTE>{191, 191, 191, 40, 50, 60}), mean);  // (0+255*3)/4 rounds to 191
+    // COLORONCOLOR takes one pixel of the four instead.
+    ASSERT_TRUE(EngStretchBlt(target, source, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &from, nullptr,
+                              COLORONCOLOR));
+    EXPECT_NE(40, Row(target, 0)[3]);
+}
+
+// A mask stretches with the source: its 0 bits keep the page. EngStretchBltROP stretches, then
+// combines with the ROP; a stretch onto its own source reads it whole first.
+TEST_F(EngineBlitsTest, MaskedAndRopStretchesDrawThroughStretchedCopies)
+{
+    SURFOBJ* source = Make(2, 1, BMF_8BPP);
+    Row(source, 0)[0] = 0x0F, Row(source, 0)[1] = 0xF0;
+    SURFOBJ* mask = Make(2, 1, BMF_1BPP);
+    Row(mask, 0)[0] = 0x40;  // the second pixel only
+    SURFOBJ* target = Make(4, 1, BMF_8BPP);
+    memset(Row(target, 0), 0x33, 4);
+    RECTL dest{0, 0, 4, 1};
+    RECTL from{0, 0, 2, 1};
+    POINTL maskAt{0, 0};
+    ASSERT_TRUE(EngStretchBlt(target, source, mask, nullptr, nullptr, nullptr, nullptr, &dest, &from, &maskAt,
+                              COLORONCOLOR));
+    EXPECT_EQ((std::vector<BYTE>{0x33, 0x33, 0xF0, 0xF0}), Bytes8(target));
+
+    BRUSHOBJ brush{};
+    brush.iSolidColor = 0x55;
+    ASSERT_TRUE(EngStretchBltROP(target, source, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &from, nullptr,
+                                 COLORONCOLOR, &brush, 0x6060));  // P and (S xor D)
+    EXPECT_EQ((std::vector<BYTE>{0x55 & (0x0F ^ 0x33), 0x55 & (0x0F ^ 0x33), 0x55 & (0xF0 ^ 0xF0), 0}),
+              Bytes8(target));
+    EXPECT_FALSE(EngStretchBltROP(target, source, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &from, nullptr,
+                                  COLORONCOLOR, nullptr, 0xF0F0))
+        << "a pattern ROP without a brush";
+
+    Row(target, 0)[0] = 1, Row(target, 0)[1] = 2, Row(target, 0)[2] = 3, Row(target, 0)[3] = 4;
+    RECTL self{3, 0, -1, 1};  // mirrored onto itself
+    RECTL whole{0, 0, 4, 1};
+    ASSERT_TRUE(EngStretchBlt(target, target, nullptr, nullptr, nullptr, nullptr, nullptr, &self, &whole, nullptr,
+                              COLORONCOLOR));
+    EXPECT_EQ((std::vector<BYTE>{3, 2, 1, 4}), Bytes8(target));
 }
 
 }  // namespace
