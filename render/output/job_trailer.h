@@ -7,7 +7,9 @@ struct PDEV;
 
 // FALSE when a write of the job failed (JobFlag::WriteFailed).
 BOOL WriteJobTrailer(PDEV* pdev);
-// Writes nothing until the PDEV reset lands. TRUE.
+// Nothing when the reset kept the print quality (JobFlag::ResolutionChanged clear);
+// else the language, resolution, source, copies and duplex of the job again, with
+// BackSide cleared. FALSE when a write failed.
 BOOL WriteRestartHeader(PDEV* pdev);
-// Writes nothing until the print summary lands.
+// The print summary: eleven PJL comment lines for the printer's job accounting.
 void WritePrePrintInfo(PDEV* pdev);

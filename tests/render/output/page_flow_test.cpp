@@ -32,8 +32,19 @@ namespace {
 const std::string kUel = "\x1b%-12345X";
 const std::string kHeader = kUel + "@PJL ENTER LANGUAGE=PCL\n" + "\x1b" "E";
 const std::string kEject = "\x0c";
-const std::string kTrailer = std::string("\x1b" "E") + kUel + "@PJL RDYMSG DISPLAY = \"\"\n" +
-                             "@PJL EOJ NAME = \"End \"\n" + kUel;
+// The job's end: the input window back to the sheet's frame (as "IW0,0,w,h"), the printer
+// reset and the print summary of a plain simplex job of these pages and cells on paper 9.
+std::string Trailer(const std::string& frameWindow, int pages, int cells = 1, int paper = 9)
+{
+    const std::string p = "@PJL COMMENT PREPRINTINFO : ";
+    return "\x1b%0B" + frameWindow + "\x1b%0A\x1b" "E" + kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + p + "QTY=1\n" + p +
+           "COPIES=1\n" + p + "RENDERMODE=COLOR\n" + p + "PAPERSIZE=" + std::to_string(paper) + "\n" + p +
+           "PRINTPAGES=" + std::to_string(pages) + "\n" + p + "PRINTLAYOUT=NORMAL\n" + p + "DUPLEX=SIMPLEX\n" + p +
+           "MULTIPAGE=" + std::to_string(cells) + "\n" + p + "SPREADPAGE=1\n" + p + "OFFICEMODE=OFF\n" + p +
+           "TONERSAVEMODE=OFF\n" + "@PJL EOJ NAME = \"End \"\n" + kUel;
+}
+const std::string kA4Window = "IW0,0,4760,6816";
+const std::string kTrailer = Trailer(kA4Window, 1);   // one A4 page
 // PCL direction 0, HP-GL/2 rotation 0, back in PCL.
 const std::string kRotationReset = "\x1b&a0P" "\x1b%0B" "RO0" "\x1b%0A";
 // A sheet's set-up by the general set-up on the automatic source (7): on the first sheet
@@ -194,7 +205,7 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
 {
     const std::string e = kEject;
     const std::string r = kRotationReset;
-    const std::string t = kTrailer;
+    const std::string t3 = Trailer(kA4Window, 3);
     // A4's printable area; a 2-up sheet turned, its cell's frame; a 1500 length of
     // continuous paper upright, and turned (portrait codes with the page turned by 270),
     // its first page at the length's corner.
@@ -211,19 +222,20 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
     const std::string c1 = SheetSetup(roll, true), c = SheetSetup(roll, false);
     const std::string l1 = SheetSetup(turnedRoll, true), l = SheetSetup(turnedRoll, false);
     const SheetCase cases[] = {
-        {"three plain pages", [](PageFlowTest*) {}, {1, 2, 3}, {a1 + e, a + e, a + e, t}},
+        {"three plain pages", [](PageFlowTest*) {}, {1, 2, 3}, {a1 + e, a + e, a + e, t3}},
         {"2-up, three pages: the first SendPage sends nothing, EndDoc ejects the second sheet",
          [](PageFlowTest* test) {
              test->Set(SettingId::NupColumns, 1);
              test->Set(SettingId::NupRows, 2);
          },
-         {0, 1, 1}, {n1 + n2 + e, n + e + t}},
+         {0, 1, 1}, {n1 + n2 + e, n + e + Trailer("IW0,0,3313,4744", 3, 2)}},
         {"continuous 1500 portrait, five pages: cut after every second, EndDoc cuts the fifth",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_PORTRAIT, 1500); }, {0, 1, 1, 2, 2},
-         {c1 + c2 + e, c + c2 + e, c + e + t}},   // EndDoc's rotation reset is in force
+         // EndDoc's rotation reset is in force
+         {c1 + c2 + e, c + c2 + e, c + e + Trailer("IW0,0,4760,3342", 5, 1, kContinuousPaperId)}},
         {"continuous landscape, three pages: the reset at every page end, sent after each turned set-up",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_LANDSCAPE, 1500); }, {0, 1, 1},
-         {l1 + r + l2 + e, l + r + e + t}},
+         {l1 + r + l2 + e, l + r + e + Trailer("IW0,0,3342,2346", 3, 1, kContinuousPaperId)}},
     };
     for (const SheetCase& row : cases) {
         SCOPED_TRACE(row.name);

@@ -213,6 +213,9 @@ TEST_F(SecureStreamTest, GoldenStreamDecryptsToThePlainData)
                                  Frame("write", Encrypt(plain.substr(4096), 4096)) +
                                  Frame("write_end", standin::kEndBytes, summary_) + "@PJL EOJ NAME = \"END\"\n" + kUel;
     EXPECT_STREAM(expected, stream);
+    // The print summary goes out once, in clear, inside the closing frame.
+    EXPECT_EQ(0u, summary_.find("@PJL COMMENT PREPRINTINFO : QTY="));
+    EXPECT_EQ(stream.find("PREPRINTINFO : QTY="), stream.rfind("PREPRINTINFO : QTY="));
     EXPECT_EQ(plain, DecryptFrames(stream));
     EXPECT_EQ(std::string::npos, stream.find("CONFIDENTIAL"));
     EXPECT_EQ(nullptr, pdev_->secureJob.clearHeader);   // sent once, then given up
