@@ -235,7 +235,7 @@ TEST_F(PageFlowTest, SheetsAreEjectedAndFlushedWhenFull)
          {c1 + c2 + e, c + c2 + e, c + e + Trailer("IW0,0,4760,3342", 5, 1, kContinuousPaperId)}},
         {"continuous landscape, three pages: the reset at every page end, sent after each turned set-up",
          [](PageFlowTest* test) { test->ContinuousPaper(DMORIENT_LANDSCAPE, 1500); }, {0, 1, 1},
-         {l1 + r + l2 + e, l + r + e + Trailer("IW0,0,3342,2346", 3, 1, kContinuousPaperId)}},
+         {l1 + r + l2 + e, l + r + e + Trailer("IW0,0,3342,4760", 3, 1, kContinuousPaperId)}},
     };
     for (const SheetCase& row : cases) {
         SCOPED_TRACE(row.name);
