@@ -2,17 +2,24 @@
 // through DevmodeHolder::Init and the accessor's reads against the installed package.
 // The buffer always holds what its size fields claim, as the Windows contract requires.
 // The same bytes go through DrvConvertDevMode's modes as the input and as the target
-// layout, and as the content of a one-shot DEVMODE file.
+// layout, and as the content of a one-shot DEVMODE file. The UI library's hooks are
+// registered, so every merge runs the model's fix-up, and the merged DEVMODE goes into a
+// document setting block and back.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "common/database/definition_views.h"
 #include "common/devmode/devmode_holder.h"
+#include "common/devmode/private_devmode.h"
+#include "common/devmode/setting_block.h"
+#include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "host/testing.h"
 #include "ui/entry/convert_devmode.h"
 #include "ui/entry/driver_exports.h"
+#include "ui/entry/extension_registry.h"
+#include "ui/features/feature_hooks.h"
 #include "tests/fuzz/fuzz_printer.h"
 
 namespace {
@@ -26,6 +33,8 @@ std::vector<INT> g_ids;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // As at the UI library's process attach: the model's hooks join every merge and conversion.
+    RegisterExtensions();
     g_printer = InstallFuzzPrinter();
     g_info = QueryPrinterInfo2(g_printer);
     for (INT id = kFirstPublicFieldId; id <= kLastFieldBitId; ++id)
@@ -60,6 +69,30 @@ void ConvertModes(DEVMODEW* devmode, size_t claimed)
     std::vector<BYTE> own(g_total);
     size = static_cast<LONG>(own.size());
     DrvConvertDevMode(PrinterName(), devmode, reinterpret_cast<DEVMODEW*>(own.data()), &size, CDM_CONVERT);
+}
+
+bool HoldsOwnLayout(const DEVMODEW* devmode)
+{
+    return devmode->dmSize == sizeof(DEVMODEW) &&
+           IsValidPrivateDevmode(reinterpret_cast<const BYTE*>(devmode) + devmode->dmSize, devmode->dmDriverExtra);
+}
+
+// The merged DEVMODE into a document setting block, and the block into a default DEVMODE:
+// whatever the values, the result stays a DEVMODE of this driver.
+void BlockRoundTrip(DevmodeHolder* merged)
+{
+    DefinitionView view(g_printer, g_info);
+    SettingBlock* block = BuildSettingBlock(&view, kCategoryDocument, 0);
+    if (block == nullptr)
+        return;
+    DevmodeToSettingBlock(g_printer, g_info, merged, block);
+    DevmodeHolder back;
+    if (back.Init(g_printer, g_info, nullptr, DevmodeSource::Defaults)) {
+        SettingBlockToDevmode(g_printer, g_info, block, &back);
+        if (!HoldsOwnLayout(back.devmode))
+            __builtin_trap();
+    }
+    MemFree(block);
 }
 
 }  // namespace
@@ -104,10 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         holder.accessor->GetInt(id);
     }
     // The working copy stays in this driver's layout whatever came in.
-    const DEVMODEW* own = holder.devmode;
-    if (own->dmSize != sizeof(DEVMODEW) ||
-        !IsValidPrivateDevmode(reinterpret_cast<const BYTE*>(own) + own->dmSize, own->dmDriverExtra))
+    if (!HoldsOwnLayout(holder.devmode))
         __builtin_trap();
+    BlockRoundTrip(&holder);
     // And fits back into the caller's layout without claiming more than it has.
     std::vector<BYTE> fitted(claimed > 0 ? claimed : 1);
     if (holder.FitDevmode(reinterpret_cast<DEVMODEW*>(fitted.data()), static_cast<DWORD>(claimed), devmode) == 1 &&

@@ -1,6 +1,7 @@
 // zbn36print: the job-file parser line by line, the DEVMODE the settings build on the
 // installed driver, and the program run on the examples, compared byte for byte.
 #include <gtest/gtest.h>
+#include <winddiui.h>
 
 #include <sys/wait.h>
 
@@ -487,6 +488,49 @@ TEST_F(JobPrintTest, DrawnPagesReachTheSpooler)
     ASSERT_EQ(1u, jobs.size());
     EXPECT_TRUE(jobs[0].ended);
     EXPECT_EQ(liveAfterFirstRun_, host::LiveGdiObjects());
+}
+
+// The tool installs its printer as the spooler does: the driver's printer event stores the
+// default DEVMODE and its size, the one the installed UI library gives the spooler.
+TEST_F(JobPrintTest, InstallStoresTheDriverDefault)
+{
+    PrinterSession session;
+    JobMessage error;
+    ASSERT_TRUE(OpenToolPrinter(&session, &error)) << error.text;
+    DWORD type = 0;
+    DWORD size = 0;
+    DWORD needed = 0;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+              GetPrinterDataW(session.printer, const_cast<LPWSTR>(kDevmodeSizeValue), &type,
+                              reinterpret_cast<LPBYTE>(&size), sizeof(size), &needed));
+    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+    std::vector<BYTE> stored(size);
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+              GetPrinterDataW(session.printer, const_cast<LPWSTR>(kDriverDefaultDevmodeValue), &type, stored.data(),
+                              size, &needed));
+    EXPECT_EQ(size, needed);
+    EXPECT_EQ(static_cast<DWORD>(REG_BINARY), type);
+
+    // The spooler's driver-default query of the printer's UI library.
+    GetPrinterDriverW(session.printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> driver(needed);
+    ASSERT_TRUE(GetPrinterDriverW(session.printer, nullptr, 2, driver.data(), needed, &needed));
+    HMODULE ui = LoadLibraryW(reinterpret_cast<DRIVER_INFO_2W*>(driver.data())->pConfigFile);
+    ASSERT_NE(nullptr, ui);
+    using ConvertProc = BOOL(WINAPI*)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
+    auto convert = reinterpret_cast<ConvertProc>(GetProcAddress(ui, "DrvConvertDevMode"));
+    ASSERT_NE(nullptr, convert);
+    std::u16string name = kToolPrinterName;
+    LONG bytes = 0;
+    convert(name.data(), nullptr, nullptr, &bytes, CDM_DRIVER_DEFAULT);
+    std::vector<BYTE> asked(static_cast<size_t>(bytes));
+    EXPECT_TRUE(convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(asked.data()), &bytes, CDM_DRIVER_DEFAULT));
+    FreeLibrary(ui);
+    EXPECT_EQ(asked, stored);
+    const auto* devmode = reinterpret_cast<const DEVMODEW*>(stored.data());
+    ASSERT_EQ(size, DWORD{devmode->dmSize} + devmode->dmDriverExtra);
+    EXPECT_EQ(std::u16string(kToolPrinterName), std::u16string(devmode->dmDeviceName));
+    EXPECT_TRUE(IsValidPrivateDevmode(stored.data() + devmode->dmSize, devmode->dmDriverExtra));
 }
 
 // A write the spooler refuses fails the job: an error naming the pages line, no stream.

@@ -131,10 +131,18 @@ BOOL InstallToolPrinter(const DriverFiles& files, JobMessage* error)
     } catch (const std::exception& failure) {
         return Fail(error, 0, std::string("installing the driver package failed: ") + failure.what());
     }
-    host::PrinterSetup printer;
-    printer.name = kToolPrinterName;
-    printer.driverName = kToolDriverName;
-    host::AddPrinter(printer);
+    // As the spooler installs a printer: the driver's printer event stores its default DEVMODE.
+    PRINTER_INFO_2W printer{};
+    std::u16string name = kToolPrinterName;
+    std::u16string driver = kToolDriverName;
+    std::u16string port = u"LPT1:";
+    printer.pPrinterName = name.data();
+    printer.pDriverName = driver.data();
+    printer.pPortName = port.data();
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printer));
+    if (added == nullptr)
+        return Fail(error, 0, ErrorText("AddPrinterW"));
+    ClosePrinter(added);
     return TRUE;
 }
 

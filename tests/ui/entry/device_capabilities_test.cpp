@@ -7,9 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +32,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        folder_ = InstallPackagePrinter(u"ZBN36 Colour Laser", kPrinter, true);
+        InstallPackagePrinter(u"ZBN36 Colour Laser", kPrinter, true);
         PRINTER_DEFAULTSW full{nullptr, nullptr, PRINTER_ALL_ACCESS};
         ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, &full));
         info_ = GetPrinterInfo2(printer_);
@@ -118,25 +116,6 @@ protected:
         MemFree(block);
         ASSERT_TRUE(store.Save());
     }
-    // The installed definition file with the custom-paper unit's default replaced (remove, then write).
-    void SetCustomUnitDefault(int unit)
-    {
-        const std::string path = host::LinuxPathOf(folder_ + u"ZBN36FD.XML");
-        std::stringstream text;
-        text << std::ifstream(path).rdbuf();
-        std::string xml = text.str();
-        const std::string head = "<FunctionData id=\"131076\" nameid=\"3704\">";
-        const size_t at = xml.find(head);
-        ASSERT_NE(std::string::npos, at);
-        const std::string from = "<Value type=\"int\">0</Value>";
-        const size_t value = xml.find(from, at);
-        ASSERT_NE(std::string::npos, value);
-        xml.replace(value, from.size(), "<Value type=\"int\">" + std::to_string(unit) + "</Value>");
-        std::filesystem::remove(path);
-        std::ofstream(path) << xml;
-    }
-
-    std::u16string folder_;
     HANDLE printer_ = nullptr;
     PRINTER_INFO_2W* info_ = nullptr;
 };
@@ -239,24 +218,25 @@ TEST_F(DeviceCapabilities, ListsNameWhatTheModelOffers)
     EXPECT_EQ(0, dependencies[0]);
 }
 
-// Custom papers follow the options in every paper list, named with their size in the unit
-// the custom-paper unit's default gives (millimetres, else inches).
-TEST_F(DeviceCapabilities, CustomPapersNamedWithTheirSize)
+// Custom papers follow the options in every paper list, named with their size in the unit of
+// the user's country: millimetres, inches in a Letter country. The spooler's driver-default
+// query sets the defaults up again for the country the host answers then.
+TEST_F(DeviceCapabilities, CustomPapersNamedWithTheirSizeByCountry)
 {
-    host::SetUserCountry(49);   // a Letter country makes the unit's default inches whatever the file says
     WriteCustomPaper(356, u"Card", 2100, 2970);
     WriteCustomPaper(357, u"Index card", 1016, 1524);
     const struct {
-        int unit;
+        int country;
         const char16_t* card;
         const char16_t* indexCard;
     } rows[] = {
-        {0, u"Card 210.0 x 297.0mm", u"Index card 101.6 x 152.4mm"},
+        {49, u"Card 210.0 x 297.0mm", u"Index card 101.6 x 152.4mm"},
         {1, u"Card 8.27 x 11.69in", u"Index card 4.00 x 6.00in"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.unit);
-        SetCustomUnitDefault(row.unit);
+        SCOPED_TRACE(row.country);
+        host::SetUserCountry(row.country);
+        DriverDefault();
         const std::vector<WORD> papers = Words(DC_PAPERS);
         ASSERT_EQ(23u, papers.size());
         EXPECT_EQ(356, papers[21]);
