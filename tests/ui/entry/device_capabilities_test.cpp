@@ -7,7 +7,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        InstallPackagePrinter(u"ZBN36 Colour Laser", kPrinter, true);
+        folder_ = InstallPackagePrinter(u"ZBN36 Colour Laser", kPrinter, true);
         PRINTER_DEFAULTSW full{nullptr, nullptr, PRINTER_ALL_ACCESS};
         ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, &full));
         info_ = GetPrinterInfo2(printer_);
@@ -116,6 +118,23 @@ protected:
         MemFree(block);
         ASSERT_TRUE(store.Save());
     }
+    // The installed definition file with the text from `head` through `tail` replaced (remove, then write).
+    void EditDefinitions(const std::string& head, const std::string& tail, const std::string& to)
+    {
+        const std::string path = host::LinuxPathOf(folder_ + u"ZBN36FD.XML");
+        std::stringstream text;
+        text << std::ifstream(path).rdbuf();
+        std::string xml = text.str();
+        const size_t at = xml.find(head);
+        ASSERT_NE(std::string::npos, at);
+        const size_t end = xml.find(tail, at);
+        ASSERT_NE(std::string::npos, end);
+        xml.replace(at, end + tail.size() - at, to);
+        std::filesystem::remove(path);
+        std::ofstream(path) << xml;
+    }
+
+    std::u16string folder_;
     HANDLE printer_ = nullptr;
     PRINTER_INFO_2W* info_ = nullptr;
 };
@@ -186,6 +205,24 @@ TEST_F(DeviceCapabilities, EveryIndexCountAndFillAgree)
     EXPECT_EQ(-1, DeviceCapabilitiesW(u"Bare Capability Printer", nullptr, DC_COPIES, nullptr, nullptr));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
     host::DeletePrinter(printer.name);
+}
+
+// Without paper-extent records the smallest extent is all ones (as GDI_ERROR: no size to offer)
+// and the largest 0.
+TEST_F(DeviceCapabilities, ExtentsWithoutExtentRecords)
+{
+    const std::string head = "<FixedDataSet id=\"13\"";
+    const struct { const char* name; std::string to; } rows[] = {
+        {"an empty set", "<FixedDataSet id=\"13\" count=\"0\" structid=\"11\"></FixedDataSet>"},
+        {"no set", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EditDefinitions(head, "</FixedDataSet>", row.to);
+        EXPECT_EQ(-1, Ask(DC_MINEXTENT));
+        EXPECT_EQ(0, Ask(DC_MAXEXTENT));
+        EXPECT_EQ(999, Ask(DC_COPIES));   // the rest of the file still answers
+    }
 }
 
 // The lists' contents: papers with their sizes and names, bins with names, the resolutions once
