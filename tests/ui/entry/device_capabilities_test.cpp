@@ -225,6 +225,30 @@ TEST_F(DeviceCapabilities, ExtentsWithoutExtentRecords)
     }
 }
 
+// An answer whose definition the installed file lacks stays unanswered, with or without room.
+TEST_F(DeviceCapabilities, WithoutTheirDefinitionsAnswersStayUnanswered)
+{
+    const struct {
+        const char* definition;
+        std::vector<WORD> indexes;
+    } rows[] = {
+        {"<FunctionData id=\"8\" ", {DC_PAPERS, DC_PAPERSIZE, DC_PAPERNAMES}},
+        {"<FunctionData id=\"12\" ", {DC_COPIES}},
+        {"<FunctionData id=\"13\" ", {DC_BINS, DC_BINNAMES}},
+        {"<FunctionData id=\"204\" ", {DC_ENUMRESOLUTIONS}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.definition);
+        EditDefinitions(row.definition, "</FunctionData>", "");
+        std::vector<BYTE> room(64 * 1024, kUntouched);
+        for (WORD index : row.indexes) {
+            EXPECT_EQ(-1, Ask(index)) << index;
+            EXPECT_EQ(-1, Ask(index, room.data())) << index;
+        }
+        EXPECT_EQ(std::vector<BYTE>(room.size(), kUntouched), room);
+    }
+}
+
 // The lists' contents: papers with their sizes and names, bins with names, the resolutions once
 // each and ascending, the personality text.
 TEST_F(DeviceCapabilities, ListsNameWhatTheModelOffers)
