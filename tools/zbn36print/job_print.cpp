@@ -132,6 +132,8 @@ BOOL InstallToolPrinter(const DriverFiles& files, JobMessage* error)
         return Fail(error, 0, std::string("installing the driver package failed: ") + failure.what());
     }
     // As the spooler installs a printer: the driver's printer event stores its default DEVMODE.
+    // One left by an earlier install in this process is replaced.
+    host::DeletePrinter(kToolPrinterName);
     PRINTER_INFO_2W printer{};
     std::u16string name = kToolPrinterName;
     std::u16string driver = kToolDriverName;
