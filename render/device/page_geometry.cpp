@@ -391,6 +391,8 @@ BOOL SetupPageGeometry(PDEV& pdev)
 
     g.sheetWidth = Pixels(pdev, g.output.portrait.pageX);
     g.sheetHeight = Pixels(pdev, g.output.portrait.pageY);
+    // The whole sheet as it is fed, before any turn.
+    pdev.pageDeviceSize = SIZEL{Pixels(pdev, g.output.widthDots), Pixels(pdev, g.output.lengthDots)};
     ApplyPageRotation(pdev);
     return TRUE;
 }
@@ -586,6 +588,9 @@ void FillVectorGdiInfo(PDEV& pdev, ULONG cjCaps, GDIINFO* pdevcaps)
     const bool widePaperFeed = GetPrinterInfoInt(pdev.printerInfoView, PrinterInfoId::WidePaperFeed) != 0;
     g.physicalSize = widePaperFeed ? physical.szlPhysSize : SIZEL{0, 0};
     pageAlong = acrossWidth ? g.physicalPageWidth : g.physicalPageHeight;
+    // A booklet centres its pages on the sheet as it is laid, turned by the cells.
+    if (booklet && g.landscape)
+        sheetAlong = acrossWidth ? g.sheetHeight : g.sheetWidth;
     g.centringOffset = booklet || gutter > 0 ? (sheetAlong - pageAlong) / 2 : 0;
     SetSheetExtents(pdev);
     WriteCallerGdiInfo(pdev, scaled, std::min(cjCaps, kGdiInfoMaxBytes), pdevcaps);

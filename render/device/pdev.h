@@ -129,7 +129,7 @@ struct PDEV {
     BYTE* coderBuffer;                  // owned, rowBytes
     LONG surfacePixelWidth;
     LONG surfacePixelHeight;
-    SIZEL pageDeviceSize;
+    SIZEL pageDeviceSize;               // the whole sheet as fed, device pixels (page geometry)
 
     // --- job state
     DWORD jobFlags;                     // JobFlag bits

@@ -405,10 +405,13 @@ BOOL SetClipWindow(PDEV* pdev, const CLIPOBJ* clip)
         Hpgl2Printf(pdev, "IW%d,%d,%d,%d", static_cast<int>(a.x), static_cast<int>(e - b.y), static_cast<int>(b.x),
                     static_cast<int>(e - a.y));
     } else {
-        const bool portrait = pdev->devmode != nullptr && pdev->devmode->dmOrientation == DMORIENT_PORTRAIT;
+        // The whole sheet as the orientation sent lays it (before any, as the geometry has
+        // it): a window turned against the sheet would clip part of the page away.
         const SIZEL page = pdev->pageDeviceSize;
-        const LONG p = portrait ? page.cy : page.cx;
-        const LONG q = portrait ? page.cx : page.cy;
+        const BYTE sent = pdev->output.pageSetupByte;
+        const bool landscape = sent != 255 ? (sent & 1) != 0 : pdev->geometry.landscape != FALSE;
+        const LONG p = landscape ? page.cy : page.cx;
+        const LONG q = landscape ? page.cx : page.cy;
         Hpgl2Printf(pdev, "IW%d,%d,%d,%d", 0, 0, static_cast<int>(p), static_cast<int>(q));
     }
     pdev->output.inputWindow = 0;

@@ -194,6 +194,42 @@ TEST_F(SheetLayoutJobsTest, BookletPutsTwoPagesOnEachFace)
     EXPECT_GT(xs[1] - xs[0], 2000);   // half an A4 sheet at 600 dpi is 2480 pixels
     const PageBitmap& first = read.pages[0].bitmap;
     EXPECT_EQ(2, SquaresIn(first, first.width / 2, 0, first.width, first.height / 2));
+    // Both pages of each face show side by side on the landscape sheet, their squares
+    // near the top: the duplex page window covers the sheet and the pages are not pushed down.
+    for (size_t face = 0; face < 2; ++face) {
+        SCOPED_TRACE(face);
+        const PageBitmap& sheet = read.pages[face].bitmap;
+        EXPECT_GT(sheet.width, sheet.height);
+        const int k = static_cast<int>(2 * face);
+        EXPECT_EQ((std::vector<int>{k + 1, k + 2}), CellPages(sheet, 2, 1));
+        EXPECT_EQ(k + 1, SquaresIn(sheet, 0, 0, sheet.width / 2, sheet.height / 5));
+        EXPECT_EQ(k + 2, SquaresIn(sheet, sheet.width / 2, 0, sheet.width, sheet.height / 5));
+    }
+}
+
+// Duplex pages keep their drawing: the page window of a duplex sheet is the whole sheet.
+TEST_F(SheetLayoutJobsTest, DuplexPagesShowTheirShapes)
+{
+    // (its labels are PCL text, which the reader leaves out)
+    stream_ = PrintJob(Example("duplex"), root_ + "/duplex.prn");
+    const ReadResult read = ReadPrinterStream(stream_);
+    ASSERT_EQ(4u, read.pages.size());
+    EXPECT_EQ(std::string::npos, stream_.find("IW0,0,0,0"));
+    for (size_t i = 0; i < read.pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PageBitmap& page = read.pages[i].bitmap;
+        EXPECT_LT(page.width, page.height);
+        // the binding bar: a dark column on the left of the fronts, on the right of the backs
+        const bool front = i % 2 == 0;
+        int bar = 0;
+        for (int x = front ? 0 : page.width * 3 / 4; x < (front ? page.width / 4 : page.width); ++x) {
+            int ink = 0;
+            for (int y = page.height / 4; y < page.height * 3 / 4; ++y)
+                ink += page.At(x, y) != page_reader::kWhite ? 1 : 0;
+            bar = std::max(bar, ink);
+        }
+        EXPECT_GT(bar, page.height * 45 / 100);
+    }
 }
 
 // A 2 x 2 poster: four sheets, each with the crosses of its three inner corners; the

@@ -407,12 +407,27 @@ TEST_F(Hpgl2WritersTest, InputAndClipWindows)
     SetPdev(SettingId::ScaleByDriver, 0);
     pdev_->scalePermille = 1000;
 
-    // A duplex page: the window of the page size in device units, turned on a portrait page.
-    Fresh();
-    pdev_->devmode->dmDuplex = DMDUP_VERTICAL;
-    pdev_->pageDeviceSize = SIZEL{4960, 7015};
-    EXPECT_STREAM(kToHpgl2 + "IW0,0,7015,4960", Capture([](PDEV* p) { SetClipWindow(p, nullptr); }));
+    // A duplex page: the window of the whole sheet as the orientation sent lays it (a
+    // window turned against the sheet would clip part of the page away); before any
+    // orientation went out, as the page geometry lays it.
+    struct DuplexRow {
+        BYTE sent;
+        BOOL geometryLandscape;
+        const char* window;
+    };
+    const DuplexRow rows[] = {{0x80, FALSE, "IW0,0,4960,7015"}, {0x81, FALSE, "IW0,0,7015,4960"},
+                              {0x03, FALSE, "IW0,0,7015,4960"}, {0x02, TRUE, "IW0,0,4960,7015"},
+                              {255, FALSE, "IW0,0,4960,7015"},  {255, TRUE, "IW0,0,7015,4960"}};
+    for (const DuplexRow& row : rows) {
+        Fresh();
+        pdev_->devmode->dmDuplex = DMDUP_VERTICAL;
+        pdev_->output.pageSetupByte = row.sent;
+        pdev_->geometry.landscape = row.geometryLandscape;
+        pdev_->pageDeviceSize = SIZEL{4960, 7015};
+        EXPECT_STREAM(kToHpgl2 + row.window, Capture([](PDEV* p) { SetClipWindow(p, nullptr); }));
+    }
     pdev_->devmode->dmDuplex = DMDUP_SIMPLEX;
+    pdev_->geometry.landscape = FALSE;
 }
 
 TEST_F(Hpgl2WritersTest, InitialisationEndsInPclWithTheSolidLineType)
