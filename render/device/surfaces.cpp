@@ -172,9 +172,15 @@ LONG BandStride(LONG width, DWORD bitsPerPixel)
 
 SIZEL VectorSurfaceSize(PDEV* pdev)
 {
-    SIZEL size = NupActive(*pdev) ? NupCell(*pdev)
-                                  : SIZEL{pdev->geometry.surfaceWidth, pdev->geometry.surfaceHeight};
-    if (Setting(*pdev, SettingId::ScaleByDriver) != 0) {
+    const PdevGeometry& g = pdev->geometry;
+    const bool nup = NupActive(*pdev);
+    const bool scaled = Setting(*pdev, SettingId::ScaleByDriver) != 0;
+    SIZEL size = nup ? NupCell(*pdev) : SIZEL{g.surfaceWidth, g.surfaceHeight};
+    // The GDI information's page is scaled already: the driver's scale applies to the
+    // unscaled page, or a poster's surface would cover one sheet of it only.
+    if (scaled && !nup && g.physicalPageWidth > 0 && g.physicalPageHeight > 0)
+        size = SIZEL{g.physicalPageWidth, g.physicalPageHeight};
+    if (scaled) {
         const LONGLONG permille = pdev->scalePermille > 0 ? pdev->scalePermille : kFullScalePermille;
         size.cx = static_cast<LONG>(static_cast<LONGLONG>(size.cx) * 1000 / permille + 1);
         size.cy = static_cast<LONG>(static_cast<LONGLONG>(size.cy) * 1000 / permille + 1);

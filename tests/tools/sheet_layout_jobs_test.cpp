@@ -272,6 +272,31 @@ TEST_F(SheetLayoutJobsTest, PosterTilesGetCuttingMarksAtTheirInnerCorners)
     }
 }
 
+// A 2 x 2 poster: each sheet prints its own quarter of the page enlarged twice: the square
+// lies on the top-left tile only, the bar on the two bottom tiles, the arrow on all four.
+TEST_F(SheetLayoutJobsTest, PosterSheetsPrintTheirOwnTiles)
+{
+    const ReadResult read = Print(ReadFile(Example("poster")));
+    ASSERT_EQ(4u, read.pages.size());
+    for (size_t tile = 0; tile < 4; ++tile) {
+        SCOPED_TRACE(tile);
+        const PageBitmap& sheet = read.pages[tile].bitmap;
+        int black = 0, red = 0, blue = 0;
+        for (int y = 0; y < sheet.height; ++y) {
+            for (int x = 0; x < sheet.width; ++x) {
+                const uint32_t c = sheet.At(x, y);
+                black += c == page_reader::kBlack ? 1 : 0;
+                red += c == 0xFF0000 ? 1 : 0;
+                blue += c == 0x0000FF ? 1 : 0;
+            }
+        }
+        const int area = sheet.width * sheet.height;
+        EXPECT_EQ(tile == 0, black > area / 200) << black;   // the square, not the thin marks
+        EXPECT_EQ(tile >= 2, red > area / 200) << red;
+        EXPECT_GT(blue, area / 200);
+    }
+}
+
 // An overlay record as the document-event hooks send it, in the job file's hex form:
 // its id, up to three macro ids (0xFFFF ends them), the page selection and the page bits.
 std::string OverlayEscape(DWORD id, std::vector<WORD> forms, WORD selection, std::vector<int> pages = {})

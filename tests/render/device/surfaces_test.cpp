@@ -307,6 +307,17 @@ TEST_F(SurfacesTest, VectorSurfaceSize)
         EXPECT_EQ(size.cx, c.size.cx);
         EXPECT_EQ(size.cy, c.size.cy);
     }
+    // The driver's scale applies to the unscaled page, not to the GDI page scaled already:
+    // a 2 x 2 poster's surface is the whole enlarged page at half size, not one sheet of it.
+    Page(4760, 6816, false);
+    pdev_->geometry.layoutFlags = 0;
+    pdev_->geometry.physicalPageWidth = 9518;
+    pdev_->geometry.physicalPageHeight = 13630;
+    pdev_->scalePermille = 1999;
+    Set(SettingId::ScaleByDriver, 1);
+    const SIZEL poster = VectorSurfaceSize(pdev_);
+    EXPECT_EQ(4762, poster.cx);
+    EXPECT_EQ(6819, poster.cy);
 }
 
 TEST_F(SurfacesTest, EnableWithoutADeviceFailsCleanly)
