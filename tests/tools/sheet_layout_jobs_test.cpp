@@ -112,6 +112,7 @@ TEST_F(SheetLayoutJobsTest, FourUpPlacesPagesByOrderCode)
         SCOPED_TRACE(row.code);
         const ReadResult read = Print(WithSetting(Example("nup-4up"), "NupOrderPortrait", row.code));
         ASSERT_EQ(2u, read.pages.size());
+        EXPECT_LT(read.pages[0].bitmap.width, read.pages[0].bitmap.height);   // a portrait sheet
         EXPECT_EQ(row.first, CellPages(read.pages[0].bitmap, 2, 2));
         EXPECT_EQ(row.second, CellPages(read.pages[1].bitmap, 2, 2));
         // Every page gets its cell's picture frame (one sheet set-up or further cell each);
@@ -165,7 +166,9 @@ TEST_F(SheetLayoutJobsTest, TwoUpPutsPagesSideBySide)
     const PageBitmap& first = read.pages[0].bitmap;
     EXPECT_EQ(1, SquaresIn(first, 0, 0, first.width / 2, first.height / 3));
     EXPECT_EQ(2, SquaresIn(first, first.width / 2, 0, first.width, first.height / 3));
+    EXPECT_GT(first.width, first.height);   // the portrait pages share a landscape sheet
     const PageBitmap& second = read.pages[1].bitmap;
+    EXPECT_GT(second.width, second.height);
     EXPECT_EQ(3, SquaresIn(second, 0, 0, second.width / 2, second.height / 3));
     EXPECT_EQ(0, SquaresIn(second, second.width / 2, 0, second.width, second.height / 3));
     EXPECT_NE(std::string::npos, stream_.find("LT2,5,1;"));   // the dashed frames
@@ -268,6 +271,13 @@ TEST_F(SheetLayoutJobsTest, PosterTilesGetCuttingMarksAtTheirInnerCorners)
         }
         ASSERT_EQ(1u, corners.size());
         EXPECT_EQ(missing[tile], corners[0]);
+        // each cross is centred on the sheet's own printable corner (A4 at 600 dpi), not at
+        // a corner of the whole poster page
+        for (size_t i = 0; i < 6; i += 2) {
+            const long x = points[i].first;
+            const long y = points[i + 1].second;
+            EXPECT_TRUE(x >= 0 && x <= 4760 && y >= 0 && y <= 6816) << x << "," << y;
+        }
         at = end;
     }
 }
