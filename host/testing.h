@@ -321,7 +321,6 @@ std::vector<EngineCall> EngineCalls();
 void ClearEngineCalls();
 void SetEngineResult(BOOL result);
 // Whether the engine draws on device surfaces (a hooked DrvCopyBits reads the touched part back
-// into a bitmap and writes the drawing back, as Windows does); off by default, and at each reset:
-// drivers whose image senders are still to come would fail the write-back.
+// into a bitmap and writes the drawing back, as Windows does); on by default and at each reset.
 void SetDeviceReadBack(bool on);
 }  // namespace host

@@ -16,9 +16,9 @@ namespace {
 // A round trip's own DrvCopyBits may hand the engine a device surface again: that one is left
 // to the record, so the engine never calls itself without end.
 thread_local int g_roundTrips = 0;
-std::atomic<bool> g_readBack{false};
+std::atomic<bool> g_readBack{true};
 
-void ResetReadBack() { g_readBack = false; }
+void ResetReadBack() { g_readBack = true; }
 const bool g_resetRegistered = host::internal::RegisterReset(&ResetReadBack);
 
 struct TripGuard {

@@ -425,7 +425,11 @@ TEST_F(DcImagesTest, TheEngineDrawsOnADeviceSurfaceThroughDrvCopyBits)
     brush.iSolidColor = kRed;
     RECTL dest{996, 10, 1004, 12};  // past the page's right edge (1000 pixels)
     EXPECT_TRUE(EngBitBlt(device, nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xF0F0));
-    EXPECT_TRUE(Calls().empty()) << "off by default: the answer alone";
+    EXPECT_EQ(2u, CallsNamed("DrvCopyBits").size()) << "on by default, as Windows does it";
+    ClearCalls();
+    host::SetDeviceReadBack(false);
+    EXPECT_TRUE(EngBitBlt(device, nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xF0F0));
+    EXPECT_TRUE(Calls().empty()) << "switched off: the answer alone";
     host::SetDeviceReadBack(true);
     EXPECT_TRUE(EngBitBlt(device, nullptr, nullptr, nullptr, nullptr, &dest, nullptr, nullptr, &brush, nullptr, 0xF0F0));
     const std::vector<Call> calls = CallsNamed("DrvCopyBits");

@@ -3,6 +3,7 @@
 // clip clamp of driver scaling, the engine stretching in tiles and the rectangle cut.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,9 @@ struct RouteRow {
 // reach the least image sender (FALSE, nothing drawn); the least band drawing is the engine's.
 constexpr RouteRow kRoutes[] = {
     {"BitBlt", OutputPath::Vector, ColorMode::Color, "", TRUE},
-    {"BitBlt", OutputPath::Raster, ColorMode::Color, "EngBitBlt", TRUE},
-    {"BitBlt", OutputPath::Raster, ColorMode::Mono, "EngBitBlt", TRUE},
+    // The engine draws on the device surface through the raster route's DrvCopyBits (the engine's).
+    {"BitBlt", OutputPath::Raster, ColorMode::Color, "EngBitBlt EngCopyBits EngCopyBits", TRUE},
+    {"BitBlt", OutputPath::Raster, ColorMode::Mono, "EngBitBlt EngCopyBits EngCopyBits", TRUE},
     {"CopyBits", OutputPath::Vector, ColorMode::Mono, "", FALSE},   // a source without bits: nothing to halftone
     {"CopyBits", OutputPath::Raster, ColorMode::Color, "EngCopyBits", TRUE},
     {"CopyBits", OutputPath::Raster, ColorMode::Mono, "EngCopyBits", TRUE},
@@ -134,8 +136,10 @@ TEST_F(DrawingDispatchTest, EachCallGoesToTheRoutineOfItsPathAndColourMode)
         else if (call == "Paint")
             result = DoPaint(pso_, nullptr, &brush, &origin, mix);
         EXPECT_EQ(row.result, result);
-        const std::vector<std::string> expected =
-            std::string(row.engine).empty() ? std::vector<std::string>{} : std::vector<std::string>{row.engine};
+        std::vector<std::string> expected;
+        std::istringstream names(row.engine);
+        for (std::string name; names >> name;)
+            expected.push_back(name);
         EXPECT_EQ(expected, EngineNames());
     }
 }
@@ -284,7 +288,8 @@ TEST_F(DrawingDispatchTest, ABlitOffThePageDrawsNothingAndAFailedClipIsAFailure)
     RECTL wide{-20, 10, 40, 40};
     EXPECT_TRUE(DoBitBlt(pso_, nullptr, nullptr, nullptr, nullptr, &wide, nullptr, nullptr, &brush, &origin, 0xF0F0));
     const std::vector<host::EngineCall> calls = host::EngineCalls();
-    ASSERT_EQ(1u, calls.size());
+    ASSERT_EQ(3u, calls.size()) << "the blit, its read-back and its write-back";
+    EXPECT_EQ("EngBitBlt", calls[0].name);
     EXPECT_EQ(DC_RECT, calls[0].clipComplexity);
     EXPECT_EQ(0, calls[0].clipBounds.left);
     EXPECT_EQ(40, calls[0].clipBounds.right);

@@ -73,31 +73,33 @@ struct RopRow {
     ROP4 rop4;
     bool mask;
     bool brush;
+    bool source;          // a source bitmap, as GDI gives one to a ROP that reads it
     const char* engine;   // "" when the printer side answered
     BOOL result;
 };
 
 constexpr RopRow kRops[] = {
-    {0xCCAA, false, false, "", TRUE},           // source through no mask: nothing to draw
-    {0xCCAA, true, false, "EngBitBlt", TRUE},
-    {0xAAF5, true, true, "EngBitBlt", TRUE},    // differing bytes, not a masked pattern
-    {0xAAF0, true, true, "", TRUE},             // pattern through a mask: the printer's
-    {0xAAFA, true, true, "", TRUE},
-    {0xAAA0, true, true, "", TRUE},
-    {0xFFFF, false, false, "EngBitBlt", TRUE},  // destination-only: the engine's
-    {0x5555, false, false, "EngBitBlt", TRUE},
+    {0xCCAA, false, false, false, "", TRUE},    // source through no mask: nothing to draw
+    {0xCCAA, true, false, true, "EngBitBlt", TRUE},
+    {0xAAF5, true, true, false, "EngBitBlt", TRUE},   // differing bytes, not a masked pattern
+    {0xAAF0, true, true, false, "", TRUE},      // pattern through a mask: the printer's
+    {0xAAFA, true, true, false, "", TRUE},
+    {0xAAA0, true, true, false, "", TRUE},
+    {0xFFFF, false, false, false, "EngBitBlt", TRUE},  // destination-only: the engine's
+    {0x5555, false, false, false, "EngBitBlt", TRUE},
 };
 
 TEST_F(VectorBlitsTest, EachRop4GoesToThePrinterOrTheEngine)
 {
     SURFOBJ* mask = Bitmap(40, 40, BMF_1BPP);
+    SURFOBJ* source = Bitmap(40, 40, BMF_24BPP);
     BRUSHOBJ brush = SolidBrush(0);
     for (const RopRow& row : kRops) {
         SCOPED_TRACE(row.rop4);
         host::ClearEngineCalls();
         RECTL target{10, 10, 50, 50};
         POINTL origin{0, 0};
-        const BOOL result = VectorBitBlt(pso_, nullptr, row.mask ? mask : nullptr, nullptr, nullptr, nullptr,
+        const BOOL result = VectorBitBlt(pso_, row.source ? source : nullptr, row.mask ? mask : nullptr, nullptr, nullptr, nullptr,
                                          &target, &origin, &origin, row.brush ? &brush : nullptr, &origin, row.rop4);
         EXPECT_EQ(row.result, result);
         const std::vector<std::string> expected =
@@ -120,10 +122,12 @@ TEST_F(VectorBlitsTest, ADestinationOnlyRopSetsTheMergeControlAndIsTheEnginesEve
     EXPECT_EQ(nullptr, host::EngineCalls()[0].brush);
     EXPECT_EQ(0u, pdev_->blit.engineRopActive);
 
+    // After a failed write the engine still gets it; its drawing cannot be written back onto the
+    // page (the driver's DrvCopyBits refuses), so the call fails.
     SetJobFlag(pdev_, JobFlag::WriteFailed);
     host::ClearEngineCalls();
-    EXPECT_TRUE(VectorBitBlt(pso_, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &origin, &origin, nullptr,
-                             &origin, 0x5555));
+    EXPECT_FALSE(VectorBitBlt(pso_, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &origin, &origin, nullptr,
+                              &origin, 0x5555));
     EXPECT_EQ(std::vector<std::string>{"EngBitBlt"}, EngineNames());
     BRUSHOBJ brush = SolidBrush(0);
     EXPECT_FALSE(VectorBitBlt(pso_, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &origin, &origin, &brush,
