@@ -327,6 +327,9 @@ void AssignColourIndex(Reader& r, const PclCommand& c)
 void ForegroundColour(Reader& r, const PclCommand& c)
 {
     r.pcl.foreground = IntValue(c);
+    const Palette& active = r.palettes.active;
+    if (r.pcl.foreground >= 0 && static_cast<size_t>(r.pcl.foreground) < active.colours.size())
+        r.pcl.foregroundColour = active.colours[static_cast<size_t>(r.pcl.foreground)];
 }
 
 void SelectPalette(Reader& r, const PclCommand& c)

@@ -74,7 +74,7 @@ void DrawNewRows(Reader& r)
                     continue;
                 // An opaque source goes through the logical operation in force (PCL and
                 // HP-GL/2 share it), with the solid foreground as the texture.
-                out[x] = ApplyRop3(out[x], colour, kBlack, r.gl.rop);
+                out[x] = ApplyRop3(out[x], colour, r.pcl.foregroundColour, r.gl.rop);
             }
         }
     }

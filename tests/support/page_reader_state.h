@@ -181,6 +181,7 @@ struct PclState {
     std::array<double, 3> components{0, 0, 0};
     int paletteControlId = 0;
     int foreground = 0;
+    uint32_t foregroundColour = kBlack;   // ESC*v#S takes the palette entry's colour then
     bool monochrome = false;
     bool sourceTransparent = true;   // ESC*v#N
     // user patterns

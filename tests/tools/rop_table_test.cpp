@@ -1,15 +1,17 @@
 // The table of the 256 ternary raster operations: each through BitBlt on a printer DC of the
 // vector path (a memory DC's source, a solid brush, a page already drawn), recorded as printed
 // by the printer or left to the engine; and the engine's own drawing of the same calls on a
-// memory DC at 75 dpi, checked against the operation's truth table. The page's decoded output
-// is compared with that drawing once the printer's image senders are in.
+// memory DC at 75 dpi, checked against the operation's truth table; and the printed page, decoded
+// at 75 dpi, against that drawing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/database/setting_ids.h"
 #include "host/testing.h"
+#include "tests/support/page_reader.h"
 #include "tests/support/printer_dc_fixture.h"
 
 namespace {
@@ -189,9 +191,38 @@ protected:
         EXPECT_GT(EndPage(hdc), 0);
         EXPECT_GT(EndDoc(hdc), 0);
         DeleteDC(hdc);
+        const std::vector<host::PrintJob> jobs = host::PrintJobs();
+        if (!jobs.empty())
+            stream_.assign(jobs.back().bytes.begin(), jobs.back().bytes.end());
         return records;
     }
+    std::string stream_;   // what the printer DC's job sent
 };
+
+// The decoded page's block of ROP r, moved by `shift`, as black and white (ink below mid-grey).
+std::vector<COLORREF> PrintedBlock(const page_reader::PageBitmap& page, int rop, POINT shift)
+{
+    std::vector<COLORREF> pixels;
+    const POINT at = BlockAt(rop);
+    for (int y = 0; y < kCell; ++y) {
+        for (int x = 0; x < 2 * kCell; ++x) {
+            const int px = at.x + x + shift.x;
+            const int py = at.y + y + shift.y;
+            const uint32_t rgb = page.Inside(px, py) ? page.At(px, py) : 0xFFFFFF;
+            const int grey = (30 * ((rgb >> 16) & 0xFF) + 59 * ((rgb >> 8) & 0xFF) + 11 * (rgb & 0xFF)) / 100;
+            pixels.push_back(grey >= 128 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        }
+    }
+    return pixels;
+}
+
+int Differing(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b)
+{
+    int differing = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        differing += a[i] != b[i];
+    return differing;
+}
 
 TEST_F(RopTableTest, TheEnginesDrawingOfEachRopIsItsTruthTable)
 {
@@ -214,6 +245,51 @@ TEST_F(RopTableTest, TheEnginesDrawingOfEachRopIsItsTruthTable)
     // The printer's side is recorded for the comparison with the decoded page.
     RecordProperty("rops_to_the_engine", engine);
     RecordProperty("rops_answered", answered);
+}
+
+TEST_F(RopTableTest, EachRopPrintsWhatTheEngineDraws)
+{
+    Set(SettingId::ColorMode, 1);
+    const std::vector<RopRecord> records = Run();
+    ASSERT_EQ(256u, records.size());
+    page_reader::ReaderOptions options;
+    options.dpi = kEngineDpi;
+    const page_reader::ReadResult read = page_reader::ReadPrinterStream(stream_, options);
+    EXPECT_TRUE(read.unknown.empty()) << page_reader::UnknownText(read);
+    ASSERT_EQ(1u, read.pages.size());
+    const page_reader::PageBitmap& page = read.pages[0].bitmap;
+    // Where the sheet's drawing lands on the decoded page (the page set-up still leaves the logical
+    // page's offset to the printer's default): the shift that fits four unlike blocks best.
+    POINT shift{0, 0};
+    int best = -1;
+    for (int dy = -40; dy <= 40; ++dy) {
+        for (int dx = -40; dx <= 40; ++dx) {
+            int differing = 0;
+            for (int rop : {0x00, 0x0F, 0x3C, 0xF0})
+                differing += Differing(records[rop].expected, PrintedBlock(page, rop, POINT{dx, dy}));
+            if (best < 0 || differing < best) {
+                best = differing;
+                shift = POINT{dx, dy};
+            }
+        }
+    }
+    std::printf("ROP table: the page's drawing is shifted %ld, %ld pixels at %d dpi\n", static_cast<long>(shift.x),
+                static_cast<long>(shift.y), kEngineDpi);
+    int answered = 0;
+    int engine = 0;
+    for (const RopRecord& record : records) {
+        SCOPED_TRACE("ROP3 " + std::to_string(record.rop));
+        EXPECT_TRUE(record.answered) << "each code prints or goes to the engine";
+        answered += record.answered ? 1 : 0;
+        engine += record.engine ? 1 : 0;
+        // Solid black and white only: no halftoning or palette rounding, so no tolerance.
+        EXPECT_EQ(0, Differing(record.expected, PrintedBlock(page, record.rop, shift)))
+            << (record.engine ? "drawn by the engine" : "printed by the printer");
+    }
+    EXPECT_EQ(256, answered);
+    EXPECT_GT(engine, 0);
+    EXPECT_LT(engine, 256) << "the printer prints some itself";
+    std::printf("ROP table: %d of 256 codes through the engine, the others printed by the printer\n", engine);
 }
 
 }  // namespace
