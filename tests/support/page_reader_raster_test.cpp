@@ -127,6 +127,31 @@ TEST(PageReaderRaster, PalettesColourThePixels)
     }
 }
 
+// Under a logical operation the raster's texture is the foreground colour, black until ESC*v#S
+// selects a palette entry (HP-GL/2's PC and PCL share the palette); PATCOPY shows only the texture.
+TEST(PageReaderRaster, TheLogicalOperationsTextureIsTheSelectedForeground)
+{
+    const std::string palette = kEsc + std::string("*v6W\x00\x01\x08\x08\x08\x08", 11) + kEsc + "*v1N" + kEsc +
+                                "%0BPC1,255,0,0;MC1,240;" + kEsc + "%0A";
+    struct Case {
+        const char* name;
+        std::string select;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"none selected", "", kBlack},
+        {"pen 1", kEsc + "*v1S", 0xFF0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult result = ReadRaster(palette + c.select, kEsc + "*b0M" + Transfer(Bytes({0, 0})));
+        EXPECT_TRUE(result.unknown.empty()) << page_reader::UnknownText(result);
+        ASSERT_EQ(1u, result.pages.size());
+        EXPECT_EQ(c.colour, result.pages[0].bitmap.At(100, 50));
+        EXPECT_EQ(c.colour, result.pages[0].bitmap.At(101, 50));
+    }
+}
+
 TEST(PageReaderRaster, WhiteIsTransparentUntilSourceTransparencyIsOff)
 {
     // A black square under a raster row of white pixels.
