@@ -98,19 +98,6 @@ struct Decimation {
     LONG skip;
 };
 
-DWORD BitsOfFormat(ULONG format)
-{
-    switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-    }
-}
-
 LONGLONG RowBytesOf(LONG pixels, DWORD bits)
 {
     return (static_cast<LONGLONG>(pixels) * bits + 7) / 8;

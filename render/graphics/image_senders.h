@@ -5,6 +5,20 @@
 #include <windows.h>
 #include <winddi.h>
 
+// Bits per pixel of a bitmap format; 0 for one no sender reads.
+inline DWORD BitsOfFormat(ULONG format)
+{
+    switch (format) {
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 4;
+    case BMF_8BPP: return 8;
+    case BMF_16BPP: return 16;
+    case BMF_24BPP: return 24;
+    case BMF_32BPP: return 32;
+    default: return 0;
+    }
+}
+
 // Monochrome jobs: the driver halftones against the PDEV's threshold matrix. Clip piece by
 // clip piece (DC_TRIVIAL without a clip), with the foreground ROP3 of the blit; FALSE at the
 // first piece that fails or for a clip of another complexity.

@@ -57,19 +57,6 @@ DWORD GreyLevel(DWORD color)
            8;
 }
 
-DWORD BitsOfFormat(ULONG format)
-{
-    switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-    }
-}
-
 // Pixel x of a row as stored (1- and 4-bit pixels most significant first).
 DWORD ReadPixel(const BYTE* row, LONG x, DWORD bits)
 {
