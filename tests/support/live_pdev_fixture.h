@@ -245,3 +245,14 @@ protected:
     bool documentOpen_ = false;
     bool libraryPdev_ = false;
 };
+
+// A live PDEV of the vector path: the printer language draws, not the band bitmap.
+class VectorPdevTest : public LivePdevTest {
+protected:
+    void SetUp() override
+    {
+        LivePdevTest::SetUp();
+        if (!HasFatalFailure())
+            Set(SettingId::RasterMode, 0);
+    }
+};

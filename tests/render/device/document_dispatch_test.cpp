@@ -17,15 +17,8 @@ namespace {
 
 LPWSTR const kDocName = const_cast<LPWSTR>(u"Dispatch");
 
-class DocumentDispatchTest : public LivePdevTest {
+class DocumentDispatchTest : public VectorPdevTest {
 protected:
-    void SetUp() override
-    {
-        LivePdevTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Set(SettingId::RasterMode, 0);
-    }
     void TearDown() override
     {
         Close();

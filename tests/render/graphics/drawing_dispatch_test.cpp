@@ -20,14 +20,13 @@
 
 namespace {
 
-class DrawingDispatchTest : public LivePdevTest {
+class DrawingDispatchTest : public VectorPdevTest {
 protected:
     void SetUp() override
     {
-        LivePdevTest::SetUp();
+        VectorPdevTest::SetUp();
         if (HasFatalFailure())
             return;
-        Set(SettingId::RasterMode, 0);
         OpenDocument();
         if (HasFatalFailure())
             return;

@@ -32,14 +32,13 @@ const std::string kBlankPattern = kPatternHeader + std::string(8, '\x00');
 const std::string kMaskPattern = kPatternHeader + std::string(8, '\xFF');
 const MIX kCopy = OpaqueMix(R2_COPYPEN);
 
-class Hpgl2PathsTest : public LivePdevTest {
+class Hpgl2PathsTest : public VectorPdevTest {
 protected:
     void SetUp() override
     {
-        LivePdevTest::SetUp();
+        VectorPdevTest::SetUp();
         if (HasFatalFailure())
             return;
-        Set(SettingId::RasterMode, 0);
         OpenDocument();
         if (HasFatalFailure())
             return;

@@ -23,14 +23,13 @@
 
 namespace {
 
-class MonoImagesTest : public LivePdevTest {
+class MonoImagesTest : public VectorPdevTest {
 protected:
     void SetUp() override
     {
-        LivePdevTest::SetUp();
+        VectorPdevTest::SetUp();
         if (HasFatalFailure())
             return;
-        Set(SettingId::RasterMode, 0);
         // The PDEV set-up reads a writable ColorMode 0 as grey: the monochrome branch is that of
         // models whose colour mode is fixed. GrayAsBlack makes the set-up take the halftone
         // matrix as it does for them; the colour mode is put back to monochrome after.

@@ -15,14 +15,13 @@
 
 namespace {
 
-class VectorBlitsTest : public LivePdevTest {
+class VectorBlitsTest : public VectorPdevTest {
 protected:
     void SetUp() override
     {
-        LivePdevTest::SetUp();
+        VectorPdevTest::SetUp();
         if (HasFatalFailure())
             return;
-        Set(SettingId::RasterMode, 0);
         OpenDocument();
         if (HasFatalFailure())
             return;

@@ -71,16 +71,8 @@ struct JobShape {
     DWORD pages = 1;
 };
 
-class JobTrailerTest : public LivePdevTest {
+class JobTrailerTest : public VectorPdevTest {
 protected:
-    void SetUp() override
-    {
-        LivePdevTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Set(SettingId::RasterMode, 0);
-    }
-
     // Values as the accessor keeps them, whether or not the UI offers them.
     void Plant(SettingId id, INT value) { pdev_->holder->accessor->SetInt(static_cast<INT>(id), value); }
 

@@ -80,7 +80,7 @@ std::string CellAnchor(const char* corner)
     return std::string("\x1b*p") + corner + "Y\x1b*c0T\x1b%0BIP0,0,1016,1016;\x1b%0A";
 }
 
-class PageFlowTest : public LivePdevTest {
+class PageFlowTest : public VectorPdevTest {
 public:
     using LivePdevTest::Set;   // the case tables set their rows through it
     void ContinuousPaper(short orientation, INT length)
@@ -94,10 +94,9 @@ public:
 protected:
     void SetUp() override
     {
-        LivePdevTest::SetUp();
+        VectorPdevTest::SetUp();
         if (HasFatalFailure())
             return;
-        Set(SettingId::RasterMode, 0);
         host::ClearPrintJobs();
     }
     void TearDown() override
@@ -460,16 +459,8 @@ TEST_F(PageFlowTest, FailedWriteFailsThatCallAndEveryLaterOne)
 
 // --- the document state, on a PDEV of this library (not a DC's) over the package's settings
 
-class VectorFlowTest : public LivePdevTest {
+class VectorFlowTest : public VectorPdevTest {
 protected:
-    void SetUp() override
-    {
-        LivePdevTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Set(SettingId::RasterMode, 0);
-    }
-
     // The PDEV and its device surface as GDI hands it to the page calls.
     void Enable()
     {

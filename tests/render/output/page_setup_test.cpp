@@ -26,14 +26,13 @@ const std::string kMonoInit = "\x1b%0BINSP1PP1SB1LO21WU0PW0.05TR0\x1b%0A";
 // What every set-up restates after the feed block: media, text parsing, label direction.
 const std::string kRestated = "\x1b&n1Wd\x1b&c0T\x1b&t0P\x1b%0BDI;\x1b%0A";
 
-class PageSetupTest : public LivePdevTest {
+class PageSetupTest : public VectorPdevTest {
 protected:
     void SetUp() override
     {
-        LivePdevTest::SetUp();
+        VectorPdevTest::SetUp();
         if (HasFatalFailure())
             return;
-        Set(SettingId::RasterMode, 0);
         ASSERT_NE(nullptr, OpenDc());
         ASSERT_EQ(600, pdev_->devmode->dmYResolution);
         ASSERT_EQ(kA4, pdev_->devmode->dmPaperSize);
