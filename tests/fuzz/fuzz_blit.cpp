@@ -18,7 +18,6 @@
 namespace {
 constexpr unsigned kRemakeEvery = 500;
 constexpr size_t kHeaderBytes = 8;
-constexpr unsigned kMaxClipRects = 12;
 constexpr LONG kSurfaceSize = kFuzzSurfaceSize;
 
 
@@ -36,27 +35,6 @@ void MakeXlates()
     HPALETTE indexed = EngCreatePalette(PAL_INDEXED, 256, colors, 0, 0, 0);
     g_xlates[1] = host::CreateXlateForTest(bgr, rgb);
     g_xlates[2] = host::CreateXlateForTest(indexed, rgb);
-}
-
-// No clip, or GDI's clip of a drawing over a region of rectangles.
-CLIPOBJ* MakeClip(FuzzInput& in, uint8_t kind)
-{
-    if (kind % 3 == 0)
-        return nullptr;
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    const unsigned rects = kind % 3 == 1 ? 1 : 2 + in.Byte() % (kMaxClipRects - 1);
-    for (unsigned i = 0; i < rects; ++i) {
-        const LONG left = in.Short() % kSurfaceSize;
-        const LONG top = in.Short() % kSurfaceSize;
-        HRGN part = CreateRectRgn(left, top, left + 1 + in.Byte() * 8, top + 1 + in.Byte() * 8);
-        CombineRgn(region, region, part, RGN_OR);
-        DeleteObject(part);
-    }
-    const LONG left = in.Short() % kSurfaceSize;
-    const LONG top = in.Short() % kSurfaceSize;
-    CLIPOBJ* clip = host::CreateClipForTest(region, RECTL{left, top, left + 1 + in.Byte() * 16, top + 1 + in.Byte() * 16});
-    DeleteObject(region);
-    return clip;
 }
 
 LONG Position(FuzzInput& in)
@@ -126,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RECTL src = MakeRect(in);
     POINTL srcPoint{Position(in), Position(in)};
     POINTL origin{Position(in), Position(in)};
-    CLIPOBJ* clip = MakeClip(in, clipKind);
+    CLIPOBJ* clip = MakeFuzzClip(in, clipKind);
     HSURF bitmap = MakeBitmap(in, format);
     HSURF maskBitmap = (flags & 8) != 0 ? MakeBitmap(in, BMF_1BPP) : nullptr;
     SURFOBJ* source = bitmap != nullptr ? EngLockSurface(bitmap) : nullptr;

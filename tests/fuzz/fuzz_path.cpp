@@ -23,7 +23,6 @@ constexpr unsigned kRemakeEvery = 500;
 constexpr size_t kHeaderBytes = 12;
 constexpr unsigned kMaxFigures = 8;
 constexpr unsigned kMaxFigurePoints = 64;
-constexpr unsigned kMaxClipRects = 12;
 constexpr LONG kSurfaceSize = kFuzzSurfaceSize;
 
 
@@ -67,27 +66,6 @@ PATHOBJ* MakePath(FuzzInput& in, FLONG hints)
     }
     path->fl |= hints;
     return path;
-}
-
-// No clip, or GDI's clip of a drawing over a region of rectangles.
-CLIPOBJ* MakeClip(FuzzInput& in, uint8_t kind)
-{
-    if (kind % 3 == 0)
-        return nullptr;
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    const unsigned rects = kind % 3 == 1 ? 1 : 2 + in.Byte() % (kMaxClipRects - 1);
-    for (unsigned i = 0; i < rects; ++i) {
-        const LONG left = in.Short() % kSurfaceSize;
-        const LONG top = in.Short() % kSurfaceSize;
-        HRGN part = CreateRectRgn(left, top, left + 1 + in.Byte() * 8, top + 1 + in.Byte() * 8);
-        CombineRgn(region, region, part, RGN_OR);
-        DeleteObject(part);
-    }
-    const LONG left = in.Short() % kSurfaceSize;
-    const LONG top = in.Short() % kSurfaceSize;
-    CLIPOBJ* clip = host::CreateClipForTest(region, RECTL{left, top, left + 1 + in.Byte() * 16, top + 1 + in.Byte() * 16});
-    DeleteObject(region);
-    return clip;
 }
 
 // The record a realised pattern brush carries: the fixed fields, the rows, a colour
@@ -186,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         brush.pvRbrush = record.data();
     }
     BRUSHOBJ stroke{(brushKind & 8) != 0 ? 0xFFFFFFu : color, nullptr, 0};
-    CLIPOBJ* clip = MakeClip(in, clipKind);
+    CLIPOBJ* clip = MakeFuzzClip(in, clipKind);
     PATHOBJ* path = MakePath(in, hints);
     if (path == nullptr) {
         if (clip != nullptr)

@@ -11,6 +11,7 @@
 #include "tests/fuzz/fuzz_printer.h"
 
 constexpr LONG kFuzzSurfaceSize = 4000;
+constexpr unsigned kFuzzMaxClipRects = 12;
 
 // The input read as bytes and little-endian shorts; zeros once it is used up.
 class FuzzInput {
@@ -113,4 +114,25 @@ inline void StartFuzzPdev(const char16_t* documentName)
     g_fuzzPdev.printer = InstallFuzzPrinter(ZBN36_RENDER_RESOURCES);
     EnableFuzzPdev();
     std::atexit(DisableFuzzPdev);
+}
+
+// No clip, or GDI's clip of a drawing over a region of rectangles.
+inline CLIPOBJ* MakeFuzzClip(FuzzInput& in, uint8_t kind)
+{
+    if (kind % 3 == 0)
+        return nullptr;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const unsigned rects = kind % 3 == 1 ? 1 : 2 + in.Byte() % (kFuzzMaxClipRects - 1);
+    for (unsigned i = 0; i < rects; ++i) {
+        const LONG left = in.Short() % kFuzzSurfaceSize;
+        const LONG top = in.Short() % kFuzzSurfaceSize;
+        HRGN part = CreateRectRgn(left, top, left + 1 + in.Byte() * 8, top + 1 + in.Byte() * 8);
+        CombineRgn(region, region, part, RGN_OR);
+        DeleteObject(part);
+    }
+    const LONG left = in.Short() % kFuzzSurfaceSize;
+    const LONG top = in.Short() % kFuzzSurfaceSize;
+    CLIPOBJ* clip = host::CreateClipForTest(region, RECTL{left, top, left + 1 + in.Byte() * 16, top + 1 + in.Byte() * 16});
+    DeleteObject(region);
+    return clip;
 }
