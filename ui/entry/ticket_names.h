@@ -32,5 +32,7 @@ void PaperSizeToMediaSizeName(INT paper, const WCHAR** nameSpace, std::u16string
 INT InputBinNameToSource(const WCHAR* local);
 // The option name and namespace a ticket gives a dmDefaultSource value.
 void SourceToInputBinName(INT source, const WCHAR** name, const WCHAR** nameSpace);
+// The same for the capabilities, which offer ns0000:Upper and psk:Manual.
+void SourceToInputBinNameCaps(INT source, const WCHAR** name, const WCHAR** nameSpace);
 // The quality-mode code of a PageResolution option's local name; -1 when the table has none.
 INT ResolutionNameToCode(const WCHAR* local);
