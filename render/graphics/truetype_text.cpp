@@ -230,6 +230,19 @@ void OutputBatch(LabelRun& run, GLYPHPOS* glyphs, ULONG count, ULONG first, POIN
     }
 }
 
+// A font the engine can give no glyph handles (or, for outlines, no file) cannot be
+// downloaded: such strings go to glyph bitmaps before any command is sent for them.
+bool CanDownload(PDEV* pdev, FONTOBJ* font)
+{
+    for (const DownloadedFont* f = pdev->output.downloadedFonts; f != nullptr; f = f->next)
+        if (f->fontUniq == font->iUniq)
+            return true;
+    if (FONTOBJ_cGetAllGlyphHandles(font, nullptr) == 0)
+        return false;
+    ULONG size = 0;
+    return pdev->text.outlineDownload == FALSE || FONTOBJ_pvTrueTypeFontFile(font, &size) != nullptr;
+}
+
 }  // namespace
 
 DWORD CanConvertChar(PDEV* pdev, WCHAR c, BYTE out[2])
@@ -360,6 +373,8 @@ BOOL TextOutTrueType(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
         outline = false;
         pdev->text.outlineDownload = FALSE;
     }
+    if (!CanDownload(pdev, pfo))
+        return FALSE;
     if (prclOpaque != nullptr && !DoBitBlt(pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr,
                                            pboOpaque, pptlOrg, Rop4OfMix(mix)))
         return FALSE;
