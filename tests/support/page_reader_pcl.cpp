@@ -488,6 +488,31 @@ void PatternControl(Reader& r, const PclCommand& c)
     }
 }
 
+void DownloadFontHeader(Reader& r, const PclCommand& c)
+{
+    SoftFontHeader(r, View(c));
+}
+
+void DownloadCharacter(Reader& r, const PclCommand& c)
+{
+    SoftFontCharacter(r, View(c));
+}
+
+void FontId(Reader& r, const PclCommand& c)
+{
+    r.pcl.fontId = IntValue(c);
+}
+
+void CharacterCode(Reader& r, const PclCommand& c)
+{
+    r.pcl.characterCode = IntValue(c);
+}
+
+void FontControl(Reader& r, const PclCommand& c)
+{
+    SoftFontControl(r, View(c));
+}
+
 constexpr PclRow kPclRows[] = {
     // page control
     {'&', 'l', 'A', PageSize},
@@ -573,12 +598,12 @@ constexpr PclRow kPclRows[] = {
     {'*', 'b', 'V', RasterPlane},
     {'*', 'r', 'B', EndRaster},
     {'*', 'r', 'C', EndRaster},
-    // fonts: kept for labels when they are drawn
-    {'(', 's', 'W', Accept},
-    {')', 's', 'W', Accept},
-    {'*', 'c', 'D', Accept},
-    {'*', 'c', 'E', Accept},
-    {'*', 'c', 'F', Accept},
+    // soft fonts, drawn when labels use them
+    {'(', 's', 'W', DownloadCharacter},
+    {')', 's', 'W', DownloadFontHeader},
+    {'*', 'c', 'D', FontId},
+    {'*', 'c', 'E', CharacterCode},
+    {'*', 'c', 'F', FontControl},
     // rules and macros
     {'*', 'c', 'A', Accept},
     {'*', 'c', 'B', Accept},
@@ -710,6 +735,7 @@ void PclDefaultPage(Reader& r)
 
 void PclReset(Reader& r)
 {
+    DeleteTemporarySoftFonts(r);
     r.pcl = PclState{};
     r.pcl.paper = r.jobPaper;
     r.palettes = PaletteStore{};
