@@ -278,13 +278,12 @@ TEST_F(TrueTypeTextTest, EmptyGlyphFallsBackAndIsTriedAgain)
     FONTOBJ* font = Built(MakeFont(BasicFont()), 5, 7);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ClearJobFlag(pdev_, JobFlag::BitmapTextFallback);
         const std::string bytes = Drawn(String(u"D", font), font);
         const std::vector<FontCommand> codes = OfKind(FontCommands(bytes), "*cE");
         ASSERT_EQ(1u, codes.size());
         EXPECT_EQ('D', codes[0].value);
         EXPECT_TRUE(OfKind(FontCommands(bytes), "(sW").empty());
-        EXPECT_TRUE(HasJobFlag(pdev_, JobFlag::BitmapTextFallback));
+        EXPECT_NE(std::string::npos, bytes.find("\x1b*r")) << "the glyph bitmap";
     }
 }
 
@@ -392,6 +391,9 @@ TEST_F(TrueTypeTextTest, BitmapCharactersReadBack)
             << why;
         host::GlyphImage image;
         source->GlyphBits(0, &image);
+        const size_t rowBytes = static_cast<size_t>(row.cell + 7) / 8;
+        for (size_t i = rowBytes - 1; i < image.bits.size(); i += rowBytes)   // no ink past the width
+            image.bits[i] &= static_cast<BYTE>(0xFF00 >> (row.cell - 8 * (rowBytes - 1)));
         EXPECT_EQ(image.bits, unpacked);
     }
 }
@@ -662,9 +664,8 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
         FONTOBJ* font = Built(row.make(), 5, ++uniq, row.face, vertical ? 128 : 0);
         STROBJ* str = String(vertical ? u"\u3042" : u"A", font);
         EXPECT_EQ(row.fallback ? FALSE : TRUE, SoftFontOnly(str, font));
-        ClearJobFlag(pdev_, JobFlag::BitmapTextFallback);
-        Drawn(str, font);
-        EXPECT_EQ(row.fallback, HasJobFlag(pdev_, JobFlag::BitmapTextFallback));
+        const std::string bytes = Drawn(str, font);
+        EXPECT_EQ(row.fallback, bytes.find("\x1b*r") != std::string::npos) << "glyph bitmaps";
     }
 }
 
