@@ -11,9 +11,11 @@
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
+#include "render/graphics/graphics_bodies.h"
 #include "render/graphics/text_output.h"
 #include "render/output/output_state.h"
 #include "render/output/soft_fonts.h"
+#include "render/output/spool_writer.h"
 #include "tests/fuzz/fuzz_vector_pdev.h"
 #include "tests/support/truetype_builder.h"
 
