@@ -332,6 +332,41 @@ TEST_F(TrueTypeTextTest, DoubleByteHeaders)
     }
 }
 
+// A GT segment too large for format 15's u16 size is never sent with a cut size: the
+// single-byte face goes to glyph bitmaps, the double-byte one keeps its u32 form.
+TEST_F(TrueTypeTextTest, LargeGlobalTablesNeedWideSizes)
+{
+    FontSpec spec = BasicFont();
+    spec.hmtx = Bytes(70000, 7);
+    spec.cmap = Cmap({{3, 1, CmapFormat4({Segment{'A', 'A', 1 - 'A', {}}, Segment{0x3042, 0x3042, 1 - 0x3042, {}}})}});
+    const Bytes file = MakeFont(spec);
+    const struct {
+        const char* name;
+        UINT ansi;
+        BYTE charset;
+        std::u16string text;
+        bool header;
+    } rows[] = {{"single-byte", 1252, 0, u"A", false}, {"double-byte", 932, 128, u"\u3042", true}};
+    ULONG uniq = 80;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::SetAnsiCodePage(row.ansi);
+        OpenPage(4);
+        FONTOBJ* font = Built(file, 5, ++uniq, u"Test Sans", row.charset);
+        const std::string bytes = Drawn(String(row.text, font), font);
+        const std::vector<FontCommand> headers = OfKind(FontCommands(bytes), ")sW");
+        EXPECT_EQ(row.header ? 1u : 0u, headers.size());
+        EXPECT_EQ(!row.header, bytes.find("\x1b*r") != std::string::npos) << "glyph bitmaps";
+        if (headers.empty())
+            continue;
+        const soft_font::Header h = Header(headers[0]);
+        EXPECT_TRUE(h.wideSizes);
+        EXPECT_TRUE(h.checksumOk);
+        ASSERT_NE(nullptr, h.Find("GT"));
+        EXPECT_GT(h.Find("GT")->data.size(), 0xFFFFu);
+    }
+}
+
 // Bitmap characters: class 2 rows for what compresses, plain rows when the compressed rows
 // would not fit the work buffer, and blocks of at most 32767 bytes with continuations.
 TEST_F(TrueTypeTextTest, BitmapCharactersReadBack)
@@ -574,6 +609,16 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
          [&] {
              FontSpec s = BasicFont();
              s.glyphs[1] = CompositeGlyph({{1}});
+             return MakeFont(s);
+         },
+         u"Test Sans", true},
+        {"composites nested deeper than followed",
+         [&] {
+             FontSpec s = BasicFont();
+             s.glyphs.resize(14);
+             for (uint16_t g = 1; g < 13; ++g)
+                 s.glyphs[g] = CompositeGlyph({{static_cast<uint16_t>(g + 1)}});
+             s.glyphs[13] = SimpleGlyph(7);
              return MakeFont(s);
          },
          u"Test Sans", true},
