@@ -202,16 +202,22 @@ inline Bytes Cmap(const std::vector<Encoding>& encodings)
     return b;
 }
 
-inline Bytes NameTable(const std::u16string& family)
+// Family records (platform 3, encoding 1, name id 1), each in its language.
+inline Bytes NameTable(const std::vector<std::pair<uint16_t, std::u16string>>& families)
 {
     Bytes b;
     Put16(b, 0);
-    Put16(b, 1);
-    Put16(b, 18);
-    for (unsigned v : {3u, 1u, 0x409u, 1u, static_cast<unsigned>(family.size() * 2), 0u})
-        Put16(b, v);
-    for (char16_t c : family)
-        Put16(b, c);
+    Put16(b, static_cast<unsigned>(families.size()));
+    Put16(b, static_cast<unsigned>(6 + 12 * families.size()));
+    unsigned offset = 0;
+    for (const auto& [language, family] : families) {
+        for (unsigned v : {3u, 1u, static_cast<unsigned>(language), 1u, static_cast<unsigned>(family.size() * 2), offset})
+            Put16(b, v);
+        offset += static_cast<unsigned>(family.size() * 2);
+    }
+    for (const auto& [language, family] : families)
+        for (char16_t c : family)
+            Put16(b, c);
     return b;
 }
 
@@ -259,6 +265,7 @@ struct FontSpec {
     bool longLoca = false;
     Bytes cmap;
     std::u16string family = u"Test Sans";
+    std::u16string localFamily;         // non-empty: a family record in Chinese (0x404) before the English one
     Bytes gsub, mort;                   // empty: no such table
     Bytes hmtx = Bytes(8, 0);           // stands for the global tables the GT segment carries
     Bytes fpgm, prep, cvt;
@@ -306,7 +313,11 @@ inline std::vector<Table> FontTables(const FontSpec& spec)
     tables.push_back({"maxp", maxp});
     if (!spec.mort.empty())
         tables.push_back({"mort", spec.mort});
-    tables.push_back({"name", NameTable(spec.family)});
+    std::vector<std::pair<uint16_t, std::u16string>> families;
+    if (!spec.localFamily.empty())
+        families.emplace_back(0x404, spec.localFamily);
+    families.emplace_back(0x409, spec.family);
+    tables.push_back({"name", NameTable(families)});
     if (!spec.prep.empty())
         tables.push_back({"prep", spec.prep});
     return tables;

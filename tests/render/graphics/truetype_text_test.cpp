@@ -740,20 +740,27 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
     }
 }
 
-// A collection's member is the one whose family is the whole face name, not a prefix of it.
+// A collection's member is the one with the face name as a whole family name, in any of
+// its languages: not one whose family is a prefix of it.
 TEST_F(TrueTypeTextTest, CollectionMemberByWholeFamilyName)
 {
     FontSpec longer = BasicFont();
     longer.family = u"Test Sans";
+    longer.localFamily = u"\u6587\u6CC9";
     longer.glyphs[1] = SimpleGlyph(111);
     FontSpec shorter = BasicFont();
     shorter.family = u"Test";
+    shorter.localFamily = u"\u6587";
     shorter.glyphs[1] = SimpleGlyph(222);
-    const Bytes file = Collection({longer, shorter});
+    FontSpec last = BasicFont();
+    last.family = u"Test Sharp";
+    last.glyphs[1] = SimpleGlyph(333);
+    const Bytes file = Collection({longer, shorter, last});
     const struct {
         std::u16string face;
         Bytes glyph;
-    } rows[] = {{u"Test Sans", SimpleGlyph(111)}, {u"Test", SimpleGlyph(222)}};
+    } rows[] = {{u"Test Sans", SimpleGlyph(111)}, {u"Test", SimpleGlyph(222)}, {u"\u6587", SimpleGlyph(222)},
+                {u"Test Sharp", SimpleGlyph(333)}};
     ULONG uniq = 40;
     for (const auto& row : rows) {
         OpenPage(4);
