@@ -1,7 +1,7 @@
 // PCL 5 for the page reader: escape syntax (combined parameters, binary data after
 // W), the page and cursor commands, the picture frame, palettes and colour, and the
-// switches to HP-GL/2; raster rows and user patterns go to page_reader_raster.cpp. Text,
-// rules and macros are named in the unknown list.
+// switches to HP-GL/2; raster rows and user patterns go to page_reader_raster.cpp, soft fonts
+// to page_reader_soft_fonts.cpp. Text, rules and macros are named in the unknown list.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
