@@ -339,6 +339,7 @@ BOOL TextOutDownloadedFont(PDEV* pdev, FONTOBJ* font, STROBJ* str, CLIPOBJ* /*cl
 
 BOOL TextOutDownloadedFontChecked(PDEV* pdev, FONTOBJ* font, STROBJ* str, CLIPOBJ* clip, RECTL* bounds, BYTE* skipMap)
 {
+    pdev->currentIfi = FONTOBJ_pifi(font);   // the size is measured in this string's metrics
     pdev->text.fontSize = GetFontPointSize(pdev, font, nullptr);
     pdev->labelDoubleByte = DoubleByteLabels(font) ? TRUE : FALSE;
     const BOOL sent = TextOutDownloadedFont(pdev, font, str, clip, bounds, skipMap);

@@ -212,7 +212,8 @@ BOOL DownloadGlyphForChar(PDEV* pdev, FONTOBJ* font, DownloadedFont* record, WOR
 {
     WORD id = glyph;
     if (str == nullptr || (str->flAccel & SO_GLYPHINDEX_TEXTOUT) == 0) {
-        if (!CmapGlyph(FaceOf(record), glyph, code, &id))
+        // A character the cmap does not map is left to the engine's glyph bitmaps.
+        if (!CmapGlyph(FaceOf(record), glyph, code, &id) || id == 0)
             return FALSE;
         if (IsVerticalFace(font))
             id = VerticalSubstitute(record, id);

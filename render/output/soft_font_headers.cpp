@@ -175,8 +175,11 @@ BOOL BuildSoftFontDescriptor(PDEV* pdev, FONTOBJ* font, STROBJ* str, BYTE* descr
     const IFIMETRICS* ifi = FONTOBJ_pifi(font);
     if (ifi != nullptr && ifi->dpwszFaceName > 0) {
         const auto* face = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName);
-        const int length = static_cast<int>(std::char_traits<WCHAR>::length(face));
-        WideCharToMultiByte(CP_ACP, 0, face, length, reinterpret_cast<char*>(descriptor + 48), 16, nullptr, nullptr);
+        const int length = std::min<int>(static_cast<int>(std::char_traits<WCHAR>::length(face)), 32);
+        // Converted whole, then cut: a short buffer would make the conversion fail.
+        char name[2 * 32] = {};
+        const int n = WideCharToMultiByte(CP_ACP, 0, face, length, name, sizeof(name), nullptr, nullptr);
+        std::memcpy(descriptor + 48, name, static_cast<size_t>(std::clamp(n, 0, 16)));
     }
     return TRUE;
 }

@@ -83,7 +83,7 @@ inline Bytes Sfnt(const std::vector<Table>& tables, uint32_t base = 0, uint32_t 
     return out;
 }
 
-// A one-point contour whose x marks the glyph.
+// A one-point contour whose x marks the glyph, padded to an even length as in glyf.
 inline Bytes SimpleGlyph(int x)
 {
     Bytes g;
@@ -95,6 +95,7 @@ inline Bytes SimpleGlyph(int x)
     g.push_back(1);   // on curve, x and y as words
     Put16(g, static_cast<unsigned>(x));
     Put16(g, 100);
+    g.push_back(0);   // glyf data keeps an even length
     return g;
 }
 

@@ -278,13 +278,12 @@ TEST_F(TrueTypeTextTest, EmptyGlyphFallsBackAndIsTriedAgain)
     FONTOBJ* font = Built(MakeFont(BasicFont()), 5, 7);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ClearJobFlag(pdev_, JobFlag::BitmapTextFallback);
         const std::string bytes = Drawn(String(u"D", font), font);
         const std::vector<FontCommand> codes = OfKind(FontCommands(bytes), "*cE");
         ASSERT_EQ(1u, codes.size());
         EXPECT_EQ('D', codes[0].value);
         EXPECT_TRUE(OfKind(FontCommands(bytes), "(sW").empty());
-        EXPECT_TRUE(HasJobFlag(pdev_, JobFlag::BitmapTextFallback));
+        EXPECT_NE(std::string::npos, bytes.find("\x1b*r")) << "the glyph bitmap";
     }
 }
 
@@ -330,6 +329,41 @@ TEST_F(TrueTypeTextTest, DoubleByteHeaders)
         EXPECT_EQ(0x82A0, codes[0].value);
         EXPECT_NE(std::string::npos, bytes.find("LM1;"));
         EXPECT_NE(std::string::npos, bytes.find(std::string("\x82\xA0", 2)));
+    }
+}
+
+// A GT segment too large for format 15's u16 size is never sent with a cut size: the
+// single-byte face goes to glyph bitmaps, the double-byte one keeps its u32 form.
+TEST_F(TrueTypeTextTest, LargeGlobalTablesNeedWideSizes)
+{
+    FontSpec spec = BasicFont();
+    spec.hmtx = Bytes(70000, 7);
+    spec.cmap = Cmap({{3, 1, CmapFormat4({Segment{'A', 'A', 1 - 'A', {}}, Segment{0x3042, 0x3042, 1 - 0x3042, {}}})}});
+    const Bytes file = MakeFont(spec);
+    const struct {
+        const char* name;
+        UINT ansi;
+        BYTE charset;
+        std::u16string text;
+        bool header;
+    } rows[] = {{"single-byte", 1252, 0, u"A", false}, {"double-byte", 932, 128, u"\u3042", true}};
+    ULONG uniq = 80;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::SetAnsiCodePage(row.ansi);
+        OpenPage(4);
+        FONTOBJ* font = Built(file, 5, ++uniq, u"Test Sans", row.charset);
+        const std::string bytes = Drawn(String(row.text, font), font);
+        const std::vector<FontCommand> headers = OfKind(FontCommands(bytes), ")sW");
+        EXPECT_EQ(row.header ? 1u : 0u, headers.size());
+        EXPECT_EQ(!row.header, bytes.find("\x1b*r") != std::string::npos) << "glyph bitmaps";
+        if (headers.empty())
+            continue;
+        const soft_font::Header h = Header(headers[0]);
+        EXPECT_TRUE(h.wideSizes);
+        EXPECT_TRUE(h.checksumOk);
+        ASSERT_NE(nullptr, h.Find("GT"));
+        EXPECT_GT(h.Find("GT")->data.size(), 0xFFFFu);
     }
 }
 
@@ -392,6 +426,9 @@ TEST_F(TrueTypeTextTest, BitmapCharactersReadBack)
             << why;
         host::GlyphImage image;
         source->GlyphBits(0, &image);
+        const size_t rowBytes = static_cast<size_t>(row.cell + 7) / 8;
+        for (size_t i = rowBytes - 1; i < image.bits.size(); i += rowBytes)   // no ink past the width
+            image.bits[i] &= static_cast<BYTE>(0xFF00 >> (row.cell - 8 * (rowBytes - 1)));
         EXPECT_EQ(image.bits, unpacked);
     }
 }
@@ -575,6 +612,16 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
              return MakeFont(s);
          },
          u"Test Sans", true},
+        {"composites nested deeper than followed",
+         [&] {
+             FontSpec s = BasicFont();
+             s.glyphs.resize(14);
+             for (uint16_t g = 1; g < 13; ++g)
+                 s.glyphs[g] = CompositeGlyph({{static_cast<uint16_t>(g + 1)}});
+             s.glyphs[13] = SimpleGlyph(7);
+             return MakeFont(s);
+         },
+         u"Test Sans", true},
         {"component option bytes past the glyph",
          [&] {
              FontSpec s = BasicFont();
@@ -662,9 +709,8 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
         FONTOBJ* font = Built(row.make(), 5, ++uniq, row.face, vertical ? 128 : 0);
         STROBJ* str = String(vertical ? u"\u3042" : u"A", font);
         EXPECT_EQ(row.fallback ? FALSE : TRUE, SoftFontOnly(str, font));
-        ClearJobFlag(pdev_, JobFlag::BitmapTextFallback);
-        Drawn(str, font);
-        EXPECT_EQ(row.fallback, HasJobFlag(pdev_, JobFlag::BitmapTextFallback));
+        const std::string bytes = Drawn(str, font);
+        EXPECT_EQ(row.fallback, bytes.find("\x1b*r") != std::string::npos) << "glyph bitmaps";
     }
 }
 
