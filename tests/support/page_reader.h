@@ -38,7 +38,8 @@ struct PrintedText {
     int symbolSet = 0;        // SD kind 1 of the font in force (0: none sent)
     int typeface = 0;         // SD kind 7
     int labelOrigin = 1;      // LO
-    int softFontId = -1;      // the downloaded font (FI) it was drawn in; -1: not drawn
+    int softFontId = -1;      // the downloaded font (FI, ESC(#X) it was drawn in; -1: not drawn
+    double points = 0;        // the height a scalable downloaded font was drawn at
 };
 
 struct PrintedPage {

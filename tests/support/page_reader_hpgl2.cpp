@@ -855,8 +855,10 @@ bool ReadLabel(Reader& r)
         ++r.pos;
     MarkPage(r);
     const bool drawn = DrawSoftFontLabel(r, codes);
-    if (drawn)
+    if (drawn) {
         text.softFontId = r.gl.labelFontId;
+        text.points = r.gl.labelPoints;
+    }
     r.texts.push_back(std::move(text));
     return drawn;
 }

@@ -1,7 +1,7 @@
 // PCL 5 for the page reader: escape syntax (combined parameters, binary data after
 // W), the page and cursor commands, the picture frame, palettes and colour, and the
-// switches to HP-GL/2; raster rows and user patterns go to page_reader_raster.cpp. Text,
-// rules and macros are named in the unknown list.
+// switches to HP-GL/2; raster rows and user patterns go to page_reader_raster.cpp, soft fonts
+// to page_reader_soft_fonts.cpp. Text, rules and macros are named in the unknown list.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -513,6 +513,26 @@ void FontControl(Reader& r, const PclCommand& c)
     SoftFontControl(r, View(c));
 }
 
+void TextParsing(Reader& r, const PclCommand& c)
+{
+    r.pcl.textParsing = IntValue(c);
+}
+
+void PrimaryFontById(Reader& r, const PclCommand& c)
+{
+    r.pcl.primaryFontId = IntValue(c);
+}
+
+void PrimaryHeight(Reader& r, const PclCommand& c)
+{
+    r.pcl.fontPoints = c.value;
+}
+
+void PrimaryTypeface(Reader& r, const PclCommand& c)
+{
+    SelectSoftFontByTypeface(r, IntValue(c));
+}
+
 constexpr PclRow kPclRows[] = {
     // page control
     {'&', 'l', 'A', PageSize},
@@ -540,7 +560,7 @@ constexpr PclRow kPclRows[] = {
     {'&', 'k', 'G', Accept},   // line termination
     {'&', 's', 'C', Accept},   // end-of-line wrap
     {'&', 'n', 'W', Accept},   // media name
-    {'&', 't', 'P', Accept},   // text parsing method
+    {'&', 't', 'P', TextParsing},
     {'&', 'c', 'T', Accept},   // text path direction
     // cursor
     {'*', 'p', 'X', CursorUnitsX},
@@ -604,6 +624,9 @@ constexpr PclRow kPclRows[] = {
     {'*', 'c', 'D', FontId},
     {'*', 'c', 'E', CharacterCode},
     {'*', 'c', 'F', FontControl},
+    {'(', 0, 'X', PrimaryFontById},
+    {'(', 's', 'V', PrimaryHeight},
+    {'(', 's', 'T', PrimaryTypeface},
     // rules and macros
     {'*', 'c', 'A', Accept},
     {'*', 'c', 'B', Accept},
@@ -810,6 +833,8 @@ void ReadPclControl(Reader& r)
 {
     const std::string& data = *r.data;
     const unsigned char b = static_cast<unsigned char>(data[r.pos]);
+    if (r.pcl.textParsing == 21 && ReadSoftFontText(r))   // every byte pairs with the next
+        return;
     switch (b) {
     case 0x0C: ++r.pos; EjectPage(r); return;
     case 0x0D: ++r.pos; r.pcl.cursor.x = 0; return;
@@ -828,6 +853,8 @@ void ReadPclControl(Reader& r)
     case 0x0F: ++r.pos; return;
     default: break;
     }
+    if (ReadSoftFontText(r))
+        return;
     if (b < 0x20) {
         Report(r, r.pos, Printable(std::string(1, static_cast<char>(b))), "control code the reader does not model");
         ++r.pos;

@@ -347,9 +347,10 @@ TEST(SoftFontReader, TrueTypeLabelsMatchTheOriginalFace)
     } cases[] = {
         {"DejaVu Sans, simple and composite glyphs", kDejaVu, 0, false, U"H\u00C4g"},
         {"DejaVu Sans as a double-byte font", kDejaVu, 0, true, U"Wy"},
+        {"an italic face", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", 0, false, U"TiNK"},
         {"a collection member's CJK glyphs", kZenHei, 0, true, U"\u4E2D\u6587"},
     };
-    const double points = 24;
+    const double points = 14.039;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         soft_font_samples::TrueTypeFile file;
@@ -365,21 +366,27 @@ TEST(SoftFontReader, TrueTypeLabelsMatchTheOriginalFace)
             else
                 label += static_cast<char>(code);
         }
-        const std::string hpgl = std::string(c.doubleByte ? "LM1;" : "LM0;") + "PA60,300;SD4,24;FI9;LB" + label +
+        const std::string hpgl = std::string(c.doubleByte ? "LM1;" : "LM0;") + "PA60,300;SD4,14.039;FI9;LB" + label +
                                  (c.doubleByte ? std::string("\x00\x03", 2) : std::string("\x03"));
         const ReadResult result =
             ReadPrinterStream(PageStream(soft_font_samples::DownloadOutlineFont(file, 9, c.doubleByte, codes), hpgl),
                               SheetOptions());
         ASSERT_TRUE(result.unknown.empty()) << Joined(result);
         const page_reader::PrintedPage& page = result.pages.at(0);
+        std::vector<soft_font_samples::PlacedGlyph> line;
         int x = 60;
         for (const auto& [code, glyph] : codes) {
-            soft_font_samples::ReferenceGlyph reference;
-            ASSERT_TRUE(soft_font_samples::RenderReference(c.path, c.face, glyph, points, 300, &reference));
-            const soft_font_samples::Difference d = soft_font_samples::CompareGlyph(page.bitmap, reference, x, 300);
-            EXPECT_GT(d.ink, 50u) << "code " << code;
-            EXPECT_LE(d.differing, d.ink / 50) << "code " << code;
-            x += reference.advance;
+            soft_font_samples::PlacedGlyph placed;
+            ASSERT_TRUE(soft_font_samples::RenderReference(c.path, c.face, glyph, points, 300, &placed.glyph));
+            placed.x = x;
+            placed.y = 300;
+            x += placed.glyph.advance;
+            line.push_back(placed);
+        }
+        for (size_t i = 0; i < line.size(); ++i) {
+            const soft_font_samples::Difference d = soft_font_samples::CompareInLine(page.bitmap, line, i, 0);
+            EXPECT_GT(d.ink, 30u) << "code " << codes[i].first;
+            EXPECT_LE(d.differing, d.ink / 50) << "code " << codes[i].first;
         }
     }
 }

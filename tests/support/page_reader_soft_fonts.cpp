@@ -161,17 +161,26 @@ void AddImage(Outline& outline, const Pen& pen, double scale, int left, int top,
 }
 
 // A TrueType glyph rendered by FreeType at the page's resolution; returns the advance in pixels.
-bool AddOutlineGlyph(Reader& r, DownloadedFont& font, int code, const Pen& pen, Outline& outline, Point* advance)
+// Where and how big the text is drawn, and what reports name.
+struct Placement {
+    Pen pen;
+    double points = 12;        // the height of a scalable font
+    size_t offset = 0;
+    const char* command = "";
+};
+
+bool AddOutlineGlyph(Reader& r, DownloadedFont& font, int code, const Placement& at, Outline& outline, Point* advance)
 {
+    const Pen& pen = at.pen;
     auto glyph = font.glyphOfCode.find(code);
     if (glyph == font.glyphOfCode.end()) {
-        Report(r, r.commandOffset, "LB", "character " + std::to_string(code) + " was not downloaded");
+        Report(r, at.offset, at.command, "character " + std::to_string(code) + " was not downloaded");
         return false;
     }
     std::string why;
     FT_Face face = FaceOf(r, font, &why);
     if (face == nullptr) {
-        Report(r, r.commandOffset, "LB", why);
+        Report(r, at.offset, at.command, why);
         return false;
     }
     const double dpi = r.options->dpi;
@@ -182,10 +191,10 @@ bool AddOutlineGlyph(Reader& r, DownloadedFont& font, int code, const Pen& pen, 
     turn.xy = static_cast<FT_Fixed>(std::lround(pen.up.x * 65536));
     turn.yx = static_cast<FT_Fixed>(std::lround(-pen.baseline.y * 65536));
     turn.yy = static_cast<FT_Fixed>(std::lround(-pen.up.y * 65536));
-    const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(r.gl.labelPoints * 64));
+    const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(at.points * 64));
     const FT_UInt resolution = static_cast<FT_UInt>(std::lround(dpi));
     if (FT_Set_Char_Size(face, 0, size, resolution, resolution) != 0) {
-        Report(r, r.commandOffset, "LB", "FreeType refuses the size " + std::to_string(r.gl.labelPoints));
+        Report(r, at.offset, at.command, "FreeType refuses the size " + std::to_string(at.points));
         return false;
     }
     FT_Set_Transform(face, &turn, nullptr);
@@ -193,7 +202,7 @@ bool AddOutlineGlyph(Reader& r, DownloadedFont& font, int code, const Pen& pen, 
     const bool loaded = FT_Load_Glyph(face, static_cast<FT_UInt>(glyph->second), flags) == 0;
     FT_Set_Transform(face, nullptr, nullptr);
     if (!loaded || face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
-        Report(r, r.commandOffset, "LB", "FreeType does not draw glyph " + std::to_string(glyph->second));
+        Report(r, at.offset, at.command, "FreeType does not draw glyph " + std::to_string(glyph->second));
         return false;
     }
     const FT_GlyphSlot slot = face->glyph;
@@ -205,18 +214,19 @@ bool AddOutlineGlyph(Reader& r, DownloadedFont& font, int code, const Pen& pen, 
     return true;
 }
 
-bool AddBitmapGlyph(Reader& r, DownloadedFont& font, int code, const Pen& pen, Outline& outline, Point* advance)
+bool AddBitmapGlyph(Reader& r, DownloadedFont& font, int code, const Placement& at, Outline& outline, Point* advance)
 {
+    const Pen& pen = at.pen;
     auto found = font.bitmaps.find(code);
     if (found == font.bitmaps.end()) {
-        Report(r, r.commandOffset, "LB", "character " + std::to_string(code) + " was not downloaded");
+        Report(r, at.offset, at.command, "character " + std::to_string(code) + " was not downloaded");
         return false;
     }
     const soft_font::CharacterBlock& c = found->second.first;
     std::vector<uint8_t> rows;
     std::string why;
     if (!soft_font::UnpackBitmap(c.characterClass, c.width, c.height, found->second.data, &rows, &why)) {
-        Report(r, r.commandOffset, "LB", "character " + std::to_string(code) + ": " + why);
+        Report(r, at.offset, at.command, "character " + std::to_string(code) + ": " + why);
         return false;
     }
     const double scale = r.options->dpi / (font.header.xResolution > 0 ? font.header.xResolution : 300);
@@ -224,6 +234,33 @@ bool AddBitmapGlyph(Reader& r, DownloadedFont& font, int code, const Pen& pen, O
     const double along = c.deltaX / 4.0 * scale;
     *advance = {pen.baseline.x * along, pen.baseline.y * along};
     return true;
+}
+
+// The glyphs of `codes` from the pen on; returns how far the pen moved, in pixels.
+Point LayOut(Reader& r, DownloadedFont& font, const std::vector<int>& codes, Placement at, Outline& outline)
+{
+    Point moved{0, 0};
+    for (int code : codes) {
+        Point advance{0, 0};
+        const bool drawn = IsOutline(font) ? AddOutlineGlyph(r, font, code, at, outline, &advance)
+                                           : AddBitmapGlyph(r, font, code, at, outline, &advance);
+        if (!drawn)
+            continue;
+        at.pen.origin = {at.pen.origin.x + advance.x, at.pen.origin.y + advance.y};
+        moved = {moved.x + advance.x, moved.y + advance.y};
+    }
+    return moved;
+}
+
+// How many bytes the character at `b` takes under the PCL text parsing method.
+size_t CharacterBytes(int method, unsigned char b)
+{
+    switch (method) {
+    case 21: return 2;
+    case 31: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+    case 38: return b >= 0x80 ? 2 : 1;
+    default: return 1;
+    }
 }
 
 }  // namespace
@@ -337,26 +374,85 @@ bool DrawSoftFontLabel(Reader& r, const std::vector<int>& codes)
         return false;
     }
     const Transforms t = CurrentTransforms(r);
-    Pen pen;
-    pen.origin = t.pluToPixel.Apply(r.gl.pen);
-    pen.baseline = Unit(t.pluToPixel.Linear({r.gl.labelRun, r.gl.labelRise}));
-    pen.up = Unit(t.pluToPixel.Linear({-r.gl.labelRise, r.gl.labelRun}));
+    Placement at;
+    at.pen.origin = t.pluToPixel.Apply(r.gl.pen);
+    at.pen.baseline = Unit(t.pluToPixel.Linear({r.gl.labelRun, r.gl.labelRise}));
+    at.pen.up = Unit(t.pluToPixel.Linear({-r.gl.labelRise, r.gl.labelRun}));
+    at.points = r.gl.labelPoints;
+    at.offset = r.commandOffset;
+    at.command = "LB";
     Outline outline;
-    Point moved{0, 0};
-    for (int code : codes) {
-        Point advance{0, 0};
-        const bool drawn = IsOutline(*font) ? AddOutlineGlyph(r, *font, code, pen, outline, &advance)
-                                            : AddBitmapGlyph(r, *font, code, pen, outline, &advance);
-        if (!drawn)
-            continue;
-        pen.origin = {pen.origin.x + advance.x, pen.origin.y + advance.y};
-        moved = {moved.x + advance.x, moved.y + advance.y};
-    }
+    const Point moved = LayOut(r, *font, codes, at, outline);
     FillWithPen(r, t, outline);
     MarkPage(r);
     const Point plu = Invert(t.pluToPixel).Linear(moved);
     r.gl.pen = {r.gl.pen.x + plu.x, r.gl.pen.y + plu.y};
     return true;
+}
+
+bool ReadSoftFontText(Reader& r)
+{
+    DownloadedFont* font = r.pcl.primaryFontId >= 0 ? FontOf(r, r.pcl.primaryFontId) : nullptr;
+    if (font == nullptr)
+        return false;
+    const std::string& data = *r.data;
+    const size_t start = r.pos;
+    std::vector<int> codes;
+    size_t p = r.pos;
+    while (p < data.size() && data[p] != 0x1B) {
+        const unsigned char b = static_cast<unsigned char>(data[p]);
+        const size_t bytes = CharacterBytes(r.pcl.textParsing, b);
+        if (bytes == 1 && b < 0x21)
+            break;   // a control code or space: the cursor commands take it
+        if (p + bytes > data.size() || (bytes == 2 && data[p + 1] == 0x1B))
+            break;
+        codes.push_back(bytes == 2 ? b << 8 | static_cast<unsigned char>(data[p + 1]) : b);
+        p += bytes;
+    }
+    if (codes.empty())
+        return false;
+    r.pos = p;
+    if (!EnsureCanvas(r))
+        return true;
+    const double dpi = r.options->dpi;
+    Placement at;
+    at.pen.origin = {(LogicalLeft(r) + r.pcl.cursor.x) * dpi, (LogicalTop(r) + r.pcl.cursor.y) * dpi};
+    at.pen.baseline = {1, 0};
+    at.pen.up = {0, -1};
+    at.points = r.pcl.fontPoints;
+    at.offset = start;
+    at.command = "text";
+    if (r.pcl.printDirection != 0 || r.pageOrientation != 0)
+        Report(r, start, "text", "soft-font text is drawn upright on the sheet by the reader");
+    Outline outline;
+    const Point moved = LayOut(r, *font, codes, at, outline);
+    Paint paint;
+    paint.colour = r.pcl.foregroundColour;
+    paint.whiteTransparent = r.pcl.sourceTransparent;
+    if (!outline.empty() &&
+        !FillOutline(r.canvas, outline, true, {0, 0, static_cast<double>(r.canvas.width), static_cast<double>(r.canvas.height)},
+                     paint))
+        Report(r, start, "text", "coordinates beyond the reader's range; not drawn");
+    PrintedText text;
+    text.text = data.substr(start, p - start);
+    text.xInches = at.pen.origin.x / dpi;
+    text.yInches = at.pen.origin.y / dpi;
+    text.softFontId = r.pcl.primaryFontId;
+    text.points = IsOutline(*font) ? at.points : 0;
+    r.texts.push_back(std::move(text));
+    r.pcl.cursor.x += moved.x / dpi;
+    MarkPage(r);
+    return true;
+}
+
+void SelectSoftFontByTypeface(Reader& r, int typeface)
+{
+    r.pcl.primaryFontId = -1;
+    if (r.softFonts == nullptr)
+        return;
+    for (const auto& [id, font] : r.softFonts->fonts)
+        if (font.header.typeface == typeface)
+            r.pcl.primaryFontId = id;
 }
 
 }  // namespace page_reader

@@ -205,6 +205,9 @@ struct PclState {
     // soft fonts
     int fontId = 0;                  // ESC*c#D
     int characterCode = 0;           // ESC*c#E
+    int primaryFontId = -1;          // the downloaded font text prints in (ESC(#X); -1 a resident one
+    double fontPoints = 12;          // ESC(s#V
+    int textParsing = 0;             // ESC&t#P
 };
 
 // --- HP-GL/2 state
@@ -350,6 +353,11 @@ void DeleteTemporarySoftFonts(Reader& r);   // a printer reset
 // Draws a label's character codes in the FI font at the pen and moves the pen past them;
 // false when no downloaded font is selected (the label is recorded only).
 bool DrawSoftFontLabel(Reader& r, const std::vector<int>& codes);
+// At printable PCL bytes: draws the run in the primary soft font at the cursor and moves it on;
+// false (nothing read) when the primary font is not a downloaded one.
+bool ReadSoftFontText(Reader& r);
+// ESC(s#T: the downloaded font with that typeface number, else a resident font.
+void SelectSoftFontByTypeface(Reader& r, int typeface);
 
 // page_reader_hpgl2.cpp
 void Hpgl2FrameChanged(Reader& r); // P1, P2, window, polygon and pen after a frame change

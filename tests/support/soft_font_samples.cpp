@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -241,8 +242,8 @@ bool RenderReference(const std::string& path, long face, unsigned glyph, double 
         return false;
     FT_Face ft = nullptr;
     bool ok = FT_New_Face(library, path.c_str(), face, &ft) == 0 &&
-              FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(points * 64 + 0.5), static_cast<FT_UInt>(dpi + 0.5),
-                               static_cast<FT_UInt>(dpi + 0.5)) == 0 &&
+              FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(points * 64)), static_cast<FT_UInt>(std::lround(dpi)),
+                               static_cast<FT_UInt>(std::lround(dpi))) == 0 &&
               FT_Load_Glyph(ft, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0 &&
               ft->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
     if (ok) {
@@ -277,6 +278,41 @@ Difference CompareGlyph(const page_reader::PageBitmap& page, const ReferenceGlyp
         }
     }
     return d;
+}
+
+Difference CompareInLine(const page_reader::PageBitmap& page, const std::vector<PlacedGlyph>& line, size_t index,
+                         int slack, int margin)
+{
+    const PlacedGlyph& own = line[index];
+    auto expected = [&](int px, int py, int dx, int dy) {
+        for (size_t j = 0; j < line.size(); ++j) {
+            const PlacedGlyph& g = line[j];
+            const int ox = g.x + (j == index ? dx : 0), oy = g.y + (j == index ? dy : 0);
+            if (g.glyph.Bit(px - ox - g.glyph.left, py - oy + g.glyph.top))
+                return true;
+        }
+        return false;
+    };
+    Difference best;
+    bool first = true;
+    for (int dy = -slack; dy <= slack; ++dy) {
+        for (int dx = -slack; dx <= slack; ++dx) {
+            Difference d;
+            for (int gy = -margin; gy < own.glyph.height + margin; ++gy) {
+                for (int gx = -margin; gx < own.glyph.width + margin; ++gx) {
+                    const int px = own.x + dx + own.glyph.left + gx, py = own.y + dy - own.glyph.top + gy;
+                    const bool want = expected(px, py, dx, dy);
+                    const bool have = page.Inside(px, py) && page.At(px, py) != page_reader::kWhite;
+                    d.ink += own.glyph.Bit(gx, gy) ? 1 : 0;
+                    d.differing += want != have ? 1 : 0;
+                }
+            }
+            if (first || d.differing < best.differing)
+                best = d;
+            first = false;
+        }
+    }
+    return best;
 }
 
 }  // namespace soft_font_samples

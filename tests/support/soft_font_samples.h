@@ -62,5 +62,16 @@ struct Difference {
 };
 Difference CompareGlyph(const page_reader::PageBitmap& page, const ReferenceGlyph& glyph, int x, int y,
                         int margin = 2);
+// A reference glyph at its origin on the page, and the line of glyphs it stands in.
+struct PlacedGlyph {
+    ReferenceGlyph glyph;
+    int x = 0;
+    int y = 0;
+};
+// CompareGlyph for line[index] where the expected ink is every glyph of the line (an italic's
+// overhang reaches into its neighbours' boxes), with that glyph's origin moved by up to
+// `slack` pixels each way for the least difference (positions rounded to another resolution).
+Difference CompareInLine(const page_reader::PageBitmap& page, const std::vector<PlacedGlyph>& line, size_t index,
+                         int slack = 1, int margin = 2);
 
 }  // namespace soft_font_samples
