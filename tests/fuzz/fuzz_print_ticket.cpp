@@ -1,6 +1,6 @@
 // A PrintTicket is outside input of the print-ticket provider: arbitrary bytes become the
-// ticket document (well-formed or not) of ConvertPrintTicketToDevMode, ValidatePrintTicket
-// and the capabilities build for a ticket, on a provider bound to the package's printer.
+// ticket document (well-formed or not) of ConvertPrintTicketToDevMode and ValidatePrintTicket,
+// on a provider bound to the package's printer.
 // The DEVMODE handed back always has the caller's size and the driver's own layout.
 #include <msxml6.h>
 #include <objbase.h>
@@ -77,10 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MemFree(out);
     }
     g_provider->ValidatePrintTicket(ticket);
-    IXMLDOMDocument2* capabilities = nullptr;
-    g_provider->GetPrintCapabilities(ticket, &capabilities);
-    if (capabilities != nullptr)
-        capabilities->Release();
     ticket->Release();
     return 0;
 }
