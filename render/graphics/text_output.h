@@ -46,6 +46,8 @@ BOOL SelectDeviceFont(PDEV* pdev, FONTOBJ* font, STROBJ* str, DeviceFontSelectio
 BOOL CheckTextTransform(PDEV* pdev, FONTOBJ* font, STROBJ* str);
 BOOL IsTextInsideClip(STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, PDEV* pdev);
 BOOL SelectTextColor(PDEV* pdev, ULONG* color);
+// The label mode (0, 1 double-byte, +2 vertical): "LM%d;" on a change, and the PCL text parsing.
+void SetLabelMode(PDEV* pdev, DWORD mode);
 // Writes one character's bytes at (x, y) as a label or, where allowed, as PCL text.
 void WriteDeviceChar(PDEV* pdev, FONTOBJ* font, LONG x, LONG y, const BYTE* bytes, DWORD byteCount, WORD code);
 

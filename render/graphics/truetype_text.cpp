@@ -305,13 +305,7 @@ BOOL TextOutDownloadedFont(PDEV* pdev, FONTOBJ* font, STROBJ* str, CLIPOBJ* /*cl
     }
     const bool vertical = IsVerticalFace(font);
     const DWORD mode = pdev->labelDoubleByte != FALSE ? (vertical ? 3 : 1) : (vertical ? 2 : 0);
-    SetHpgl2Mode(pdev, TRUE);
-    if (pdev->selectedFontId != mode) {
-        Hpgl2Printf(pdev, "LM%d;", mode);
-        pdev->selectedFontId = mode;
-    }
-    if (!LabelsOnly(pdev))
-        SetTextParsing(pdev, mode, FALSE);
+    SetLabelMode(pdev, mode);
     if (record->outline != 0)
         SelectFontByIdScaled(pdev, font, str, record);
     else

@@ -328,6 +328,8 @@ BOOL FamilyNameMatches(const SfntFace& face, const WCHAR* name)
         return FALSE;
     if (name != nullptr && name[0] == u'@')
         ++name;
+    // Every family record counts (a face names itself in several languages), each compared whole.
+    bool anyFamily = false;
     for (WORD i = 0; i < count; ++i) {
         const ULONG record = 6 + 12u * i;
         WORD platform = 0, encoding = 0, language = 0, id = 0, length = 0, offset = 0;
@@ -337,20 +339,23 @@ BOOL FamilyNameMatches(const SfntFace& face, const WCHAR* name)
             return FALSE;
         if (platform != 3 || encoding != 1 || id != 1)
             continue;
+        anyFamily = true;
         const FontSpan text = SubSpan(table, static_cast<ULONG>(strings) + offset, length & ~1u);
         if (text.data == nullptr)
             return FALSE;
-        // Whole names: a family that is a prefix of the face name is another face.
+        if (name == nullptr)
+            continue;
         ULONG k = 0;
-        for (; k < text.size / 2; ++k) {
+        bool same = true;
+        for (; k < text.size / 2 && same; ++k) {
             WORD c = 0;
             ReadU16(text, 2 * k, &c);
-            if (name == nullptr || name[k] != c)
-                return FALSE;
+            same = name[k] == c;
         }
-        return name != nullptr && name[k] == 0 ? TRUE : FALSE;
+        if (same && name[k] == 0)
+            return TRUE;
     }
-    return TRUE;
+    return anyFamily ? FALSE : TRUE;
 }
 
 ULONG ReadVerticalPairs(const SfntFace& face, VerticalPair* pairs, ULONG capacity)

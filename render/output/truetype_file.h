@@ -56,9 +56,9 @@ WORD LookupCmapFormat4(FontSpan subtable, WORD code, BOOL symbol);
 // of encodings); false when the face has no usable cmap.
 bool CmapGlyph(const SfntFace& face, WCHAR unicode, WORD code, WORD* glyph);
 
-// The face's family name (name id 1 of platform 3, encoding 1) compared with face whole:
-// TRUE when they are equal or the face has no such record, FALSE otherwise or for a
-// record outside its table.
+// The face's family names (name id 1 of platform 3, encoding 1, in any language) compared
+// with name whole: TRUE when one is equal or the face has no such record, FALSE otherwise
+// or for a record outside its table.
 BOOL FamilyNameMatches(const SfntFace& face, const WCHAR* name);
 
 // Vertical substitutes {vertical, horizontal} from GSUB (preferred) or mort, at most

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/gdi/text_objects.h"
+#include "tests/support/cell_font_source.h"
 
 namespace truetype_builder {
 
@@ -201,16 +202,22 @@ inline Bytes Cmap(const std::vector<Encoding>& encodings)
     return b;
 }
 
-inline Bytes NameTable(const std::u16string& family)
+// Family records (platform 3, encoding 1, name id 1), each in its language.
+inline Bytes NameTable(const std::vector<std::pair<uint16_t, std::u16string>>& families)
 {
     Bytes b;
     Put16(b, 0);
-    Put16(b, 1);
-    Put16(b, 18);
-    for (unsigned v : {3u, 1u, 0x409u, 1u, static_cast<unsigned>(family.size() * 2), 0u})
-        Put16(b, v);
-    for (char16_t c : family)
-        Put16(b, c);
+    Put16(b, static_cast<unsigned>(families.size()));
+    Put16(b, static_cast<unsigned>(6 + 12 * families.size()));
+    unsigned offset = 0;
+    for (const auto& [language, family] : families) {
+        for (unsigned v : {3u, 1u, static_cast<unsigned>(language), 1u, static_cast<unsigned>(family.size() * 2), offset})
+            Put16(b, v);
+        offset += static_cast<unsigned>(family.size() * 2);
+    }
+    for (const auto& [language, family] : families)
+        for (char16_t c : family)
+            Put16(b, c);
     return b;
 }
 
@@ -258,6 +265,7 @@ struct FontSpec {
     bool longLoca = false;
     Bytes cmap;
     std::u16string family = u"Test Sans";
+    std::u16string localFamily;         // non-empty: a family record in Chinese (0x404) before the English one
     Bytes gsub, mort;                   // empty: no such table
     Bytes hmtx = Bytes(8, 0);           // stands for the global tables the GT segment carries
     Bytes fpgm, prep, cvt;
@@ -305,7 +313,11 @@ inline std::vector<Table> FontTables(const FontSpec& spec)
     tables.push_back({"maxp", maxp});
     if (!spec.mort.empty())
         tables.push_back({"mort", spec.mort});
-    tables.push_back({"name", NameTable(spec.family)});
+    std::vector<std::pair<uint16_t, std::u16string>> families;
+    if (!spec.localFamily.empty())
+        families.emplace_back(0x404, spec.localFamily);
+    families.emplace_back(0x409, spec.family);
+    tables.push_back({"name", NameTable(families)});
     if (!spec.prep.empty())
         tables.push_back({"prep", spec.prep});
     return tables;
@@ -337,38 +349,24 @@ inline Bytes UnicodeCmap(uint16_t first, uint16_t last, uint16_t firstGlyph)
     return Cmap({{3, 1, CmapFormat4({Segment{first, last, static_cast<int16_t>(firstGlyph - first), {}}})}});
 }
 
-// A realised font over a built file: IFIMETRICS with the face name and charset, every
-// glyph id a handle, characters mapped as `handle = code`, glyph bits of cell x height
-// pixels filled with `fill` (a row pattern byte).
-class BuiltFontSource : public host::FontSource {
+// A realised font over a built file: the cell source's metrics with the face's charset,
+// 2048 units an em and an underline; every glyph id a handle, characters mapped as
+// `handle = code`, glyph bits of cell x height pixels whose rows repeat the bytes of `rows`
+// in turn (one byte per row).
+class BuiltFontSource : public testsupport::CellFontSource {
 public:
     BuiltFontSource(std::u16string face, Bytes file, ULONG glyphCount, BYTE charset = 0, LONG cell = 10,
                     LONG height = 12, std::vector<BYTE> rows = {0xFF})
-        : file_(std::move(file)), glyphCount_(glyphCount), cell_(cell), height_(height), rows_(std::move(rows))
+        : CellFontSource(std::move(face), cell, height), file_(std::move(file)), glyphCount_(glyphCount),
+          cell_(cell), height_(height), rows_(std::move(rows))
     {
-        const size_t nameBytes = (face.size() + 1) * sizeof(char16_t);
-        block_.assign(sizeof(IFIMETRICS) + nameBytes, 0);
-        auto* ifi = reinterpret_cast<IFIMETRICS*>(block_.data());
-        ifi->cjThis = static_cast<ULONG>(block_.size());
-        ifi->dpwszFamilyName = ifi->dpwszFaceName = ifi->dpwszStyleName = ifi->dpwszUniqueName = sizeof(IFIMETRICS);
-        std::memcpy(block_.data() + sizeof(IFIMETRICS), face.c_str(), nameBytes);
+        IFIMETRICS* ifi = MutableMetrics();
         ifi->jWinCharSet = charset;
+        ifi->jWinPitchAndFamily = 0x22;   // FF_SWISS, variable pitch
         ifi->flInfo = FM_INFO_TECH_TRUETYPE;
         ifi->fwdUnitsPerEm = 2048;
         ifi->fwdUnderscoreSize = 100;
         ifi->fwdUnderscorePosition = -200;
-        ifi->fwdWinAscender = 1800;
-        ifi->fwdWinDescender = 400;
-        ifi->rclFontBox = RECTL{0, 1800, 1200, -400};
-    }
-    const IFIMETRICS* Metrics() override { return reinterpret_cast<const IFIMETRICS*>(block_.data()); }
-    bool GlyphData(HGLYPH hg, GLYPHDATA* data) override
-    {
-        *data = GLYPHDATA{};
-        data->hg = hg;
-        data->fxD = data->fxAB = cell_ * 16;
-        data->ptqD.x = static_cast<LONGLONG>(cell_) << 32;
-        return true;
     }
     bool GlyphBits(HGLYPH, host::GlyphImage* image) override
     {
@@ -400,7 +398,6 @@ public:
 
 private:
     Bytes file_;
-    std::vector<BYTE> block_;
     ULONG glyphCount_;
     LONG cell_, height_;
     std::vector<BYTE> rows_;

@@ -532,6 +532,32 @@ TEST_F(TrueTypeTextTest, FullPoolNeverGivesIdThirtyTwo)
     EXPECT_EQ(0xFFFFFFFFu, *pdev_->softFontMask);
 }
 
+// Glyph index strings in a bitmap font: code = index + 32, folded into 0xE0..0xFF above 255;
+// a code that comes back with another glyph is downloaded again for it.
+TEST_F(TrueTypeTextTest, GlyphIndexCodesAndTheGlyphMap)
+{
+    OpenPage(4);   // glyph index strings download bitmaps even where outlines are asked for
+    FONTOBJ* font = Built(MakeFont(BasicFont()), 400, 31);
+    const struct {
+        HGLYPH glyph;
+        long code;
+        bool download;
+    } rows[] = {{5, 37, true}, {5, 37, false}, {300, 0xEC, true}, {332, 0xEC, true}, {300, 0xEC, true}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const std::string bytes = Drawn(String(u"x", font, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT, {rows[i].glyph}), font);
+        const std::vector<FontCommand> all = FontCommands(bytes);
+        EXPECT_EQ(i == 0 ? 1u : 0u, OfKind(all, ")sW").size());
+        if (i == 0)
+            EXPECT_EQ(20, Header(OfKind(all, ")sW")[0]).format);
+        const std::vector<FontCommand> codes = OfKind(all, "*cE");
+        ASSERT_EQ(rows[i].download ? 1u : 0u, codes.size());
+        if (rows[i].download)
+            EXPECT_EQ(rows[i].code, codes[0].value);
+        EXPECT_NE(std::string::npos, bytes.find(static_cast<char>(rows[i].code)));
+    }
+}
+
 // A face used on two pages is downloaded once; its glyphs too.
 TEST_F(TrueTypeTextTest, FaceReusedAcrossPagesIsDownloadedOnce)
 {
@@ -714,20 +740,27 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
     }
 }
 
-// A collection's member is the one whose family is the whole face name, not a prefix of it.
+// A collection's member is the one with the face name as a whole family name, in any of
+// its languages: not one whose family is a prefix of it.
 TEST_F(TrueTypeTextTest, CollectionMemberByWholeFamilyName)
 {
     FontSpec longer = BasicFont();
     longer.family = u"Test Sans";
+    longer.localFamily = u"\u6587\u6CC9";
     longer.glyphs[1] = SimpleGlyph(111);
     FontSpec shorter = BasicFont();
     shorter.family = u"Test";
+    shorter.localFamily = u"\u6587";
     shorter.glyphs[1] = SimpleGlyph(222);
-    const Bytes file = Collection({longer, shorter});
+    FontSpec last = BasicFont();
+    last.family = u"Test Sharp";
+    last.glyphs[1] = SimpleGlyph(333);
+    const Bytes file = Collection({longer, shorter, last});
     const struct {
         std::u16string face;
         Bytes glyph;
-    } rows[] = {{u"Test Sans", SimpleGlyph(111)}, {u"Test", SimpleGlyph(222)}};
+    } rows[] = {{u"Test Sans", SimpleGlyph(111)}, {u"Test", SimpleGlyph(222)}, {u"\u6587", SimpleGlyph(222)},
+                {u"Test Sharp", SimpleGlyph(333)}};
     ULONG uniq = 40;
     for (const auto& row : rows) {
         OpenPage(4);
