@@ -10,16 +10,3 @@ LONG DoDocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM)
 {
     return -1;
 }
-
-HRESULT DoDllCanUnloadNow()
-{
-    return S_OK;
-}
-
-HRESULT DoDllGetClassObject(REFCLSID, REFIID, LPVOID* ppv)
-{
-    if (ppv == nullptr)
-        return E_POINTER;
-    *ppv = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
-}
