@@ -209,9 +209,9 @@ TEST_F(CjkSoftFontTest, IdeographsPrintInTheCollectionMembersOutlines)
     EXPECT_GT(EndPage(hdc), 0);
     EXPECT_GT(EndDoc(hdc), 0);
     DeleteDC(hdc);
-    ASSERT_FALSE(host::PrintJobs().empty());
-    const std::vector<BYTE>& bytes = host::PrintJobs().back().bytes;
-    const std::string stream(bytes.begin(), bytes.end());
+    const std::vector<host::PrintJob> jobs = host::PrintJobs();   // a copy of the spooler's list
+    ASSERT_FALSE(jobs.empty());
+    const std::string stream(jobs.back().bytes.begin(), jobs.back().bytes.end());
     const page_reader::ReadResult result = ReadAt300(stream);
     EXPECT_TRUE(result.unknown.empty()) << page_reader::UnknownText(result);
     ASSERT_EQ(1u, result.pages.size());
