@@ -5,9 +5,6 @@
 #include "tests/support/page_reader_soft_font_format.h"
 #include "tests/support/soft_font_samples.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -312,26 +309,12 @@ TEST(SoftFontReader, DeletedOrResetFontsDrawNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ReadResult result = ReadPrinterStream(PageStream(fonts, "PA100,300;FI3;LBA\x03", c.between), SheetOptions());
+        const ReadResult result =
+            ReadPrinterStream(PageStream(fonts, "PA100,300;FI3;LBA\x03", c.between), SheetOptions());
         EXPECT_NE(std::string::npos, Joined(result).find(c.why)) << Joined(result);
         ASSERT_EQ(1u, result.pages.size());
         EXPECT_EQ(0u, page_reader::CountOtherThan(result.pages[0].bitmap, page_reader::kWhite, 0, 0, 600, 600));
     }
-}
-
-unsigned GlyphOf(const std::string& path, long face, unsigned long c)
-{
-    FT_Library library;
-    FT_Face ft;
-    if (FT_Init_FreeType(&library) != 0)
-        return 0;
-    unsigned glyph = 0;
-    if (FT_New_Face(library, path.c_str(), face, &ft) == 0) {
-        glyph = FT_Get_Char_Index(ft, c);
-        FT_Done_Face(ft);
-    }
-    FT_Done_FreeType(library);
-    return glyph;
 }
 
 // The reader draws TrueType soft fonts from their GT tables and downloaded glyphs, composites
@@ -359,7 +342,7 @@ TEST(SoftFontReader, TrueTypeLabelsMatchTheOriginalFace)
         std::string label;
         for (size_t i = 0; i < c.text.size(); ++i) {
             const int code = c.doubleByte ? 0x2100 + static_cast<int>(i) : static_cast<int>(c.text[i]);
-            codes.emplace_back(code, GlyphOf(c.path, c.face, c.text[i]));
+            codes.emplace_back(code, soft_font_samples::GlyphIndexOf(c.path, c.face, c.text[i]));
             ASSERT_NE(0u, codes.back().second);
             if (c.doubleByte)
                 label += {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};

@@ -107,7 +107,8 @@ FT_Face FaceOf(Reader& r, DownloadedFont& font, std::string* why)
     font.file = soft_font::RebuildSfnt(gt->data, font.glyphs, why);
     if (font.file.empty())
         return nullptr;
-    if (FT_New_Memory_Face(store.library, font.file.data(), static_cast<FT_Long>(font.file.size()), 0, &font.face) != 0) {
+    const auto size = static_cast<FT_Long>(font.file.size());
+    if (FT_New_Memory_Face(store.library, font.file.data(), size, 0, &font.face) != 0) {
         font.face = nullptr;
         *why = "FreeType does not open the font made from the GT segment";
     }
@@ -208,8 +209,9 @@ bool AddOutlineGlyph(Reader& r, DownloadedFont& font, int code, const Placement&
     const FT_GlyphSlot slot = face->glyph;
     // The image is already turned: place it on the page's own axes.
     const Pen page{pen.origin, {1, 0}, {0, -1}};
-    AddImage(outline, page, 1, slot->bitmap_left, slot->bitmap_top, static_cast<int>(slot->bitmap.width),
-             static_cast<int>(slot->bitmap.rows), slot->bitmap.buffer, static_cast<size_t>(std::abs(slot->bitmap.pitch)));
+    const FT_Bitmap& image = slot->bitmap;
+    AddImage(outline, page, 1, slot->bitmap_left, slot->bitmap_top, static_cast<int>(image.width),
+             static_cast<int>(image.rows), image.buffer, static_cast<size_t>(std::abs(image.pitch)));
     *advance = {slot->advance.x / 64.0, -slot->advance.y / 64.0};
     return true;
 }
@@ -230,7 +232,8 @@ bool AddBitmapGlyph(Reader& r, DownloadedFont& font, int code, const Placement& 
         return false;
     }
     const double scale = r.options->dpi / (font.header.xResolution > 0 ? font.header.xResolution : 300);
-    AddImage(outline, pen, scale, c.left, c.top, c.width, c.height, rows.data(), (static_cast<size_t>(c.width) + 7) / 8);
+    const size_t stride = (static_cast<size_t>(c.width) + 7) / 8;
+    AddImage(outline, pen, scale, c.left, c.top, c.width, c.height, rows.data(), stride);
     const double along = c.deltaX / 4.0 * scale;
     *advance = {pen.baseline.x * along, pen.baseline.y * along};
     return true;
@@ -429,9 +432,8 @@ bool ReadSoftFontText(Reader& r)
     Paint paint;
     paint.colour = r.pcl.foregroundColour;
     paint.whiteTransparent = r.pcl.sourceTransparent;
-    if (!outline.empty() &&
-        !FillOutline(r.canvas, outline, true, {0, 0, static_cast<double>(r.canvas.width), static_cast<double>(r.canvas.height)},
-                     paint))
+    const Rect sheet{0, 0, static_cast<double>(r.canvas.width), static_cast<double>(r.canvas.height)};
+    if (!outline.empty() && !FillOutline(r.canvas, outline, true, sheet, paint))
         Report(r, start, "text", "coordinates beyond the reader's range; not drawn");
     PrintedText text;
     text.text = data.substr(start, p - start);

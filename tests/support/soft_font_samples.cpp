@@ -53,15 +53,31 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+unsigned GlyphIndexOf(const std::string& path, long face, unsigned long c)
+{
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0)
+        return 0;
+    FT_Face ft;
+    unsigned glyph = 0;
+    if (FT_New_Face(library, path.c_str(), face, &ft) == 0) {
+        glyph = FT_Get_Char_Index(ft, c);
+        FT_Done_Face(ft);
+    }
+    FT_Done_FreeType(library);
+    return glyph;
+}
+
 bool LoadTrueType(const std::string& path, long face, TrueTypeFile* file)
 {
     file->bytes = ReadFileBytes(path);
     file->memberOffset = 0;
     const std::vector<uint8_t>& b = file->bytes;
     if (b.size() >= 12 && std::memcmp(b.data(), "ttcf", 4) == 0) {
-        if (face < 0 || static_cast<uint32_t>(face) >= U32(b.data() + 8) || 12 + 4 * static_cast<size_t>(face) + 4 > b.size())
+        const size_t entry = 12 + 4 * static_cast<size_t>(face);
+        if (face < 0 || static_cast<uint32_t>(face) >= U32(b.data() + 8) || entry + 4 > b.size())
             return false;
-        file->memberOffset = U32(b.data() + 12 + 4 * face);
+        file->memberOffset = U32(b.data() + entry);
     }
     return file->memberOffset + 12 <= b.size();
 }
@@ -88,8 +104,8 @@ std::vector<uint8_t> TrueTypeFile::Glyph(unsigned glyph) const
 {
     const uint8_t *head, *loca, *glyf;
     uint32_t headLength, locaLength, glyfLength;
-    if (!Table("head", &head, &headLength) || !Table("loca", &loca, &locaLength) || !Table("glyf", &glyf, &glyfLength) ||
-        headLength < 54)
+    if (!Table("head", &head, &headLength) || !Table("loca", &loca, &locaLength) ||
+        !Table("glyf", &glyf, &glyfLength) || headLength < 54)
         return {};
     const bool wide = U16(head + 50) != 0;
     const size_t entry = wide ? 4 : 2;
@@ -221,7 +237,8 @@ std::string DownloadOutlineFont(const TrueTypeFile& file, int id, bool doubleByt
     for (const auto& [code, glyph] : codeGlyphs) {
         for (unsigned component : file.Components(glyph))
             out += "\x1b*c65535E" + WithData("\x1b(s", 'W', OutlineCharacter(component, file.Glyph(component)));
-        out += "\x1b*c" + std::to_string(code) + "E" + WithData("\x1b(s", 'W', OutlineCharacter(glyph, file.Glyph(glyph)));
+        out += "\x1b*c" + std::to_string(code) + "E" +
+               WithData("\x1b(s", 'W', OutlineCharacter(glyph, file.Glyph(glyph)));
     }
     return out;
 }
@@ -241,9 +258,9 @@ bool RenderReference(const std::string& path, long face, unsigned glyph, double 
     if (FT_Init_FreeType(&library) != 0)
         return false;
     FT_Face ft = nullptr;
+    const auto resolution = static_cast<FT_UInt>(std::lround(dpi));
     bool ok = FT_New_Face(library, path.c_str(), face, &ft) == 0 &&
-              FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(points * 64)), static_cast<FT_UInt>(std::lround(dpi)),
-                               static_cast<FT_UInt>(std::lround(dpi))) == 0 &&
+              FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(points * 64)), resolution, resolution) == 0 &&
               FT_Load_Glyph(ft, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0 &&
               ft->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
     if (ok) {
@@ -256,8 +273,8 @@ bool RenderReference(const std::string& path, long face, unsigned glyph, double 
         const size_t stride = (static_cast<size_t>(out->width) + 7) / 8;
         out->rows.assign(stride * static_cast<size_t>(out->height), 0);
         for (int y = 0; y < out->height; ++y)
-            std::memcpy(out->rows.data() + stride * static_cast<size_t>(y), slot->bitmap.buffer + y * slot->bitmap.pitch,
-                        stride);
+            std::memcpy(out->rows.data() + stride * static_cast<size_t>(y),
+                        slot->bitmap.buffer + y * slot->bitmap.pitch, stride);
     }
     if (ft != nullptr)
         FT_Done_Face(ft);

@@ -13,6 +13,9 @@ namespace soft_font_samples {
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
+// FreeType's glyph index of a character in a face (0 for none).
+unsigned GlyphIndexOf(const std::string& path, long face, unsigned long c);
+
 // A TrueType file (a collection's member `face`) as its tables.
 struct TrueTypeFile {
     std::vector<uint8_t> bytes;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -395,11 +396,7 @@ TEST_F(DcTextTest, TrueTypeFontServicesGiveTheFileTheGlyphHandlesAndDeviceBits)
                                                    std::u16string(c.file, c.file + std::strlen(c.file)));
         FreeTypeFace ft(path, c.member);
         ASSERT_NE(nullptr, ft.face);
-        FILE* file = fopen(path.c_str(), "rb");
-        ASSERT_NE(nullptr, file);
-        fseek(file, 0, SEEK_END);
-        EXPECT_EQ(static_cast<ULONG>(ftell(file)), call.trueTypeBytes);
-        fclose(file);
+        EXPECT_EQ(std::filesystem::file_size(path), call.trueTypeBytes);
         EXPECT_EQ(std::string(c.tag, 4), call.trueTypeTag);
         EXPECT_EQ(static_cast<ULONG>(ft.face->num_glyphs), call.allGlyphs);
         EXPECT_TRUE(call.allGlyphsInOrder);
