@@ -79,8 +79,9 @@ int ExpectLine(const page_reader::PrintedPage& page, const std::map<int, soft_fo
         return -1;
     const int id = texts[0]->softFontId;
     EXPECT_EQ(1u, headers.count(id));
-    if (headers.count(id) != 0)
+    if (headers.count(id) != 0) {
         EXPECT_EQ(line.format, headers.at(id).format);
+    }
     const std::string path = std::string("/usr/share/fonts/truetype/") + line.file;
     std::vector<soft_font_samples::PlacedGlyph> placed(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {

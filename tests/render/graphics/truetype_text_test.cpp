@@ -409,8 +409,9 @@ TEST_F(TrueTypeTextTest, BitmapCharactersReadBack)
             const soft_font::CharacterBlock b = Character(blocks[i]);
             EXPECT_LE(blocks[i].value, 32767);
             EXPECT_EQ(i == 0 ? 0 : 1, b.continuation);
-            if (i + 1 < blocks.size())
+            if (i + 1 < blocks.size()) {
                 EXPECT_EQ(32767, blocks[i].value);
+            }
             if (i == 0)
                 first = b;
             data.insert(data.end(), b.bitmapData.begin(), b.bitmapData.end());
@@ -548,12 +549,14 @@ TEST_F(TrueTypeTextTest, GlyphIndexCodesAndTheGlyphMap)
         const std::string bytes = Drawn(String(u"x", font, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT, {rows[i].glyph}), font);
         const std::vector<FontCommand> all = FontCommands(bytes);
         EXPECT_EQ(i == 0 ? 1u : 0u, OfKind(all, ")sW").size());
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(20, Header(OfKind(all, ")sW")[0]).format);
+        }
         const std::vector<FontCommand> codes = OfKind(all, "*cE");
         ASSERT_EQ(rows[i].download ? 1u : 0u, codes.size());
-        if (rows[i].download)
+        if (rows[i].download) {
             EXPECT_EQ(rows[i].code, codes[0].value);
+        }
         EXPECT_NE(std::string::npos, bytes.find(static_cast<char>(rows[i].code)));
     }
 }
