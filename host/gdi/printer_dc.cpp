@@ -330,6 +330,10 @@ WINHOSTAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm)
         SetLastError(ERROR_INVALID_HANDLE);  // a DC whose last reset lost its device
         return nullptr;
     }
+    if (dc->doc.phase == host::internal::DocPhase::Page) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // GDI takes a reset only between pages
+        return nullptr;
+    }
     // The UI library may hand GDI the DEVMODE the DC goes on with; -1 fails the reset.
     const DEVMODEW* given = lpdm;
     DEVMODEW* fromUi = nullptr;
