@@ -428,3 +428,36 @@ TEST_F(EngineDrawingTest, AFailedCallOrAFarPathLeavesThePage)
 }
 
 }  // namespace
+
+namespace {
+
+// On 1-bit bitmaps every ROP3 works on the bits themselves: the result bit of pixel i is the
+// code's bit (P << 2 | S << 1 | D) of its brush, source and page bits (drivers that keep ink as
+// 1 compare their own blitters against this).
+TEST_F(EngineDrawingTest, EveryRop3OnOneBitBitmapsWorksBitByBit)
+{
+    SURFOBJ* target = Make(BMF_1BPP);
+    SURFOBJ* source = Make(BMF_1BPP);
+    auto sourceBit = [](LONG x) { return static_cast<ULONG>((x / 2) % 2); };
+    auto pageBit = [](LONG x) { return static_cast<ULONG>(x % 2); };
+    for (LONG x = 0; x < 8; ++x)
+        SetPixel(source, x, 0, sourceBit(x));
+    for (ULONG brushBit = 0; brushBit < 2; ++brushBit) {
+        for (ULONG rop3 = 0; rop3 < 256; ++rop3) {
+            for (LONG x = 0; x < 8; ++x)
+                SetPixel(target, x, 0, pageBit(x));
+            BRUSHOBJ brush{};
+            brush.iSolidColor = brushBit;
+            RECTL rect{0, 0, 8, 1};
+            POINTL at{0, 0};
+            ASSERT_TRUE(EngBitBlt(target, source, nullptr, nullptr, nullptr, &rect, &at, nullptr, &brush, nullptr,
+                                  static_cast<ROP4>(rop3 | (rop3 << 8))));
+            for (LONG x = 0; x < 8; ++x)
+                ASSERT_EQ((rop3 >> ((brushBit << 2) | (sourceBit(x) << 1) | pageBit(x))) & 1, Pixel(target, x, 0))
+                    << "rop3 " << rop3 << " brush " << brushBit << " pixel " << x;
+            EXPECT_EQ(Page(BMF_1BPP, 8, 0), Pixel(target, 8, 0)) << "past the rectangle";
+        }
+    }
+}
+
+}  // namespace
