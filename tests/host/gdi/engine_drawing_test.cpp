@@ -1,6 +1,6 @@
 // The engine draws paths, paints and text into bitmaps as a driver that punts them sees it: the
-// pixels a fill or stroke covers under the clip take the MIX with the brush, on 1-bit and
-// 24-bit bitmaps.
+// pixels a fill or stroke covers under the clip take the MIX with the brush, on 1-, 8-, 24- and
+// 32-bit bitmaps.
 #include "host/testing.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +21,38 @@ struct Bitmap {
     SURFOBJ* so = nullptr;
 };
 
-ULONG Bits(ULONG format) { return format == BMF_1BPP ? 1 : 24; }
+ULONG Bits(ULONG format)
+{
+    switch (format) {
+    case BMF_1BPP: return 1;
+    case BMF_8BPP: return 8;
+    case BMF_32BPP: return 32;
+    default: return 24;
+    }
+}
 
 ULONG Pixel(SURFOBJ* so, LONG x, LONG y)
 {
     const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + y * so->lDelta;
-    if (so->iBitmapFormat == BMF_1BPP)
-        return (row[x / 8] >> (7 - x % 8)) & 1;
-    return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+    switch (so->iBitmapFormat) {
+    case BMF_1BPP: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case BMF_8BPP: return row[x];
+    case BMF_32BPP: return row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16) | (ULONG(row[4 * x + 3]) << 24);
+    default: return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+    }
 }
 
 void SetPixel(SURFOBJ* so, LONG x, LONG y, ULONG value)
 {
     BYTE* row = static_cast<BYTE*>(so->pvScan0) + y * so->lDelta;
-    if (so->iBitmapFormat == BMF_1BPP) {
+    const ULONG bytes = Bits(so->iBitmapFormat) / 8;
+    if (bytes == 0) {
         const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
         row[x / 8] = static_cast<BYTE>((value & 1) != 0 ? row[x / 8] | bit : row[x / 8] & ~bit);
         return;
     }
-    row[3 * x] = value & 0xFF;
-    row[3 * x + 1] = (value >> 8) & 0xFF;
-    row[3 * x + 2] = (value >> 16) & 0xFF;
+    for (ULONG i = 0; i < bytes; ++i)
+        row[bytes * x + i] = static_cast<BYTE>(value >> (8 * i));
 }
 
 // A ROP2 by its truth table over (pen, page), bit by bit: the reference the engine must meet.
@@ -62,7 +73,9 @@ ULONG Page(ULONG format, LONG x, LONG y)
 {
     if (format == BMF_1BPP)
         return static_cast<ULONG>((x + y) % 3 == 0);
-    return static_cast<ULONG>(((x * 37 + y * 11) * 0x010203) & 0xFFFFFF);
+    const ULONG bits = Bits(format);
+    const ULONG value = static_cast<ULONG>(x * 37 + y * 11) * 0x01020305u;
+    return bits >= 32 ? value : value & ((1u << bits) - 1);
 }
 
 POINTFIX Fix(double x, double y)
@@ -258,8 +271,8 @@ protected:
 TEST_F(EngineDrawingTest, PathsTakeTheMixExactlyWhereTheyCoverUnderTheClip)
 {
     const int mixes[] = {R2_COPYPEN, R2_NOT, R2_XORPEN, R2_MASKPEN, R2_MERGENOTPEN, R2_BLACK};
-    for (ULONG format : {BMF_1BPP, BMF_24BPP}) {
-        const ULONG color = format == BMF_1BPP ? 1 : 0x3366CC;
+    for (ULONG format : {BMF_1BPP, BMF_8BPP, BMF_24BPP, BMF_32BPP}) {
+        const ULONG color = format == BMF_1BPP ? 1 : format == BMF_8BPP ? 0x5A : 0x3366CC;
         for (const ExactCase& c : ExactCases()) {
             for (const Clip& clipCase : kClips) {
                 for (int rop2 : mixes) {
@@ -458,6 +471,40 @@ TEST_F(EngineDrawingTest, EveryRop3OnOneBitBitmapsWorksBitByBit)
             EXPECT_EQ(Page(BMF_1BPP, 8, 0), Pixel(target, 8, 0)) << "past the rectangle";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A hatch brush fills with its lines under the foreground ROP2, its gaps under the background
+// one: R2_NOP there leaves the page (a transparent background), R2_COPYPEN paints the gaps.
+TEST_F(EngineDrawingTest, AHatchsGapsTakeTheBackgroundMix)
+{
+    HBRUSH hatch = CreateHatchBrush(HS_HORIZONTAL, RGB(0, 0, 0));
+    for (int background : {R2_NOP, R2_COPYPEN}) {
+        SCOPED_TRACE(background);
+        SURFOBJ* so = Make(BMF_24BPP);
+        BRUSHOBJ* brush = host::CreateBrushForTest(hatch, so, nullptr, RGB(255, 255, 255));
+        ASSERT_NE(nullptr, brush);
+        PATHOBJ* path = Polygon({{0, 0}, {16, 0}, {16, 16}, {0, 16}}, true);
+        ASSERT_TRUE(EngFillPath(so, path, nullptr, brush, nullptr, static_cast<MIX>(R2_COPYPEN | (background << 8)),
+                                FP_ALTERNATEMODE));
+        int lineRows = 0;
+        for (LONG y = 0; y < 16; ++y) {
+            const bool line = Pixel(so, 0, y) == 0;
+            lineRows += line;
+            for (LONG x = 0; x < 16; ++x) {
+                const ULONG gap = background == R2_NOP ? Page(BMF_24BPP, x, y) : 0xFFFFFF;
+                ASSERT_EQ(line ? 0u : gap, Pixel(so, x, y)) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(2, lineRows) << "one line in each 8 rows";
+        EXPECT_EQ(Page(BMF_24BPP, 16, 3), Pixel(so, 16, 3)) << "outside the path";
+        host::DeleteBrushForTest(brush);
+        EngDeletePath(path);
+    }
+    DeleteObject(hatch);
 }
 
 }  // namespace
