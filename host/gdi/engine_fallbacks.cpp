@@ -166,6 +166,15 @@ ROP4 MixRop4(MIX mix, BRUSHOBJ* pbo)
     return static_cast<ROP4>((background << 8) | foreground);
 }
 
+// A brush fill of `box` (limited to a coverage's set bits when one is given) with the ROP4 into
+// a bitmap. A device surface keeps the record only: its driver drew or declined the call itself.
+BOOL DrawBox(BOOL answer, SURFOBJ* pso, const RECTL& box, CLIPOBJ* pco, BRUSHOBJ* pbo, const POINTL* pptlBrush,
+             ROP4 rop4, SURFOBJ* coverage)
+{
+    return Answered(answer, host::internal::BlitBitmaps(pso, nullptr, nullptr, pco, nullptr, &box, nullptr, nullptr,
+                                                        pbo, rop4, pptlBrush, coverage));
+}
+
 // Applies the MIX with the brush to the covered pixels. A ROP that needs a brush given none
 // draws nothing and keeps the recorded answer.
 BOOL DrawCoverage(BOOL answer, SURFOBJ* pso, const Coverage& coverage, CLIPOBJ* pco, BRUSHOBJ* pbo,
@@ -176,9 +185,7 @@ BOOL DrawCoverage(BOOL answer, SURFOBJ* pso, const Coverage& coverage, CLIPOBJ* 
     const ROP4 rop4 = MixRop4(mix, pbo);
     if (pbo == nullptr && (UsesPattern(rop4 & 0xFF) || UsesPattern((rop4 >> 8) & 0xFF)))
         return answer;
-    const RECTL box = coverage.Box();
-    return Answered(answer, host::internal::BlitBitmaps(pso, nullptr, nullptr, pco, nullptr, &box, nullptr, nullptr,
-                                                        pbo, rop4, pptlBrush, coverage.Surface()));
+    return DrawBox(answer, pso, coverage.Box(), pco, pbo, pptlBrush, rop4, coverage.Surface());
 }
 
 BOOL OutOfMemory()
@@ -216,8 +223,7 @@ BOOL DrawRect(BOOL answer, SURFOBJ* pso, RECTL rect, CLIPOBJ* pco, BRUSHOBJ* pbo
 {
     if (!answer || pbo == nullptr || rect.left >= rect.right || rect.top >= rect.bottom)
         return answer;
-    return Answered(answer, host::internal::BlitBitmaps(pso, nullptr, nullptr, pco, nullptr, &rect, nullptr, nullptr,
-                                                        pbo, MixRop4(mix, pbo), pptlBrush));
+    return DrawBox(answer, pso, rect, pco, pbo, pptlBrush, MixRop4(mix, pbo), nullptr);
 }
 
 BOOL DrawString(BOOL answer, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, const RECTL* prclExtra,
