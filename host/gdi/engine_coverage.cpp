@@ -22,6 +22,7 @@ void Coverage::Release()
     if (surface_ != nullptr)
         EngDeleteSurface(surface_);
     surface_ = nullptr;
+    so_ = nullptr;
 }
 
 bool Coverage::Reset(const RECTL& box)
@@ -32,15 +33,16 @@ bool Coverage::Reset(const RECTL& box)
         return true;
     const SIZEL size{box.right - box.left, box.bottom - box.top};
     surface_ = reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
-    return surface_ != nullptr;
+    so_ = surface_ != nullptr ? SurfaceObjectOf(surface_) : nullptr;
+    if (so_ == nullptr)
+        Release();
+    return so_ != nullptr;
 }
-
-SURFOBJ* Coverage::Surface() const { return surface_ != nullptr ? SurfaceObjectOf(surface_) : nullptr; }
 
 void Coverage::Set(LONG x, LONG y)
 {
-    if (SURFOBJ* so = Surface())
-        WritePixel(*so, 1, x - box_.left, y - box_.top, 1);
+    if (so_ != nullptr)
+        WritePixel(*so_, 1, x - box_.left, y - box_.top, 1);
 }
 
 namespace {

@@ -19,13 +19,14 @@ public:
     bool Reset(const RECTL& box);
     const RECTL& Box() const { return box_; }
     bool Empty() const { return surface_ == nullptr; }
-    SURFOBJ* Surface() const;  // NULL when empty
+    SURFOBJ* Surface() const { return so_; }  // NULL when empty
     void Set(LONG x, LONG y);   // target pixels inside the box
 
 private:
     void Release();
     RECTL box_{};
     HSURF surface_ = nullptr;
+    SURFOBJ* so_ = nullptr;
 };
 
 // A fill of every figure (closed), FP_WINDINGMODE or FP_ALTERNATEMODE, inside `limit`.

@@ -199,6 +199,14 @@ const std::vector<ExactCase>& ExactCases()
              return line;
          }(),
          {FLOAT_LONG{4.0f}, FLOAT_LONG{4.0f}}, [](LONG x, LONG y) { return (y == 9 || y == 10) && x % 8 < 4; }},
+        {"a dashed wide pen starting with its gap", [] { return Polygon({{0, 10}, {20, 10}}, false); }, Pen::Geometric,
+         [] {
+             LINEATTRS line = Geometric(2, ENDCAP_BUTT);
+             line.fl |= LA_STYLED | LA_STARTGAP;
+             return line;
+         }(),
+         {FLOAT_LONG{3.0f}, FLOAT_LONG{5.0f}},
+         [](LONG x, LONG y) { return (y == 9 || y == 10) && x < 20 && x % 8 >= 3; }},
     };
     return cases;
 }
