@@ -322,42 +322,47 @@ double Reach(const LINEATTRS& line)
 
 }  // namespace
 
-bool FillCoverage(PATHOBJ* ppo, FLONG options, const RECTL& limit, Coverage* out)
+namespace {
+
+// The path's pixels, `reach` beyond its bounds, drawn into a canvas by `paint` (given the path
+// as cairo's current path) and collected into the coverage.
+template <typename Paint>
+bool PathCoverage(PATHOBJ* ppo, double reach, bool closeAll, const RECTL& limit, Coverage* out, Paint paint)
 {
-    if (!out->Reset(PathBox(ppo, 1, limit)))
+    if (!out->Reset(PathBox(ppo, reach, limit)))
         return false;
     if (out->Empty())
         return true;
     Canvas canvas;
     if (!MakeCanvas(out->Box(), &canvas))
         return false;
-    cairo_t* cr = canvas.cr.get();
-    AddPath(cr, ppo, true);
-    cairo_set_fill_rule(cr, options == FP_WINDINGMODE ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill(cr);
+    AddPath(canvas.cr.get(), ppo, closeAll);
+    paint(canvas.cr.get());
     return Collect(canvas, out);
+}
+
+}  // namespace
+
+bool FillCoverage(PATHOBJ* ppo, FLONG options, const RECTL& limit, Coverage* out)
+{
+    return PathCoverage(ppo, 1, true, limit, out, [&](cairo_t* cr) {
+        cairo_set_fill_rule(cr, options == FP_WINDINGMODE ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+    });
 }
 
 bool StrokeCoverage(PATHOBJ* ppo, const LINEATTRS& line, const RECTL& limit, Coverage* out)
 {
-    if (!out->Reset(PathBox(ppo, Reach(line), limit)))
-        return false;
-    if (out->Empty())
-        return true;
-    Canvas canvas;
-    if (!MakeCanvas(out->Box(), &canvas))
-        return false;
-    cairo_t* cr = canvas.cr.get();
-    AddPath(cr, ppo, false);
-    if ((line.fl & LA_GEOMETRIC) != 0) {
-        SetGeometric(cr, line);
-        cairo_stroke(cr);
-    } else {
+    return PathCoverage(ppo, Reach(line), false, limit, out, [&](cairo_t* cr) {
+        if ((line.fl & LA_GEOMETRIC) != 0) {
+            SetGeometric(cr, line);
+            cairo_stroke(cr);
+            return;
+        }
         AddCosmetic(cr, line);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
-    }
-    return Collect(canvas, out);
+    });
 }
 
 namespace {

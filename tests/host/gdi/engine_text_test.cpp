@@ -147,7 +147,7 @@ TEST_F(BandedPageTest, AnOpaqueBoxAndAnUnderlineComeWithTheText)
             const size_t i = static_cast<size_t>(y * kWidth + x);
             const ULONG pixel = pixels[i];
             if (pixel == 0xFF0000)
-                ++blue;  // RGB(0, 0, 255) in a 24-bit bitmap's blue, green, red bytes
+                ++blue;  // RGB(0, 0, 255) as the stand-in's PAL_RGB device colour
             if (pixel == 0)
                 ++black, ++rowBlack;
             if (glyphs[i]) {
