@@ -221,13 +221,15 @@ BOOL DrawStroke(BOOL answer, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ*
 // A brush fill of a rectangle through the clip (EngPaint's area, text's opaque box and bars).
 BOOL DrawRect(BOOL answer, SURFOBJ* pso, RECTL rect, CLIPOBJ* pco, BRUSHOBJ* pbo, const POINTL* pptlBrush, MIX mix)
 {
-    if (!answer || pbo == nullptr || rect.left >= rect.right || rect.top >= rect.bottom)
+    const ROP4 rop4 = MixRop4(mix, pbo);
+    if (!answer || rect.left >= rect.right || rect.top >= rect.bottom ||
+        (pbo == nullptr && (UsesPattern(rop4 & 0xFF) || UsesPattern((rop4 >> 8) & 0xFF))))
         return answer;
-    return DrawBox(answer, pso, rect, pco, pbo, pptlBrush, MixRop4(mix, pbo), nullptr);
+    return DrawBox(answer, pso, rect, pco, pbo, pptlBrush, rop4, nullptr);
 }
 
 BOOL DrawString(BOOL answer, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, const RECTL* prclExtra,
-              const RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, const POINTL* pptlOrg, MIX mix)
+                const RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, const POINTL* pptlOrg, MIX mix)
 {
     RECTL limit{};
     if (!answer || !DrawLimit(pso, pco, &limit))

@@ -411,6 +411,11 @@ TEST_F(EngineDrawingTest, PaintFillsTheClipAndStrokeAndFillDrawsBoth)
             ASSERT_EQ(kClips[3].inside(x, y) ? Page(BMF_24BPP, x, y) ^ 0x00FF00 : Page(BMF_24BPP, x, y),
                       Pixel(so, x, y))
                 << x << "," << y;
+    SURFOBJ* inverted = Make(BMF_1BPP);
+    ASSERT_TRUE(EngPaint(inverted, clip, nullptr, nullptr, R2_NOT | (R2_NOT << 8))) << "R2_NOT needs no brush";
+    for (LONG y = 0; y < kSize; ++y)
+        for (LONG x = 0; x < kSize; ++x)
+            ASSERT_EQ(Page(BMF_1BPP, x, y) ^ ULONG{kClips[3].inside(x, y)}, Pixel(inverted, x, y)) << x << "," << y;
     host::DeleteClipForTest(clip);
 
     SURFOBJ* both = Make(BMF_24BPP);
