@@ -194,7 +194,8 @@ void AddCosmeticPiece(cairo_t* cr, Point a, Point b)
 // The style of a cosmetic line: runs of pixels along the major axis, on and off in turn.
 class CosmeticStyle {
 public:
-    explicit CosmeticStyle(const LINEATTRS& line)
+    CosmeticStyle(const LINEATTRS& line, const StyleSteps& steps)
+        : xUnits_(static_cast<double>(steps.x) / steps.den), yUnits_(static_cast<double>(steps.y) / steps.den)
     {
         if ((line.fl & LA_ALTERNATE) != 0) {
             runs_ = {1, 1};
@@ -216,10 +217,12 @@ public:
             AddCosmeticPiece(cr, a, b);
             return;
         }
-        const double length = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+        const bool xMajor = std::fabs(b.x - a.x) >= std::fabs(b.y - a.y);
+        const double length = xMajor ? std::fabs(b.x - a.x) : std::fabs(b.y - a.y);  // pixels
+        const double units = xMajor ? xUnits_ : yUnits_;                             // style units a pixel
         double done = 0;
         while (done < length) {
-            const double step = std::min(length - done, static_cast<double>(runs_[index_]) - used_);
+            const double step = std::min(length - done, (runs_[index_] - used_) / units);
             if (on_ && step > 0) {
                 const double t0 = done / length;
                 const double t1 = (done + step) / length;
@@ -227,8 +230,8 @@ public:
                                  Point{a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1});
             }
             done += step;
-            used_ += step;
-            if (used_ >= runs_[index_]) {
+            used_ += step * units;
+            if (used_ >= runs_[index_] - 1e-9) {
                 used_ = 0;
                 index_ = (index_ + 1) % runs_.size();
                 on_ = !on_;
@@ -237,6 +240,8 @@ public:
     }
 
 private:
+    double xUnits_;
+    double yUnits_;
     std::vector<LONG> runs_;
     size_t index_ = 0;
     double used_ = 0;
@@ -244,13 +249,13 @@ private:
 };
 
 // Every line of the flattened path as cosmetic pieces.
-void AddCosmetic(cairo_t* cr, const LINEATTRS& line)
+void AddCosmetic(cairo_t* cr, const LINEATTRS& line, const StyleSteps& steps)
 {
     std::unique_ptr<cairo_path_t, CairoDeleter> flat(cairo_copy_path_flat(cr));
     cairo_new_path(cr);
     if (flat == nullptr || flat->status != CAIRO_STATUS_SUCCESS)
         return;
-    CosmeticStyle style(line);
+    CosmeticStyle style(line, steps);
     Point start{0, 0};
     Point at{0, 0};
     for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
@@ -351,7 +356,8 @@ bool FillCoverage(PATHOBJ* ppo, FLONG options, const RECTL& limit, Coverage* out
     });
 }
 
-bool StrokeCoverage(PATHOBJ* ppo, const LINEATTRS& line, const RECTL& limit, Coverage* out)
+bool StrokeCoverage(PATHOBJ* ppo, const LINEATTRS& line, const StyleSteps& steps, const RECTL& limit,
+                    Coverage* out)
 {
     return PathCoverage(ppo, Reach(line), false, limit, out, [&](cairo_t* cr) {
         if ((line.fl & LA_GEOMETRIC) != 0) {
@@ -359,7 +365,7 @@ bool StrokeCoverage(PATHOBJ* ppo, const LINEATTRS& line, const RECTL& limit, Cov
             cairo_stroke(cr);
             return;
         }
-        AddCosmetic(cr, line);
+        AddCosmetic(cr, line, steps);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
     });

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <winddi.h>
 
+#include "host/gdi/gdi_objects.h"
+
 namespace host::internal {
 
 // A 1-bit engine bitmap the size of `box` (target pixels) whose set bits are the covered pixels.
@@ -32,8 +34,10 @@ private:
 // A fill of every figure (closed), FP_WINDINGMODE or FP_ALTERNATEMODE, inside `limit`.
 bool FillCoverage(PATHOBJ* ppo, FLONG options, const RECTL& limit, Coverage* out);
 // A stroke: a geometric pen's width, joins, caps and style in device units; a cosmetic pen one
-// pixel across its major axis, each line's last pixel left out, styled per pixel of that axis.
-bool StrokeCoverage(PATHOBJ* ppo, const LINEATTRS& line, const RECTL& limit, Coverage* out);
+// pixel across its major axis, each line's last pixel left out, its style advancing by the
+// device's steps for each pixel along that axis.
+bool StrokeCoverage(PATHOBJ* ppo, const LINEATTRS& line, const StyleSteps& steps, const RECTL& limit,
+                    Coverage* out);
 // The target pixels of text: each glyph's bits at its position (from the font where the
 // string carries none).
 bool GlyphCoverage(STROBJ* pstro, FONTOBJ* pfo, const RECTL& limit, Coverage* out);

@@ -213,7 +213,7 @@ BOOL DrawStroke(BOOL answer, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ*
     if (!answer || ppo == nullptr || line == nullptr || !DrawLimit(pso, pco, &limit))
         return answer;
     Coverage coverage;
-    if (!host::internal::StrokeCoverage(ppo, *line, limit, &coverage))
+    if (!host::internal::StrokeCoverage(ppo, *line, host::internal::DeviceStyleStepsOf(pso->hdev), limit, &coverage))
         return OutOfMemory();
     return DrawCoverage(answer, pso, coverage, pco, pbo, pptlBrush, mix);
 }

@@ -84,6 +84,7 @@ bool EnablePdev(PrinterDc& dc, std::vector<BYTE> devmode, PdevState* pdev)
         host::internal::SetDeviceCopyBits(pdev->hdev, dc.library->entries.copyBits);
     memcpy(&pdev->gdiInfo, caps.data(), sizeof(GDIINFO));
     memcpy(&pdev->devInfo, info.data(), sizeof(DEVINFO));
+    host::internal::SetDeviceStyleSteps(pdev->hdev, pdev->gdiInfo);
     host::internal::SetDevicePdev(pdev->hdev, pdev->dhpdev);
     host::internal::LogDdiCall("DrvCompletePDEV");
     dc.library->entries.completePdev(pdev->dhpdev, pdev->hdev);

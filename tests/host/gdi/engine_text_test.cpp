@@ -167,6 +167,38 @@ TEST_F(BandedPageTest, AnOpaqueBoxAndAnUnderlineComeWithTheText)
     EXPECT_LT(underlineRow, 58);
 }
 
+// A cosmetic dash's style advances by the device's style steps per pixel of the line's major axis:
+// PS_DASH's 6 on and 2 off style units at 1/4 unit a pixel along x, 1/2 along y.
+TEST_F(BandedPageTest, CosmeticDashesFollowTheDevicesStyleSteps)
+{
+    ddi_standin::Config config;
+    config.width = kWidth;
+    config.height = kHeight;
+    config.bandHeight = kHeight;
+    config.xStyleStep = 1;
+    config.yStyleStep = 2;
+    config.denStyleStep = 4;
+    config.hooks = 0;  // the engine strokes
+    ASSERT_NE(nullptr, CreateDc(config));
+    DOCINFOW doc{sizeof(DOCINFOW), u"dashes", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc_, &doc), 0);
+    ASSERT_GT(StartPage(hdc_), 0);
+    HPEN dash = CreatePen(PS_DASH, 0, RGB(0, 0, 0));
+    HGDIOBJ previous = SelectObject(hdc_, dash);
+    MoveToEx(hdc_, 0, 10, nullptr);
+    ASSERT_TRUE(LineTo(hdc_, 200, 10));
+    MoveToEx(hdc_, 220, 0, nullptr);
+    ASSERT_TRUE(LineTo(hdc_, 220, 64));
+    SelectObject(hdc_, previous);
+    DeleteObject(dash);
+    const std::vector<ULONG> pixels = EndOnWhite();
+    auto inked = [&](LONG x, LONG y) { return pixels[static_cast<size_t>(y * kWidth + x)] == 0; };
+    for (LONG x = 0; x < 200; ++x)
+        EXPECT_EQ(x % 32 < 24, inked(x, 10)) << "x " << x;  // 24 pixels on, 8 off
+    for (LONG y = 0; y < 64; ++y)
+        EXPECT_EQ(y % 16 < 12, inked(220, y)) << "y " << y;  // 12 on, 4 off
+}
+
 // A banding surface is walked band by band and its page ends there; an unbanded one is sent at DrvSendPage.
 TEST_F(BandedPageTest, BandedPagesEndInTheBandLoopAndUnbandedOnesAtSendPage)
 {
