@@ -131,6 +131,9 @@ DHPDEV APIENTRY EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG
     gdi.cBitsPixel = 24;
     gdi.cPlanes = 1;
     gdi.flRaster = RC_BITBLT | (g_config.bandHeight != 0 ? RC_BANDING : 0);
+    gdi.xStyleStep = g_config.xStyleStep;
+    gdi.yStyleStep = g_config.yStyleStep;
+    gdi.denStyleStep = g_config.denStyleStep;
     memcpy(pdevcaps, &gdi, std::min<size_t>(cjCaps, sizeof(gdi)));
     FLONG masks[3] = {0x0000FF, 0x00FF00, 0xFF0000};
     pdev->palette = EngCreatePalette(g_config.paletteMode, 0, nullptr, masks[0], masks[1], masks[2]);

@@ -39,6 +39,9 @@ struct Config {
     LONG width = 1000;       // the page in pixels
     LONG height = 800;
     LONG bandHeight = 0;     // non-zero: a banding bitmap surface of this height
+    LONG xStyleStep = 0;     // GDIINFO's style steps (0: none given)
+    LONG yStyleStep = 0;
+    LONG denStyleStep = 0;
     ULONG paletteMode = PAL_RGB;
     bool drawingEntries = true;   // false: DrvEnableDriver gives no drawing entries (GDI's defaults stand)
     // Answers of the drawing entries (TRUE, FALSE or DDI_ERROR).
