@@ -324,3 +324,10 @@ void SetEngineResult(BOOL result);
 // into a bitmap and writes the drawing back, as Windows does); on by default and at each reset.
 void SetDeviceReadBack(bool on);
 }  // namespace host
+
+#include <prsht.h>
+namespace host {
+// --- the common property-sheet UI: the record a page was made from (CreatePropertySheetPageW
+// keeps a copy until DestroyPropertySheetPage); false for a handle that is no live page.
+bool PropertySheetPageRecord(HPROPSHEETPAGE page, PROPSHEETPAGEW* record);
+}  // namespace host
