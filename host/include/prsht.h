@@ -14,7 +14,7 @@ typedef UINT(CALLBACK* LPFNPSPCALLBACKW)(HWND hwnd, UINT uMsg, PROPSHEETPAGEW* p
 #define PSP_USETITLE 0x00000008
 #define PSP_HASHELP 0x00000020
 
-// The record as far as its second version: 96 bytes on x64.
+// The record as far as its activation context: 96 bytes on x64.
 struct PROPSHEETPAGEW {
     DWORD dwSize;
     DWORD dwFlags;
@@ -34,12 +34,14 @@ struct PROPSHEETPAGEW {
     UINT* pcRefParent;
     LPCWSTR pszHeaderTitle;
     LPCWSTR pszHeaderSubTitle;
+    HANDLE hActCtx;
 };
 typedef PROPSHEETPAGEW* LPPROPSHEETPAGEW;
 typedef const PROPSHEETPAGEW* LPCPROPSHEETPAGEW;
-#define PROPSHEETPAGEW_V2_SIZE 96
-static_assert(sizeof(PROPSHEETPAGEW) == PROPSHEETPAGEW_V2_SIZE && offsetof(PROPSHEETPAGEW, pfnDlgProc) == 48 &&
-                  offsetof(PROPSHEETPAGEW, lParam) == 56,
+#define PROPSHEETPAGEW_V1_SIZE 72
+#define PROPSHEETPAGEW_V3_SIZE 96
+static_assert(sizeof(PROPSHEETPAGEW) == PROPSHEETPAGEW_V3_SIZE && offsetof(PROPSHEETPAGEW, pfnDlgProc) == 40 &&
+                  offsetof(PROPSHEETPAGEW, lParam) == 48 && offsetof(PROPSHEETPAGEW, hActCtx) == 88,
               "PROPSHEETPAGEW x64 layout");
 
 // Notification codes of WM_NOTIFY to a page.
