@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <imm.h>
+
 #include "common/devmode/setting_block.h"
 #include "common/devmode/setting_table.h"
 #include "tests/support/control_handler_fixture.h"
@@ -318,4 +320,16 @@ TEST_F(EntryHandlers, EachEditKeepsItsOwnPreviousProcedure)
     EXPECT_EQ(u"x", Text(plain));
     EXPECT_EQ(u"7", Text(own));
     EXPECT_EQ(std::vector<HWND>{own}, reached);
+}
+
+TEST_F(EntryHandlers, InputMethodStaysOnlyForUnfilteredText)
+{
+    struct Row { INT id; bool attached; };
+    const Row rows[] = {{2101, false}, {2106, true}, {2107, true}, {3000, true}, {3013, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        HWND edit = Control(row.id, u"Edit");
+        Send(CmnEditProc, SheetMsg::InitControl, row.id);
+        EXPECT_EQ(row.attached, ImmGetContext(edit) != nullptr);
+    }
 }
