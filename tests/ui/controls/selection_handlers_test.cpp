@@ -7,6 +7,7 @@
 
 #include "common/devmode/setting_block.h"
 #include "common/devmode/setting_table.h"
+#include "tests/host/user32/dialog_template_builder.h"
 #include "tests/support/control_handler_fixture.h"
 #include "ui/controls/page_framework.h"
 #include "ui/controls/type_handlers.h"
@@ -256,4 +257,28 @@ TEST_F(SelectionHandlers, LinkedRefreshReachesTheOtherNamedControls)
     refreshed.clear();
     CmnRefreshLinkedControls(&sheet_, 2021, dialog_);   // no such option
     EXPECT_TRUE(refreshed.empty());
+}
+
+TEST_F(SelectionHandlers, DialogEndClosesWithOkOrCancel)
+{
+    struct Row { WORD button; INT_PTR result; };
+    const Row rows[] = {{IDOK, 1}, {8, 1}, {IDCANCEL, 2}, {3, 2}, {1099, 1099}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.button);
+        static WORD button;
+        button = row.button;
+        testing_support::DialogTemplateBuilder box(true, WS_POPUP, u"Sub-dialog");
+        const INT_PTR result = DialogBoxIndirectParamW(
+            nullptr, box.Template(), nullptr,
+            [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
+                if (message != WM_INITDIALOG)
+                    return FALSE;
+                EXPECT_EQ(1, CmnDialogEndProc(dialog, SheetMsg::InitPage, MAKEWPARAM(0, 10016), 0));
+                EXPECT_EQ(1, CmnDialogEndProc(dialog, SheetMsg::PageCommand, MAKEWPARAM(button, 10016), 0));
+                return TRUE;
+            },
+            0);
+        EXPECT_EQ(row.result, result);
+    }
+    EXPECT_EQ(0, CmnDialogEndProc(dialog_, WM_COMMAND, IDOK, 0));
 }
