@@ -115,6 +115,13 @@ using host::internal::Window;
 WINHOSTAPI LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     HOST_FAULT_SITE("SendMessageW");
+    if (hWnd == HWND_BROADCAST) {
+        // Every top-level window, each once; the result means nothing.
+        for (HWND top : host::internal::TopLevelWindows()) {
+            SendMessageW(top, Msg, wParam, lParam);
+        }
+        return 0;
+    }
     Window window;
     if (!host::internal::CopyWindowRecord(hWnd, &window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
