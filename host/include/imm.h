@@ -1,12 +1,11 @@
-// The input-method context of a window, as the edits of the driver's pages detach it.
+// The input method calls the driver's edits make: a window's input context.
 #pragma once
 #include "windef.h"
-#include "winnt.h"
 
 DECLARE_HANDLE(HIMC);
 
-// The window's previous context; a NULL context detaches the input method from the window.
+// Gives hWnd the input context hIMC (NULL: none, so no input method composes in
+// it) and returns the one it had. The host keeps the association only.
 WINHOSTAPI HIMC WINAPI ImmAssociateContext(HWND hWnd, HIMC hIMC);
-// The window's context; NULL while it is detached (or for no window).
 WINHOSTAPI HIMC WINAPI ImmGetContext(HWND hWnd);
 WINHOSTAPI BOOL WINAPI ImmReleaseContext(HWND hWnd, HIMC hIMC);
