@@ -72,9 +72,11 @@ bool CopySheetPage(HPROPSHEETPAGE page, PROPSHEETPAGEW* record)
 
 }  // namespace host::internal
 
+#define HOST_TEST_API __attribute__((visibility("default")))
+
 namespace host {
 
-bool PropertySheetPageRecord(HPROPSHEETPAGE page, PROPSHEETPAGEW* record)
+HOST_TEST_API bool PropertySheetPageRecord(HPROPSHEETPAGE page, PROPSHEETPAGEW* record)
 {
     return internal::CopySheetPage(page, record);
 }

@@ -54,9 +54,19 @@ static_assert(sizeof(PROPSHEETPAGEW) == PROPSHEETPAGEW_V3_SIZE && offsetof(PROPS
 #define PSNRET_NOERROR 0
 #define PSNRET_INVALID 1
 
-// Messages a page sends to its sheet (the page's parent).
+// lParam of a page's WM_NOTIFY from its sheet.
+struct PSHNOTIFY {
+    NMHDR hdr;
+    LPARAM lParam;
+};
+typedef PSHNOTIFY* LPPSHNOTIFY;
+static_assert(sizeof(PSHNOTIFY) == 32, "PSHNOTIFY x64 layout");
+
+// Messages to a sheet (a page's parent).
+#define PSM_SETCURSEL (WM_USER + 101)
 #define PSM_CHANGED (WM_USER + 104)
 #define PSM_UNCHANGED (WM_USER + 109)
+#define PSM_GETCURRENTPAGEHWND (WM_USER + 118)
 
 // A copy of the record the sheet keeps; NULL for a record it cannot take (size, no procedure,
 // no template).

@@ -65,5 +65,9 @@ void CmnApplyControlRule(HWND control, const ControlOption* rule, const Resource
 BOOL CheckRadioInList(HWND dialog, UINT count, const UINT* ids, UINT id);
 
 
+// 1 when the class is registered with the procedure, 0 on failure.
+BOOL RegisterControlClass(LPCWSTR className, WNDPROC procedure, HINSTANCE instance, HCURSOR cursor,
+                          HBRUSH background);
+
 // The About box's procedure (dialog 10027).
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
