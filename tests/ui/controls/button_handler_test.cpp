@@ -75,6 +75,7 @@ TEST_F(EntryButtons, NewEditAndDeleteOfARecord)
         LRESULT row;          // list row selected before the click; 0 is the fixed row
         Blocks after;
         DWORD listValue;      // the list's setting afterwards
+        LRESULT used = 1;     // the click's result
     };
     // Loaded record 100 and record 101 made in this sheet (edited copy).
     const Case cases[] = {
@@ -87,7 +88,7 @@ TEST_F(EntryButtons, NewEditAndDeleteOfARecord)
         {"edit of a copy replaces it", kEdit, 2, {{100, 0}, {102, kEditedCopy}}, 102},
         {"edit on the fixed row", kEdit, 0, {{100, 0}, {101, kEditedCopy}}, 7},
         {"new goes to the end", kNew, -1, {{100, 0}, {101, kEditedCopy}, {102, kEditedCopy}}, 102},
-        {"an option too short", 2064, 1, {{100, 0}, {101, kEditedCopy}}, 7},
+        {"an option too short is not read", 2064, 1, {{100, 0}, {101, kEditedCopy}}, 7, 0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -99,7 +100,7 @@ TEST_F(EntryButtons, NewEditAndDeleteOfARecord)
         AddRecord(kTable, 101, kEditedCopy, {{kRecordWidth, 99}}, u"made here");
         SetValue(kRecord, 7);
         Choose(row.row);
-        EXPECT_EQ(1, Command(CmnButtonProc, row.button, BN_CLICKED));
+        EXPECT_EQ(row.used, Command(CmnButtonProc, row.button, BN_CLICKED));
         EXPECT_EQ(row.after, Records());
         EXPECT_EQ(row.listValue, Value(kRecord));
         EXPECT_EQ(0, Command(CmnButtonProc, row.button, BN_DOUBLECLICKED));
