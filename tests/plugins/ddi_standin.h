@@ -125,6 +125,11 @@ struct Call {
     FLONG fontType = 0;
     XFORML fontXform{};
     ULONG trueTypeBytes = 0;         // FONTOBJ_pvTrueTypeFontFile's size
+    std::string trueTypeTag;         // and its first four bytes
+    ULONG allGlyphs = 0;             // FONTOBJ_cGetAllGlyphHandles's count
+    bool allGlyphsInOrder = false;   // its handles are 0, 1, 2, ...
+    POINTL firstBitsOrigin{};        // FONTOBJ_cGetGlyphs(FO_GLYPHBITS) of the first glyph
+    SIZEL firstBitsSize{};
     std::u16string ifiFamily;        // FONTOBJ_pifi's family name
     std::optional<RECTL> opaque;
     ULONG opaqueColor = 0;
