@@ -36,7 +36,13 @@ static void BM_CheckSettingChange(benchmark::State& state)
     SettingTable table(&definitions);
     table.AddBlock(BuildSettingBlock(&definitions, kCategoryDocument, kWorkingBlock), nullptr, 0);
     table.Select(kCategoryDocument, kWorkingBlock);
-    SheetContext sheet{printer, info, nullptr, nullptr, &definitions, &infos, &checker, &table, nullptr, nullptr};
+    SheetContext sheet{};
+    sheet.printer = printer;
+    sheet.printerInfo = info;
+    sheet.definitions = &definitions;
+    sheet.printerInfos = &infos;
+    sheet.checker = &checker;
+    sheet.table = &table;
     const UINT duplex = static_cast<UINT>(SettingId::Duplex);
     for (auto _ : state) {
         benchmark::DoNotOptimize(checker.CheckSettingChange(nullptr, duplex, 2, &sheet));

@@ -326,6 +326,25 @@ WINHOSTAPI HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, in
     return CreateFontIndirectW(&lf);
 }
 
+// Fonts only (stock fonts included): their LOGFONTW, or its size for a NULL buffer.
+WINHOSTAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv)
+{
+    HOST_FAULT_SITE("GetObjectW");
+    const std::optional<FontObject> font = FontObjectOf(h);
+    if (!font) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (pv == nullptr)
+        return static_cast<int>(sizeof(LOGFONTW));
+    if (c < static_cast<int>(sizeof(LOGFONTW))) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    *static_cast<LOGFONTW*>(pv) = font->lf;
+    return static_cast<int>(sizeof(LOGFONTW));
+}
+
 WINHOSTAPI COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
 {
     HOST_FAULT_SITE("SetTextColor");

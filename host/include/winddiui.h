@@ -4,6 +4,7 @@
 #pragma once
 #include "windef.h"
 #include "wingdi.h"
+#include "compstui.h"
 
 #define DOCUMENTEVENT_FIRST 1
 #define DOCUMENTEVENT_CREATEDCPRE 1
@@ -145,6 +146,31 @@ struct DRIVER_UPGRADE_INFO_2W {
 };
 static_assert(sizeof(DRIVER_UPGRADE_INFO_2W) == 104, "DRIVER_UPGRADE_INFO_2W x64 layout");
 
-// The property-sheet UI's record; its fields belong to the sheets' code.
-struct PROPSHEETUI_INFO;
-typedef PROPSHEETUI_INFO* PPROPSHEETUI_INFO;
+// The headers the property-sheet UI passes as lParamInit of the driver's two sheets.
+struct DOCUMENTPROPERTYHEADER {
+    WORD cbSize;
+    WORD Reserved;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+    DEVMODEW* pdmIn;
+    DEVMODEW* pdmOut;
+    DWORD cbOut;
+    DWORD fMode;
+};
+typedef DOCUMENTPROPERTYHEADER* PDOCUMENTPROPERTYHEADER;
+static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48 && offsetof(DOCUMENTPROPERTYHEADER, pdmIn) == 24 &&
+                  offsetof(DOCUMENTPROPERTYHEADER, cbOut) == 40 && offsetof(DOCUMENTPROPERTYHEADER, fMode) == 44,
+              "DOCUMENTPROPERTYHEADER x64 layout");
+
+#define DPS_NOPERMISSION 0x0001
+// fMode of DOCUMENTPROPERTYHEADER: the caller may not change the settings.
+#define DM_NOPERMISSION 0x0020
+struct DEVICEPROPERTYHEADER {
+    WORD cbSize;
+    WORD Flags;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+};
+typedef DEVICEPROPERTYHEADER* PDEVICEPROPERTYHEADER;
+static_assert(sizeof(DEVICEPROPERTYHEADER) == 24 && offsetof(DEVICEPROPERTYHEADER, hPrinter) == 8,
+              "DEVICEPROPERTYHEADER x64 layout");

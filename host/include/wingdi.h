@@ -837,6 +837,8 @@ WINHOSTAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
 #define OBJ_EXTPEN 11
 // OBJ_* of a pen, brush or region handle; 0 for any other.
 WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h);
+// A font's LOGFONTW (fonts only); the bytes written, 0 for other objects or a short buffer.
+WINHOSTAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
 
 // DC attributes; each returns the previous value (0 on failure).
 WINHOSTAPI int WINAPI SetROP2(HDC hdc, int rop2);

@@ -461,9 +461,13 @@ WINHOSTAPI BOOL WINAPI EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD
 #define DM_OUT_BUFFER DM_COPY
 #define DM_OUT_DEFAULT DM_UPDATE
 
-// The conversion path of the printer's UI library (DrvConvertDevMode): fMode 0 gives the
-// size of the driver's DEVMODE; DM_OUT_BUFFER writes the driver default into pDevModeOutput
-// (sized by that query) and, with DM_IN_BUFFER, converts pDevModeInput into it. IDOK, or -1
-// (prompting is not served: ERROR_NOT_SUPPORTED).
+// Through the printer's UI library: fMode 0 gives the size of the driver's DEVMODE;
+// DM_OUT_BUFFER writes the driver default into pDevModeOutput (sized by that query) and, with
+// DM_IN_BUFFER, converts pDevModeInput into it (DrvConvertDevMode). DM_IN_PROMPT then opens the
+// printing preferences (DrvDocumentPropertySheets in the common property-sheet UI): IDOK with
+// the user's settings in pDevModeOutput, IDCANCEL leaving it as converted. -1 on failure.
 WINHOSTAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pDevModeOutput,
                                            DEVMODEW* pDevModeInput, DWORD fMode);
+// The printer properties (DrvDevicePropertySheets); without administration rights on the
+// handle the sheet is opened locked. FALSE when the sheet could not be opened.
+WINHOSTAPI BOOL WINAPI PrinterPropertiesW(HWND hWnd, HANDLE hPrinter);

@@ -3,5 +3,6 @@
 #pragma once
 #include <windows.h>
 
-// Fills the control-type table; its handlers come with the page framework (none yet).
+// Registers the sixteen type handlers (ControlTypeID 1 to 15 and 18) in ascending order;
+// FALSE when the table refused one.
 BOOL RegisterControlTypes();

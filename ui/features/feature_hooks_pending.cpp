@@ -5,12 +5,6 @@
 
 #include "common/database/hook_registry.h"
 
-static_assert(std::is_same_v<decltype(&RegisterPreviewControlClasses), HookType<HookSlot::DocumentSheetLifecycle>>);
-LONG RegisterPreviewControlClasses(WORD, SheetContext*)
-{
-    return 0;
-}
-
 static_assert(std::is_same_v<decltype(&FontSubstitutionSheetHook), HookType<HookSlot::DocumentSheetLifecycle>>);
 LONG FontSubstitutionSheetHook(WORD, SheetContext*)
 {

@@ -150,7 +150,14 @@ protected:
         }
         dialogModule_ = LoadModule(DriverFileTable(printer_, info_).FindFile(static_cast<UINT>(FileKind::DialogModule)));
         ASSERT_NE(nullptr, dialogModule_);
-        sheet_ = SheetContext{printer_, info_, nullptr, dialogModule_, definitions_, infos_, checker_, table_, nullptr, nullptr};
+        sheet_ = SheetContext{};
+        sheet_.printer = printer_;
+        sheet_.printerInfo = info_;
+        sheet_.dialogModule = dialogModule_;
+        sheet_.definitions = definitions_;
+        sheet_.printerInfos = infos_;
+        sheet_.checker = checker_;
+        sheet_.table = table_;
         g_sheet = &sheet_;
         g_actionsRun.clear();
         g_refreshes = 0;

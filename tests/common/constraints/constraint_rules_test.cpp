@@ -45,8 +45,12 @@ protected:
         ASSERT_NE(nullptr, block);
         ASSERT_EQ(1, table_->AddBlock(block, nullptr, 0));
         ASSERT_EQ(1, table_->Select(kCategoryDocument, kWorkingBlock));
-        sheet_ = SheetContext{printer_, info_, nullptr, nullptr, view_.get(), infos_.get(), nullptr, table_.get(),
-                              nullptr, nullptr};
+        sheet_ = SheetContext{};
+        sheet_.printer = printer_;
+        sheet_.printerInfo = info_;
+        sheet_.definitions = view_.get();
+        sheet_.printerInfos = infos_.get();
+        sheet_.table = table_.get();
     }
     void TearDown() override
     {

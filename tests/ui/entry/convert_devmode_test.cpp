@@ -235,7 +235,10 @@ TEST_F(ConvertDevmode, DocumentPropertiesThroughTheHost)
     EXPECT_EQ(3, At(out)->dmCopies);
     EXPECT_EQ(def.size(), static_cast<size_t>(At(out)->dmSize) + At(out)->dmDriverExtra);
 
-    EXPECT_EQ(-1, DocumentPropertiesW(nullptr, printer, Name(), Out(out), nullptr, DM_OUT_BUFFER | DM_IN_PROMPT));
+    // Prompting opens the preferences; nobody answers, the user closes them: the output is the
+    // conversion of the input (here the default).
+    EXPECT_EQ(IDCANCEL, DocumentPropertiesW(nullptr, printer, Name(), Out(out), nullptr, DM_OUT_BUFFER | DM_IN_PROMPT));
+    EXPECT_EQ(def, out);
     EXPECT_EQ(-1, DocumentPropertiesW(nullptr, printer, Name(), nullptr, nullptr, DM_OUT_BUFFER));
     ClosePrinter(printer);
     EXPECT_EQ(-1, DocumentPropertiesW(nullptr, nullptr, Name(), nullptr, nullptr, 0));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/database/hook_registry.h"
+#include "ui/controls/type_handlers.h"
 #include "ui/entry/document_record.h"
 #include "ui/entry/ui_module.h"
 #include "ui/features/feature_hooks.h"
@@ -108,6 +109,24 @@ TEST_F(AttachedRegistries, ControlIdsAreBoundToTheirHandlers)
     EXPECT_EQ(nullptr, HandlerOf(1000));
 }
 
+// Attach registers one handler per control type in ascending ControlTypeID; 16 and 17 have none
+// and both text types share one.
+TEST_F(AttachedRegistries, ControlTypesInAscendingOrder)
+{
+    const std::vector<std::pair<UINT, ControlHandlerProc>> expected = {
+        {1, CmnButtonProc},   {2, CmnCheckBoxProc},      {3, CmnRadioButtonProc}, {4, CmnListBoxProc},
+        {5, CmnComboBoxProc}, {6, CmnEditProc},          {7, CmnSpinEditProc},    {8, CmnTrackBarProc},
+        {9, CmnScrollBarProc}, {10, CmnTrackBarEditProc}, {11, CmnListViewProc},   {12, CmnBitmapProc},
+        {13, CmnDialogEndProc}, {14, CmnStaticTextProc}, {15, CmnStaticTextProc}, {18, CmnUpDownProc},
+    };
+    UINT count = 0;
+    const ControlHandlerEntry* entries = ControlTypeHandlers(&count);
+    std::vector<std::pair<UINT, ControlHandlerProc>> registered;
+    for (UINT i = 0; i < count; ++i)
+        registered.emplace_back(entries[i].id, entries[i].handler);
+    EXPECT_EQ(expected, registered);
+}
+
 // Each registry refuses what would not fit and stays as it was: after the 26 fixed hooks a
 // list of 102 more would bring the pool to 128 and is refused, 101 are taken.
 TEST_F(AttachedRegistries, LimitsRefuseWhatDoesNotFit)
@@ -119,7 +138,7 @@ TEST_F(AttachedRegistries, LimitsRefuseWhatDoesNotFit)
         UINT room;   // entries that still fit after attach
     } tables[] = {
         {"control ids", RegisterControlHandler, ControlHandlers, 512 - 131},
-        {"control types", RegisterControlTypeHandler, ControlTypeHandlers, 32},
+        {"control types", RegisterControlTypeHandler, ControlTypeHandlers, 32 - 16},
     };
     for (const auto& table : tables) {
         SCOPED_TRACE(table.what);
