@@ -1,11 +1,14 @@
 // The spooler's and the test's side of the host: what a test or a tool sets up
 // around the driver, and what it reads back. Not part of any Windows interface.
 #pragma once
+#include <commctrl.h>
+#include <commdlg.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -95,6 +98,60 @@ struct DialogRun {
 };
 std::vector<DialogRun> DialogRuns();
 void ClearDialogRuns();
+
+// --- USER: the headless user, for a dialog's script (and the UI tool). Each
+// action goes through the control's own messages as a mouse or keyboard would, so
+// the control changes and sends its notifications; each returns false (and does
+// nothing) for a control that is missing, hidden or disabled, or an item not there.
+// A control by id or by its text (ignoring '&' and case), depth first below `root`.
+HWND FindControl(HWND root, int id);
+HWND FindControlByText(HWND root, std::u16string_view text);
+bool UserClick(HWND control);                            // a button, static or list view item 0
+bool UserCheck(HWND control, UINT state);                // clicks a check box or radio until it shows BST_*
+bool UserSelect(HWND control, int index);                // combo box, list box or list view item
+bool UserSelectText(HWND control, std::u16string_view text);  // the item with that text (ignoring case)
+bool UserType(HWND edit, std::u16string_view text);      // focus, select all, then WM_CHAR per character
+// A scroll bar, track bar or up-down: SB_*/TB_* code (for an up-down SB_LINEUP is
+// its up arrow, SB_LINEDOWN its down arrow); `position` for the thumb codes.
+bool UserScroll(HWND control, int code, int position = 0);
+bool UserDoubleClick(HWND control, int index);           // a list box or list view item
+bool UserPressOk(HWND dialog);                           // clicks IDOK
+bool UserPressCancel(HWND dialog);                       // clicks IDCANCEL
+// Delivers the posted messages waiting; their count.
+int RunPostedMessages();
+
+// --- USER: message boxes answer the queued answers in order, else their first
+// button (IDOK, IDYES, ...); each is recorded.
+void AnswerNextMessageBox(int answer);
+struct MessageBoxRecord {
+    std::u16string text;
+    std::u16string caption;
+    UINT type;
+    int answer;
+};
+std::vector<MessageBoxRecord> MessageBoxes();
+
+// --- comdlg32: the colour and font dialogs run the next queued script; none: the
+// user cancels. The script changes the record as the user's choice and returns
+// TRUE for OK.
+using ChooseColorScript = std::function<BOOL(CHOOSECOLORW& choice)>;
+using ChooseFontScript = std::function<BOOL(CHOOSEFONTW& choice)>;
+void ScriptNextChooseColor(ChooseColorScript script);
+void ScriptNextChooseFont(ChooseFontScript script);
+
+// --- HTML Help: each HtmlHelpW call, in order.
+struct HtmlHelpCall {
+    HWND caller;
+    std::u16string file;
+    UINT command;
+    DWORD_PTR data;
+};
+std::vector<HtmlHelpCall> HtmlHelpCalls();
+
+// --- a picture of a window and its visible descendants: a PNG of the window's
+// size, standard controls drawn plainly (texts, check marks, selections, positions),
+// windows of other classes by their WM_PAINT on a DC of their own bitmap.
+bool RenderWindowPng(HWND window, const std::string& path);
 
 // Resets every switch above (not the sandbox files), then lets go of the rendering
 // libraries GDI keeps without a DC (see ReleaseUnusedDriverLibraries).

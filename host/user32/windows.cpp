@@ -1,163 +1,217 @@
-// The window table and the window calls on it. Messages to a dialog go to its
-// dialog procedure; a control has no procedure, its record answers the text messages.
+// The window tree: creation through the class's procedure, destruction with its
+// messages, and the walks and lookups over parents and children.
 #include "host/base/fault_site.h"
-#include "host/base/handle_table.h"
+#include "host/user32/classes.h"
+#include "host/user32/messages.h"
 #include "host/user32/window_table.h"
 
 #include <algorithm>
-#include <mutex>
-
-namespace host::internal {
-namespace {
-
-constexpr ULONG_PTR kWindowTag = 0x57000000;  // 'W': keeps HWNDs apart from other handle families
-
-std::mutex g_windowLock;
-HandleTable<HWND, Window, kWindowTag> g_windows;  // a destroyed HWND stays wrong
-
-Window* Find(HWND hwnd)
-{
-    return g_windows.Find(hwnd);
-}
-
-}  // namespace
-
-HWND CreateWindowRecord(Window window)
-{
-    std::lock_guard lock(g_windowLock);
-    const bool isControl = !window.isDialog;
-    const HWND parent = window.parent;
-    const HWND hwnd = g_windows.Add(std::move(window));
-    if (hwnd == nullptr) {
-        return nullptr;
-    }
-    if (Window* owner = Find(parent); isControl && owner != nullptr) {
-        owner->children.push_back(hwnd);
-    }
-    return hwnd;
-}
-
-void DestroyWindowRecord(HWND hwnd)
-{
-    std::lock_guard lock(g_windowLock);
-    const Window* window = Find(hwnd);
-    if (window == nullptr) {
-        return;
-    }
-    if (Window* parent = Find(window->parent); parent != nullptr && !window->isDialog) {
-        std::erase(parent->children, hwnd);
-    }
-    for (HWND child : window->children) {
-        g_windows.Remove(child);
-    }
-    g_windows.Remove(hwnd);
-}
-
-bool IsLiveWindow(HWND hwnd)
-{
-    std::lock_guard lock(g_windowLock);
-    return Find(hwnd) != nullptr;
-}
-
-bool CopyWindowRecord(HWND hwnd, Window* window)
-{
-    std::lock_guard lock(g_windowLock);
-    const Window* found = Find(hwnd);
-    if (found == nullptr) {
-        return false;
-    }
-    *window = *found;
-    return true;
-}
-
-bool ChangeWindowRecordImpl(HWND hwnd, void (*apply)(Window&, void*), void* context)
-{
-    std::lock_guard lock(g_windowLock);
-    Window* found = Find(hwnd);
-    if (found == nullptr) {
-        return false;
-    }
-    apply(*found, context);
-    return true;
-}
-
-std::vector<HWND> TopLevelWindows()
-{
-    std::lock_guard lock(g_windowLock);
-    std::vector<HWND> dialogs;
-    g_windows.ForEach([&](HWND hwnd, const Window& window) {
-        if (window.isDialog) {
-            dialogs.push_back(hwnd);
-        }
-    });
-    return dialogs;
-}
-
-}  // namespace host::internal
 
 namespace {
 
 using host::internal::Window;
 
-// What DefDlgProc and a control's own procedure would answer for the window text.
-LRESULT AnswerTextMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+constexpr DWORD kErrorChildWithoutParent = 1406;  // ERROR_TLW_WITH_WSCHILD
+
+int OrZero(int value)
 {
-    if (Msg == WM_SETTEXT) {
-        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-        std::u16string value = text != nullptr ? std::u16string(text) : std::u16string();
-        host::internal::ChangeWindowRecord(hWnd, [&](Window& window) { window.text = std::move(value); });
-        return TRUE;
-    }
-    Window window;
-    if (!host::internal::CopyWindowRecord(hWnd, &window)) {
-        return 0;
-    }
-    if (Msg == WM_GETTEXTLENGTH) {
-        return static_cast<LRESULT>(window.text.size());
-    }
-    if (Msg == WM_GETTEXT) {
-        auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-        if (buffer == nullptr || wParam == 0) {
-            return 0;
-        }
-        const size_t copied = std::min<size_t>(window.text.size(), wParam - 1);
-        std::copy_n(window.text.data(), copied, buffer);
-        buffer[copied] = u'\0';
-        return static_cast<LRESULT>(copied);
-    }
-    return 0;
+    return value == CW_USEDEFAULT ? 0 : value;
 }
 
-bool IsTextMessage(UINT Msg)
+void SendDestroy(HWND hwnd)
 {
-    return Msg == WM_SETTEXT || Msg == WM_GETTEXT || Msg == WM_GETTEXTLENGTH;
+    host::internal::ChangeWindowRecord(hwnd, [](Window& window) { window.destroying = true; });
+    SendMessageW(hwnd, WM_DESTROY, 0, 0);
+    Window window;
+    if (host::internal::CopyWindowRecord(hwnd, &window)) {
+        for (HWND child : window.children) {
+            SendDestroy(child);
+        }
+    }
+}
+
+void SendNcDestroy(HWND hwnd)
+{
+    Window window;
+    if (!host::internal::CopyWindowRecord(hwnd, &window)) {
+        return;
+    }
+    for (HWND child : window.children) {
+        SendNcDestroy(child);
+    }
+    SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+    host::internal::DropPostedMessages(hwnd);
+    host::internal::RemoveWindowRecord(hwnd);
+}
+
+// Depth first: each child, then its own children, before the next sibling.
+bool EnumDescendants(HWND parent, WNDENUMPROC proc, LPARAM lParam)
+{
+    Window window;
+    if (!host::internal::CopyWindowRecord(parent, &window)) {
+        return true;
+    }
+    for (HWND child : window.children) {
+        // A callback may destroy windows; those it removed are not visited.
+        if (!host::internal::IsLiveWindow(child)) {
+            continue;
+        }
+        if (!proc(child, lParam) || !EnumDescendants(child, proc, lParam)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
-// A dialog: its dialog procedure's return value, then (when that is FALSE) the
-// text messages answered from the record. A control: the text messages, else 0.
-// Not a window: 0 with ERROR_INVALID_WINDOW_HANDLE.
-WINHOSTAPI LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+// A window of a registered class: WM_NCCREATE (FALSE refuses it) then WM_CREATE
+// (-1 refuses it), both with the CREATESTRUCTW. A WS_CHILD window's hMenu is its id.
+// A window destroyed during its own creation gives NULL.
+WINHOSTAPI HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
+                                       int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                                       LPVOID lpParam)
 {
-    HOST_FAULT_SITE("SendMessageW");
+    HOST_FAULT_SITE("CreateWindowExW");
+    host::internal::WindowClass wc;
+    if (!host::internal::FindWindowClass(lpClassName, &wc)) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    if (hWndParent != nullptr && !host::internal::IsLiveWindow(hWndParent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if ((dwStyle & WS_CHILD) != 0 && hWndParent == nullptr) {
+        SetLastError(kErrorChildWithoutParent);
+        return nullptr;
+    }
+    Window record;
+    record.parent = hWndParent;
+    record.id = (dwStyle & WS_CHILD) != 0 ? static_cast<int>(reinterpret_cast<INT_PTR>(hMenu)) : 0;
+    record.className = wc.name;
+    record.style = dwStyle;
+    record.exStyle = dwExStyle;
+    record.instance = hInstance;
+    record.proc = wc.proc;
+    record.extra.assign(static_cast<size_t>(wc.cbWndExtra), 0);
+    record.rect = RECT{OrZero(X), OrZero(Y), OrZero(X) + std::max(0, OrZero(nWidth)), OrZero(Y) + std::max(0, OrZero(nHeight))};
+    if (IS_INTRESOURCE(lpWindowName) && lpWindowName != nullptr) {
+        record.imageId = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(lpWindowName));
+    }
+    const HWND hwnd = host::internal::CreateWindowRecord(std::move(record));
+    if (hwnd == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    CREATESTRUCTW create{lpParam,
+                         hInstance,
+                         hMenu,
+                         hWndParent,
+                         OrZero(nHeight),
+                         OrZero(nWidth),
+                         OrZero(Y),
+                         OrZero(X),
+                         static_cast<LONG>(dwStyle),
+                         lpWindowName,
+                         IS_INTRESOURCE(lpClassName) ? nullptr : lpClassName,
+                         dwExStyle};
+    if (SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == FALSE) {
+        DestroyWindow(hwnd);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (host::internal::IsLiveWindow(hwnd) && SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow(hwnd);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!host::internal::IsLiveWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return hwnd;
+}
+
+// Destroys the windows it owns, then WM_DESTROY to it and down its children,
+// then WM_NCDESTROY up from the children; the focus inside it is lost. Not a
+// window: FALSE with ERROR_INVALID_WINDOW_HANDLE.
+WINHOSTAPI BOOL WINAPI DestroyWindow(HWND hWnd)
+{
+    HOST_FAULT_SITE("DestroyWindow");
     Window window;
     if (!host::internal::CopyWindowRecord(hWnd, &window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
+        return FALSE;
     }
-    if (window.isDialog && window.dialogProc != nullptr) {
-        // The procedure's value itself: the host keeps no DWLP_MSGRESULT.
-        const INT_PTR handled = window.dialogProc(hWnd, Msg, wParam, lParam);
-        if (handled != FALSE || !IsTextMessage(Msg)) {
-            return handled;
-        }
+    if (window.destroying) {
+        return TRUE;  // a message of its destruction asked again
     }
-    return IsTextMessage(Msg) ? AnswerTextMessage(hWnd, Msg, wParam, lParam) : 0;
+    for (HWND owned : host::internal::OwnedWindows(hWnd)) {
+        DestroyWindow(owned);
+    }
+    if (HWND focus = host::internal::FocusWindow(); focus != nullptr && host::internal::IsWithin(focus, hWnd)) {
+        host::internal::SetFocusWindow(nullptr);
+    }
+    SendDestroy(hWnd);
+    SendNcDestroy(hWnd);
+    return TRUE;
 }
 
-// Calls lpEnumFunc for each control of hWndParent in creation order (for NULL:
-// each dialog) until it returns FALSE. Not a window: FALSE with ERROR_INVALID_WINDOW_HANDLE.
+// The desktop: the parent of top-level windows; a window of its own with no procedure.
+WINHOSTAPI HWND WINAPI GetDesktopWindow(void)
+{
+    HOST_FAULT_SITE("GetDesktopWindow");
+    static const HWND desktop = [] {
+        Window record;
+        record.className = u"#32769";
+        record.rect = RECT{0, 0, 1920, 1080};
+        record.style = WS_VISIBLE;
+        return host::internal::CreateWindowRecord(std::move(record));
+    }();
+    return desktop;
+}
+
+// GW_CHILD, GW_HWNDNEXT, GW_HWNDPREV among a parent's children; GW_OWNER for a popup.
+WINHOSTAPI HWND WINAPI GetWindow(HWND hWnd, UINT uCmd)
+{
+    HOST_FAULT_SITE("GetWindow");
+    Window window;
+    if (!host::internal::CopyWindowRecord(hWnd, &window)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (uCmd == GW_CHILD) {
+        return window.children.empty() ? nullptr : window.children.front();
+    }
+    if (uCmd == GW_OWNER) {
+        return (window.style & WS_CHILD) == 0 ? window.parent : nullptr;
+    }
+    Window parent;
+    if ((window.style & WS_CHILD) == 0 || !host::internal::CopyWindowRecord(window.parent, &parent)) {
+        return nullptr;
+    }
+    const auto at = std::find(parent.children.begin(), parent.children.end(), hWnd);
+    if (uCmd == GW_HWNDNEXT) {
+        return at != parent.children.end() && at + 1 != parent.children.end() ? *(at + 1) : nullptr;
+    }
+    if (uCmd == GW_HWNDPREV) {
+        return at != parent.children.end() && at != parent.children.begin() ? *(at - 1) : nullptr;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+
+// TRUE when hWnd is a descendant of hWndParent (through WS_CHILD parents).
+WINHOSTAPI BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd)
+{
+    HOST_FAULT_SITE("IsChild");
+    return hWnd != hWndParent && hWndParent != nullptr && host::internal::IsWithin(hWnd, hWndParent) ? TRUE : FALSE;
+}
+
+// Calls lpEnumFunc for each descendant of hWndParent, depth first in creation
+// order (for NULL: each top-level window) until it returns FALSE. Not a window:
+// FALSE with ERROR_INVALID_WINDOW_HANDLE.
 WINHOSTAPI BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam)
 {
     HOST_FAULT_SITE("EnumChildWindows");
@@ -165,27 +219,23 @@ WINHOSTAPI BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::vector<HWND> children;
     if (hWndParent == nullptr) {
-        children = host::internal::TopLevelWindows();
-    } else {
-        Window parent;
-        if (!host::internal::CopyWindowRecord(hWndParent, &parent)) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
+        for (HWND top : host::internal::TopLevelWindows()) {
+            if (top != GetDesktopWindow() && host::internal::IsLiveWindow(top) && !lpEnumFunc(top, lParam)) {
+                break;
+            }
         }
-        children = std::move(parent.children);
+        return TRUE;
     }
-    for (HWND child : children) {
-        // A callback may destroy windows; those it removed are not visited.
-        if (host::internal::IsLiveWindow(child) && !lpEnumFunc(child, lParam)) {
-            break;
-        }
+    if (!host::internal::IsLiveWindow(hWndParent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
     }
+    EnumDescendants(hWndParent, lpEnumFunc, lParam);
     return TRUE;
 }
 
-// The first control of hDlg with that id. None: NULL with
+// The first child of hDlg with that id. None: NULL with
 // ERROR_CONTROL_ID_NOT_FOUND; hDlg not a window: NULL with ERROR_INVALID_WINDOW_HANDLE.
 WINHOSTAPI HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
 {
@@ -205,7 +255,7 @@ WINHOSTAPI HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
     return nullptr;
 }
 
-// A control's id; 0 for a dialog. Not a window: 0 with ERROR_INVALID_WINDOW_HANDLE.
+// A child's id; 0 for a top-level window. Not a window: 0 with ERROR_INVALID_WINDOW_HANDLE.
 WINHOSTAPI int WINAPI GetDlgCtrlID(HWND hWnd)
 {
     HOST_FAULT_SITE("GetDlgCtrlID");
@@ -214,10 +264,10 @@ WINHOSTAPI int WINAPI GetDlgCtrlID(HWND hWnd)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return window.isDialog ? 0 : window.id;
+    return (window.style & WS_CHILD) != 0 ? window.id : 0;
 }
 
-// A control's dialog, or a dialog's owner (NULL when it has none, last-error
+// A child's parent, or a popup's owner (NULL when it has none, last-error
 // untouched). Not a window: NULL with ERROR_INVALID_WINDOW_HANDLE.
 WINHOSTAPI HWND WINAPI GetParent(HWND hWnd)
 {

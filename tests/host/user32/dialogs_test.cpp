@@ -92,7 +92,8 @@ TEST_F(DialogsTest, ScriptClicksOkAndTheRunIsRecorded)
         const INT_PTR result = DialogBoxIndirectParamW(nullptr, tmpl.Template(), nullptr, RecordingProc, 0x1234);
 
         EXPECT_EQ(IDOK, result);
-        EXPECT_EQ((std::vector<int>{IDOK, IDCANCEL, 100, 101, 102}), enumerated);
+        // Depth first: the list view's own header (id 0) follows it.
+        EXPECT_EQ((std::vector<int>{IDOK, IDCANCEL, 100, 101, 102, 0}), enumerated);
         EXPECT_EQ((std::vector<UINT>{WM_INITDIALOG, WM_COMMAND, WM_DESTROY}), MessageCodes());
         ASSERT_FALSE(g_messages.empty());
         EXPECT_EQ(seenDialog, g_messages[0].hwnd);
