@@ -3,6 +3,7 @@
 #pragma once
 #include <commctrl.h>
 #include <commdlg.h>
+#include <imm.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -138,6 +139,9 @@ using ChooseColorScript = std::function<BOOL(CHOOSECOLORW& choice)>;
 using ChooseFontScript = std::function<BOOL(CHOOSEFONTW& choice)>;
 void ScriptNextChooseColor(ChooseColorScript script);
 void ScriptNextChooseFont(ChooseFontScript script);
+
+// --- imm32: the input context a window has now (each starts with the default one).
+HIMC InputContextOf(HWND window);
 
 // --- HTML Help: each HtmlHelpW call, in order.
 struct HtmlHelpCall {

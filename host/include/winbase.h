@@ -194,6 +194,9 @@ WINHOSTAPI int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR 
                                           LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                                           LPBOOL lpUsedDefaultChar);
 WINHOSTAPI int WINAPI lstrlenW(LPCWSTR lpString);
+// nNumber * nNumerator / nDenominator in 64 bits, rounded half away from zero; -1
+// when nDenominator is 0 or the result does not fit an int.
+WINHOSTAPI int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 WINHOSTAPI int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
 WINHOSTAPI int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
 WINHOSTAPI LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);

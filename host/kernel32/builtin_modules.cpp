@@ -1,5 +1,6 @@
-// The modules the host answers itself, "kernel32.dll" and "PSAPI.DLL", with their
+// The modules the host answers itself, "kernel32.dll", "PSAPI.DLL" and "hhctrl.ocx", with their
 // export tables, and the loader's test switches that remove modules and exports.
+#include <htmlhelp.h>
 #include <psapi.h>
 #include <windows.h>
 
@@ -50,6 +51,7 @@
 #pragma weak lstrlenA
 #pragma weak RaiseException
 #pragma weak GetComputerNameW
+#pragma weak HtmlHelpW
 
 namespace host::internal {
 namespace {
@@ -137,15 +139,21 @@ const BuiltinExport kPsapiExports[] = {
     HOST_EXPORT(GetModuleInformation),
 };
 
+const BuiltinExport kHtmlHelpExports[] = {
+    HOST_EXPORT(HtmlHelpW),
+};
+
 #undef HOST_EXPORT
 
 // The pseudo images: distinct contents so that no linker folds them together.
 alignas(16) const BYTE kKernel32Image[16] = "kernel32.dll";
 alignas(16) const BYTE kPsapiImage[16] = "PSAPI.DLL";
+alignas(16) const BYTE kHtmlHelpImage[16] = "hhctrl.ocx";
 
 const BuiltinModule kBuiltins[] = {
     {u"kernel32.dll", true, kKernel32Exports, kKernel32Image, sizeof(kKernel32Image)},
     {u"PSAPI.DLL", false, kPsapiExports, kPsapiImage, sizeof(kPsapiImage)},
+    {u"hhctrl.ocx", false, kHtmlHelpExports, kHtmlHelpImage, sizeof(kHtmlHelpImage)},
 };
 
 struct RemovalSwitches {

@@ -5,6 +5,7 @@
 
 #include "host/base/fault_site.h"
 #include "host/base/reset_registry.h"
+#include "host/user32/paint_surfaces.h"
 #include "host/user32/window_table.h"
 
 #include <algorithm>
@@ -111,10 +112,19 @@ std::u16string WindowText(HWND hwnd)
 
 using host::internal::Window;
 
-// The window procedure's answer. Not a window: 0 with ERROR_INVALID_WINDOW_HANDLE.
+// The window procedure's answer. HWND_BROADCAST: sent to each top-level window (TRUE).
+// Not a window: 0 with ERROR_INVALID_WINDOW_HANDLE.
 WINHOSTAPI LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     HOST_FAULT_SITE("SendMessageW");
+    if (hWnd == HWND_BROADCAST) {
+        for (HWND top : host::internal::TopLevelWindows()) {
+            if (top != GetDesktopWindow() && host::internal::IsLiveWindow(top)) {
+                SendMessageW(top, Msg, wParam, lParam);
+            }
+        }
+        return TRUE;
+    }
     Window window;
     if (!host::internal::CopyWindowRecord(hWnd, &window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -127,10 +137,18 @@ WINHOSTAPI LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARA
 }
 
 // Queues the message for the next modal loop or PeekMessageW. NULL: the
-// thread's queue. Not a window: FALSE with ERROR_INVALID_WINDOW_HANDLE.
+// thread's queue; HWND_BROADCAST: each top-level window. Not a window: FALSE with ERROR_INVALID_WINDOW_HANDLE.
 WINHOSTAPI BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     HOST_FAULT_SITE("PostMessageW");
+    if (hWnd == HWND_BROADCAST) {
+        for (HWND top : host::internal::TopLevelWindows()) {
+            if (top != GetDesktopWindow()) {
+                PostMessageW(top, Msg, wParam, lParam);
+            }
+        }
+        return TRUE;
+    }
     if (hWnd != nullptr && !host::internal::IsLiveWindow(hWnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -185,7 +203,8 @@ WINHOSTAPI LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT
 
 // The default answers: the text messages on the window's record, WM_NCCREATE
 // (TRUE), WM_CLOSE (destroys the window), WM_HELP and WM_CONTEXTMENU (passed to
-// a child's parent), WM_ERASEBKGND (1); everything else 0.
+// a child's parent), WM_ERASEBKGND (the class background), WM_PAINT (paints
+// nothing), WM_CTLCOLOR* (the system colour brushes); everything else 0.
 WINHOSTAPI LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     HOST_FAULT_SITE("DefWindowProcW");
@@ -213,7 +232,23 @@ WINHOSTAPI LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPA
         return 0;
     }
     case WM_ERASEBKGND:
+        host::internal::EraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
         return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        if (BeginPaint(hWnd, &ps) != nullptr) {
+            EndPaint(hWnd, &ps);
+        }
+        return 0;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(Msg == WM_CTLCOLOREDIT || Msg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE));
     case WM_GETFONT: {
         Window window;
         return host::internal::CopyWindowRecord(hWnd, &window) ? reinterpret_cast<LRESULT>(window.font) : 0;
