@@ -174,14 +174,12 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case UDM_SETRANGE:
         state->upper = static_cast<short>(LOWORD(lParam));
         state->lower = static_cast<short>(HIWORD(lParam));
-        state->pos = std::clamp(state->pos, Low(*state), High(*state));
         return 0;
     case UDM_GETRANGE:
         return MAKELONG(static_cast<short>(state->upper), static_cast<short>(state->lower));
     case UDM_SETRANGE32:
         state->lower = static_cast<int>(wParam);
         state->upper = static_cast<int>(lParam);
-        state->pos = std::clamp(state->pos, Low(*state), High(*state));
         return 0;
     case UDM_GETRANGE32:
         if (wParam != 0) {

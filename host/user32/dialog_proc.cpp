@@ -53,8 +53,8 @@ const bool g_registered = host::internal::RegisterSystemClass(u"#32770", 0x8002,
 
 // The dialog procedure first (WM_NCDESTROY is the dialog manager's own and is not
 // handed on). When it handles a message (nonzero), the answer is its value for
-// WM_INITDIALOG, WM_CTLCOLOR* and the item messages, else DWLP_MSGRESULT when
-// the procedure set it during this message, else its value. When it leaves one:
+// WM_INITDIALOG, WM_CTLCOLOR* and the item messages, else DWLP_MSGRESULT (which
+// keeps its value from message to message). When it leaves one:
 // WM_CLOSE clicks IDCANCEL, WM_GETFONT gives the dialog's font, the rest DefWindowProcW.
 WINHOSTAPI LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
@@ -66,13 +66,9 @@ WINHOSTAPI LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM
     }
     const DLGPROC proc = DialogProcOf(window);
     if (proc != nullptr && Msg != WM_NCDESTROY) {
-        const unsigned writesBefore = window.msgResultWrites;
         const INT_PTR handled = proc(hDlg, Msg, wParam, lParam);
         if (handled != FALSE) {
-            if (AnswersDirectly(Msg) || !host::internal::CopyWindowRecord(hDlg, &window)) {
-                return handled;
-            }
-            return window.msgResultWrites != writesBefore ? MsgResultOf(hDlg) : handled;
+            return AnswersDirectly(Msg) ? handled : MsgResultOf(hDlg);
         }
         if (!host::internal::IsLiveWindow(hDlg)) {
             return 0;

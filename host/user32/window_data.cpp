@@ -80,9 +80,6 @@ bool AccessSlot(HWND hWnd, int nIndex, size_t extraSize, const LONG_PTR* write, 
         } else {
             known = ExtraSlot(window, nIndex, sizeof(LONG_PTR), &value, write != nullptr ? &newValue : nullptr);
         }
-        if (known && write != nullptr && window.isDialog && nIndex == DWLP_MSGRESULT) {
-            ++window.msgResultWrites;
-        }
         *previous = value;
     });
     if (!live) {

@@ -24,7 +24,6 @@ struct Window {
     bool isDialog = false;
     bool ended = false;            // EndDialog was called
     INT_PTR result = 0;            // its nResult
-    unsigned msgResultWrites = 0;  // counts SetWindowLongPtrW(DWLP_MSGRESULT)
     int baseX = 8, baseY = 16;     // a dialog's base units (pixels per 4 x and 8 y template units)
     HFONT font = nullptr;          // WM_SETFONT
     WORD imageId = 0;              // a template title given as a resource ordinal

@@ -56,11 +56,21 @@ public:
         return ItemTail(title, extraBytes);
     }
 
+    // A control with its own style (WS_CHILD is added by the dialog) and place, in template units.
+    DialogTemplateBuilder& Control(DWORD id, const std::u16string& className, const std::u16string& title, DWORD style,
+                                   short x, short y, short cx, short cy)
+    {
+        ItemHead(id, style, x, y, cx, cy);
+        String(className);
+        return ItemTail(title, 0);
+    }
+
     const std::vector<BYTE>& Bytes() const { return bytes_; }
     const DLGTEMPLATE* Template() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
 
 private:
-    void ItemHead(DWORD id)
+    void ItemHead(DWORD id, DWORD style = 0x50010000 /* WS_CHILD | WS_VISIBLE | WS_TABSTOP */, short x = 5, short y = 5,
+                  short cx = 50, short cy = 14)
     {
         while (bytes_.size() % 4 != 0) {
             Byte(0);
@@ -68,12 +78,12 @@ private:
         if (extended_) {
             Dword(0);  // helpID
             Dword(0);  // exStyle
-            Dword(0x50010000);  // WS_CHILD | WS_VISIBLE | WS_TABSTOP
+            Dword(style);
         } else {
-            Dword(0x50010000);
+            Dword(style);
             Dword(0);
         }
-        Short(5), Short(5), Short(50), Short(14);
+        Short(x), Short(y), Short(cx), Short(cy);
         if (extended_) {
             Dword(id);
         } else {

@@ -13,11 +13,13 @@ namespace {
 
 using testing_support::DialogTemplateBuilder;
 
-// Answers WM_GETTEXT itself only for the marker wParam 0xD1A, to show the procedure comes first.
-INT_PTR CALLBACK TitleProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam)
+// Answers WM_GETTEXT itself only for the marker wParam 0xD1A, to show the procedure comes first
+// (a dialog procedure's answer goes through DWLP_MSGRESULT).
+INT_PTR CALLBACK TitleProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM)
 {
     if (msg == WM_GETTEXT && wParam == 0xD1A) {
-        return 7;
+        SetWindowLongPtrW(dlg, DWLP_MSGRESULT, 7);
+        return TRUE;
     }
     return FALSE;
 }
