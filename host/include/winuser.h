@@ -84,6 +84,8 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_DEVMODECHANGE 0x001B
+// SendMessageW to every top-level window.
+#define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<INT_PTR>(0xFFFF)))
 #define WM_CHILDACTIVATE 0x0022
 #define WM_DRAWITEM 0x002B
 #define WM_MEASUREITEM 0x002C
@@ -162,6 +164,7 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define IDIGNORE 5
 #define IDYES 6
 #define IDNO 7
+#define IDCLOSE 8
 #define IDHELP 9
 
 // --- window data indexes
@@ -210,7 +213,6 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 #define HWND_TOP (reinterpret_cast<HWND>(0))
-#define HWND_BROADCAST (reinterpret_cast<HWND>(0xFFFF))
 #define HWND_DESKTOP (reinterpret_cast<HWND>(0))
 
 // --- PeekMessageW
