@@ -116,6 +116,7 @@ bool UserType(HWND edit, std::u16string_view text);      // focus, select all, t
 // its up arrow, SB_LINEDOWN its down arrow); `position` for the thumb codes.
 bool UserScroll(HWND control, int code, int position = 0);
 bool UserDoubleClick(HWND control, int index);           // a list box or list view item
+bool UserHelp(HWND control);                             // F1 on the control: WM_HELP, passed up to its dialog
 bool UserPressOk(HWND dialog);                           // clicks IDOK
 bool UserPressCancel(HWND dialog);                       // clicks IDCANCEL
 // Delivers the posted messages waiting; their count.

@@ -209,6 +209,18 @@ __attribute__((visibility("default"))) bool UserScroll(HWND control, int code, i
     return SendMessageW(control, host::internal::kUserScrollMessage, static_cast<WPARAM>(code), position) != FALSE;
 }
 
+__attribute__((visibility("default"))) bool UserHelp(HWND control)
+{
+    if (!Reachable(control)) {
+        return false;
+    }
+    RECT place{};
+    GetWindowRect(control, &place);
+    HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(control), control, 0, POINT{place.left, place.top}};
+    SendMessageW(control, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    return true;
+}
+
 __attribute__((visibility("default"))) bool UserPressOk(HWND dialog)
 {
     return PressButton(dialog, IDOK);

@@ -41,6 +41,11 @@ INT_PTR CALLBACK PreferencesProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_USER + 9:
         Log(u"posted");
         return TRUE;
+    case WM_HELP: {
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        Log(u"help " + std::u16string(1, static_cast<char16_t>(u'0' + info->iCtrlId - kCopies)));
+        return TRUE;
+    }
     case WM_COMMAND:
         if (HIWORD(wParam) == CBN_SELCHANGE) {
             Log(u"paper changed");
@@ -136,6 +141,7 @@ TEST_F(ModalUserTest, TheScriptedUserActsAfterThePostedWork)
         EXPECT_TRUE(host::UserType(host::FindControl(dlg, kCopies), u"3"));
         EXPECT_TRUE(host::UserCheck(host::FindControl(dlg, kDuplex), BST_CHECKED));
         EXPECT_TRUE(host::UserSelectText(host::FindControl(dlg, kPaper), u"Letter"));
+        EXPECT_TRUE(host::UserHelp(host::FindControl(dlg, kDuplex)));  // reaches the dialog through DefWindowProcW
         EXPECT_TRUE(host::UserPressOk(dlg));
     });
     const DialogTemplateBuilder tmpl = Preferences(DS_SETFONT | WS_POPUP | WS_VISIBLE);
@@ -143,7 +149,7 @@ TEST_F(ModalUserTest, TheScriptedUserActsAfterThePostedWork)
     EXPECT_TRUE(ownerDisabled);
     EXPECT_TRUE(IsWindowEnabled(owner));  // given back when the dialog ends
     // SetDlgItemInt in WM_INITDIALOG changes the edit too, as on Windows.
-    EXPECT_EQ((std::vector<std::u16string>{u"copies changed", u"posted", u"user", u"copies changed", u"paper changed"}), g_log);
+    EXPECT_EQ((std::vector<std::u16string>{u"copies changed", u"posted", u"user", u"copies changed", u"paper changed", u"help 1"}), g_log);
     DestroyWindow(owner);
 }
 
