@@ -11,8 +11,11 @@ DHPDEV DoEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phs
                     HANDLE hDriver);
 void DoCompletePDEV(DHPDEV dhpdev, HDEV hdev);
 void DoDisablePDEV(DHPDEV dhpdev);
-// Picked by the door from the old PDEV's output path. Least forms until the PDEV reset
-// lands: TRUE when both handles are PDEVs; nothing is carried over.
+// Picked by the door from the old PDEV's output path (pdev_reset.cpp). Inside a document
+// the job goes on in the new PDEV: job id, counters, flags, every escape payload and the
+// copy count; the pending N-up sheet or band buffer where the page set-up allows, else
+// it is sent on the old stream, which is flushed. FALSE for a handle that is no PDEV or
+// a failed write.
 BOOL RasterResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
 BOOL VectorResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
 

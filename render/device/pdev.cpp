@@ -594,13 +594,3 @@ void FreePdev(PDEV* pdev)
     pdev->signature2 = 0;
     MemFree(pdev);
 }
-
-BOOL RasterResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew)
-{
-    return PdevFromHandle(dhpdevOld) != nullptr && PdevFromHandle(dhpdevNew) != nullptr;
-}
-
-BOOL VectorResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew)
-{
-    return PdevFromHandle(dhpdevOld) != nullptr && PdevFromHandle(dhpdevNew) != nullptr;
-}

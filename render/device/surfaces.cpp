@@ -141,9 +141,9 @@ BOOL ChooseBandBuffer(PDEV* pdevPointer, BOOL nup, BOOL watermark)
         s.bandCount = n;
         const ULONGLONG bytes = BandBytes(s.bandWidth, s.bandHeight, s.bitsPerPixel);
         if (HasFlag(pdev, JobFlag::KeepBandBuffer) && s.bandBuffer != nullptr) {
-            // The buffer of the PDEV before a reset; it must hold this band.
+            // The buffer of the PDEV before a reset; it must hold this band in its pixel format.
             SetFlag(pdev, JobFlag::KeepBandBuffer, false);
-            if (s.bandBufferBytes < bytes) {
+            if (s.bandBufferBytes < bytes || s.bandBufferBitsPerPixel != s.bitsPerPixel) {
                 MemFree(s.bandBuffer);
                 s.bandBuffer = nullptr;
                 s.bandBufferBytes = 0;

@@ -27,6 +27,7 @@ struct PdevSurfaces {
     SURFOBJ* bandSurfObj;     // the band bitmap locked, its dhpdev = the PDEV
     BYTE* bandBuffer;         // owned unless JobFlag::KeepBandBuffer
     ULONGLONG bandBufferBytes;
+    DWORD bandBufferBitsPerPixel; // of a buffer handed over by a reset: the band it was made for
     LONG bandStride;          // bytes per band row (DWORD-aligned)
     DWORD bitsPerPixel;       // 24 or 1
     DWORD printerBandCount;   // printer data "Banding" (0..31), read by the PDEV set-up

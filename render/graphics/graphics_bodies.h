@@ -57,8 +57,9 @@ BOOL VectorStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CL
                          XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
                          POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
 
-// Least forms until the band drawing lands: the engine draws (EngBitBlt, EngCopyBits
-// through the page-trimmed clip, EngStrokePath, EngPaint) and its result is returned.
+// The band drawing of the raster path (raster_drawing.cpp): the device surface stands for
+// the band bitmap; on the 1-bit band the driver's blitters (band_blit.h) draw what they
+// evaluate and the engine the rest, its blits in tiles of the "Division" budget.
 BOOL RasterBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pcoBlit, CLIPOBJ* pco,
                   XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
                   POINTL* pptlBrush, ROP4 rop4);

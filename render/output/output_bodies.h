@@ -11,6 +11,9 @@ BOOL VectorStartDoc(SURFOBJ* pso, LPWSTR docName);
 BOOL VectorStartPage(SURFOBJ* pso);
 BOOL VectorSendPage(SURFOBJ* pso);
 BOOL VectorEndDoc(SURFOBJ* pso);
+// Ejects the N-up sheet the document end (or a PDEV reset that cannot carry it) finds
+// open. FALSE when its trailer could not be written.
+BOOL EjectOpenSheet(PDEV* pdev);
 
 // Least forms until the raster writer lands: a call of a job that can still write
 // (no JobFlag::WriteFailed) is accepted and nothing is sent.

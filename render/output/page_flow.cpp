@@ -201,14 +201,6 @@ void WriteRotationReset(PDEV* pdev)
     SetHpgl2Mode(pdev, FALSE);
 }
 
-// Ejects a sheet EndDoc finds open.
-BOOL EjectOpenSheet(PDEV* pdev)
-{
-    pdev->flow.sheetCount += 1;
-    pdev->flow.cellOrigin = pdev->flow.pageOrigin;
-    return WritePageTrailer(pdev);
-}
-
 // The job's end on the wire; FALSE at the first step that fails.
 BOOL EndJob(PDEV* pdev)
 {
@@ -230,6 +222,13 @@ BOOL EndJob(PDEV* pdev)
 }
 
 }  // namespace
+
+BOOL EjectOpenSheet(PDEV* pdev)
+{
+    pdev->flow.sheetCount += 1;
+    pdev->flow.cellOrigin = pdev->flow.pageOrigin;
+    return WritePageTrailer(pdev);
+}
 
 DWORD ContinuousPagesPerCut(LONG feedLength)
 {

@@ -166,6 +166,7 @@ TEST_F(SurfacesTest, KeptBandBufferIsReusedAndNotFreed)
     ASSERT_NE(kept, nullptr);
     pdev_->surfaces.bandBuffer = kept;
     pdev_->surfaces.bandBufferBytes = bytes;
+    pdev_->surfaces.bandBufferBitsPerPixel = 24;   // as the reset hands it over
     pdev_->jobFlags |= static_cast<DWORD>(JobFlag::KeepBandBuffer);
     ASSERT_TRUE(ChooseBandBuffer(pdev_, FALSE, FALSE));
     EXPECT_EQ(pdev_->surfaces.bandBuffer, kept);
@@ -178,6 +179,37 @@ TEST_F(SurfacesTest, KeptBandBufferIsReusedAndNotFreed)
     std::memset(kept, 0, bytes);   // still ours (ASan: not freed)
     MemFree(kept);
     EXPECT_EQ(pdev_->surfaces.brushScratchPattern, -1);
+}
+
+// A buffer handed over by a reset is taken only for a band of its size and pixel format;
+// any other is freed and a buffer of the new band made.
+TEST_F(SurfacesTest, KeptBandBufferOfAnotherBandIsReplaced)
+{
+    struct Case {
+        const char* what;
+        ULONGLONG keptBytes;
+        DWORD keptBits;
+    };
+    const ULONGLONG bytes = 3ull * 800 * 800;
+    const Case cases[] = {
+        {"too small", bytes - 1, 24},
+        {"made for 1-bit bands", bytes, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page(800, 800, false);
+        pdev_->surfaces.bitsPerPixel = 24;
+        auto* kept = static_cast<BYTE*>(MemAlloc(0, c.keptBytes));
+        ASSERT_NE(kept, nullptr);
+        pdev_->surfaces.bandBuffer = kept;
+        pdev_->surfaces.bandBufferBytes = c.keptBytes;
+        pdev_->surfaces.bandBufferBitsPerPixel = c.keptBits;
+        pdev_->jobFlags |= static_cast<DWORD>(JobFlag::KeepBandBuffer);
+        ASSERT_TRUE(ChooseBandBuffer(pdev_, FALSE, FALSE));
+        EXPECT_GE(pdev_->surfaces.bandBufferBytes, bytes / pdev_->surfaces.bandCount);
+        std::memset(pdev_->surfaces.bandBuffer, 0, pdev_->surfaces.bandBufferBytes);   // ASan: all of it ours
+        RasterDisableSurface(pdev_);   // frees the new buffer; the kept one was freed (LeakSanitizer)
+    }
 }
 
 // The band walk: every row of the page is in exactly one reported band, in the

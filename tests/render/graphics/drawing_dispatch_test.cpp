@@ -67,7 +67,7 @@ struct RouteRow {
 };
 
 // The vector colour blits print (a copy from the page itself has no bits to send: FALSE); the monochrome ones
-// reach the least image sender (FALSE, nothing drawn); the least band drawing is the engine's.
+// reach the least image sender (FALSE, nothing drawn); a band drawing without a band is the engine's.
 constexpr RouteRow kRoutes[] = {
     {"BitBlt", OutputPath::Vector, ColorMode::Color, "", TRUE},
     // The engine draws on the device surface through the raster route's DrvCopyBits (the engine's).
@@ -95,7 +95,8 @@ constexpr RouteRow kRoutes[] = {
     {"StrokeAndFillPath", OutputPath::Raster, ColorMode::Mono, "", FALSE},
     {"Paint", OutputPath::Vector, ColorMode::Color, "", TRUE},
     {"Paint", OutputPath::Raster, ColorMode::Color, "EngPaint", TRUE},
-    {"Paint", OutputPath::Raster, ColorMode::Mono, "EngPaint", TRUE},
+    // The band paint is a brush blit of the clip's bounds; without a band the engine draws it.
+    {"Paint", OutputPath::Raster, ColorMode::Mono, "EngBitBlt EngCopyBits EngCopyBits", TRUE},
 };
 
 TEST_F(DrawingDispatchTest, EachCallGoesToTheRoutineOfItsPathAndColourMode)
