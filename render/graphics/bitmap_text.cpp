@@ -122,17 +122,14 @@ BOOL SelectBitmapTextColor(PDEV* pdev, ULONG color)
 
 // The string's walk over one clip rectangle.
 struct GlyphWalk {
-    PDEV* pdev;
-    SURFOBJ* device;
     STROBJ* str;
     FONTOBJ* font;
     const BYTE* skipMap;
     RECTL textBox;
-    POINTL* brushOrigin;
-    DWORD merge;
+    RECTL bounds;         // the surface the glyphs are drawn on
+    const GlyphDraw* draw;
     ULONG index;          // of the glyph in the string
     POINTL pen;           // the running position
-    bool sent;            // every raster so far went out
 };
 
 GLYPHBITS* GlyphBitsOf(GlyphWalk& walk, GLYPHPOS& glyph)
@@ -168,7 +165,6 @@ POINTL GlyphPosition(GlyphWalk& walk, const GLYPHPOS& glyph, const GLYPHBITS* bi
 // FALSE when a glyph could not be delivered.
 BOOL DrawGlyphs(GlyphWalk& walk, GLYPHPOS* glyphs, ULONG count, const RECTL& clip)
 {
-    SURFOBJ* text = walk.pdev->textSurfaceObject;
     for (ULONG i = 0; i < count; ++i, ++walk.index) {
         if (walk.skipMap != nullptr && walk.skipMap[walk.index] != 0)
             continue;
@@ -179,19 +175,13 @@ BOOL DrawGlyphs(GlyphWalk& walk, GLYPHPOS* glyphs, ULONG count, const RECTL& cli
         const RECTL box{at.x + bits->ptlOrigin.x, at.y + bits->ptlOrigin.y,
                         at.x + bits->ptlOrigin.x + bits->sizlBitmap.cx, at.y + bits->ptlOrigin.y + bits->sizlBitmap.cy};
         RECTL inside = clip;
-        const RECTL surface{0, 0, text->sizlBitmap.cx, text->sizlBitmap.cy};
-        if (!Intersect(&inside, surface))
+        if (!Intersect(&inside, walk.bounds))
             continue;
         RECTL clipped;
         POINTL from{0, 0};
         if (!IntersectRectWithOffset(&clipped, &box, &inside, &from, nullptr))
             continue;
-        BlitGlyphBits(bits, &clipped, text, &from);
-        POINTL corner{walk.textBox.left, walk.textBox.top};
-        if (!SendTextBitmapRaster(walk.device, text, &walk.textBox, &corner, walk.brushOrigin, walk.merge))
-            walk.sent = false;
-        // Exactly what was drawn, so the next glyph's image starts clean.
-        ClearBits1bpp(text, &clipped);
+        (*walk.draw)(bits, &clipped, &from);
     }
     return TRUE;
 }
@@ -380,12 +370,29 @@ BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
         FreeTextBitmapSurface(pdev);
         return FALSE;
     }
-    GlyphWalk walk{pdev, pso, pstro, pfo, skipMap, box, pptlOrg,
-                   HasJobFlag(pdev, JobFlag::Stamp) ? kMergeStampText : kMergeText, 0, POINTL{0, 0}, true};
-    const INT walked = WalkClip(walk, pco);
+    SURFOBJ* text = pdev->textSurfaceObject;
+    const DWORD merge = HasJobFlag(pdev, JobFlag::Stamp) ? kMergeStampText : kMergeText;
+    bool sent = true;   // every raster so far went out
+    const GlyphDraw draw = [&](GLYPHBITS* bits, RECTL* clipped, POINTL* from) {
+        BlitGlyphBits(bits, clipped, text, from);
+        POINTL corner{box.left, box.top};
+        if (!SendTextBitmapRaster(pso, text, &box, &corner, pptlOrg, merge))
+            sent = false;
+        // Exactly what was drawn, so the next glyph's image starts clean.
+        ClearBits1bpp(text, clipped);
+    };
+    const INT walked =
+        WalkVisibleGlyphs(pstro, pfo, pco, box, RECTL{0, 0, text->sizlBitmap.cx, text->sizlBitmap.cy}, skipMap, draw);
     FreeTextBitmapSurface(pdev);
     ForgetHpglFontDefinition(pdev);
-    return walked == 1 && walk.sent ? TRUE : FALSE;
+    return walked == 1 && sent ? TRUE : FALSE;
+}
+
+INT WalkVisibleGlyphs(STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, const RECTL& textBox, const RECTL& bounds,
+                      const BYTE* skipMap, const GlyphDraw& draw)
+{
+    GlyphWalk walk{pstro, pfo, skipMap, textBox, bounds, &draw, 0, POINTL{0, 0}};
+    return WalkClip(walk, pco);
 }
 
 void FreeTextBitmapSurface(PDEV* pdev)

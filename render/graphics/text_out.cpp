@@ -401,11 +401,3 @@ ULONG DoGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo)
         return FO_HGLYPHS;
     return FO_GLYPHBITS;
 }
-
-// ---- Routes of features still to come.
-BOOL RasterTextOut(SURFOBJ* /*pso*/, STROBJ* /*pstro*/, FONTOBJ* /*pfo*/, CLIPOBJ* /*pco*/, RECTL* /*prclExtra*/,
-                   RECTL* /*prclOpaque*/, BRUSHOBJ* /*pboFore*/, BRUSHOBJ* /*pboOpaque*/, POINTL* /*pptlOrg*/,
-                   MIX /*mix*/)
-{
-    return FALSE;
-}

@@ -67,5 +67,6 @@ void WriteSoftFontLabel(PDEV* pdev, FONTOBJ* font, STROBJ* str, GLYPHPOS* glyph,
 // --- routes of later features, in their least forms (FALSE, nothing drawn)
 BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                      BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix, BYTE* skipMap);
+// The string's glyphs drawn into the 1-bit mono band (band_text.cpp) through the fore brush.
 BOOL RasterTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                    BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);

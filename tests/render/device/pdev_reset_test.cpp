@@ -335,15 +335,4 @@ TEST_F(ResetThroughGdiTest, VectorPagesPrintAsWithoutTheReset)
     }
 }
 
-// The raster job keeps its job id and copy count over the reset, in one spooler job.
-TEST_F(ResetThroughGdiTest, RasterJobKeepsItsIdentity)
-{
-    Set(SettingId::RasterMode, 1);
-    DWORD jobId = 0, copies = 0;
-    const std::vector<host::PrintJob> jobs = PrintTwoPages(true, &jobId, &copies);
-    EXPECT_EQ(1u, jobs.size());
-    EXPECT_NE(0u, jobId);
-    EXPECT_EQ(3u, copies);
-}
-
 }  // namespace

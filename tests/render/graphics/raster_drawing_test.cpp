@@ -11,6 +11,7 @@
 #include "host/testing.h"
 #include "render/device/pdev.h"
 #include "render/graphics/graphics_bodies.h"
+#include "render/graphics/text_output.h"
 #include "render/output/device_brush.h"
 #include "tests/render/graphics/drawing_objects.h"
 #include "tests/render/graphics/mono_band_fixture.h"
@@ -208,6 +209,63 @@ TEST_F(RasterDrawingTest, StrokeColourIsTurnedForTheBand)
         EXPECT_EQ(c.engineSees, calls[0].brushColor);
         EXPECT_EQ(c.color, brush.iSolidColor);
     }
+}
+
+// Band text: each glyph's bits take the fore brush into the band and leave the band as it was
+// around them; the opaque rectangle is painted in any colour; under the stamp a white fore
+// colour leaves the ink under the glyph.
+TEST_F(RasterDrawingTest, GlyphsTakeTheForeBrushIntoTheBand)
+{
+    // An 8 x 4 glyph: rows 11110000, 00001111, 11111111, 10000001; drawn with its origin at (16, 8).
+    std::vector<BYTE> block(sizeof(GLYPHBITS) + 4, 0);
+    auto* bits = reinterpret_cast<GLYPHBITS*>(block.data());
+    bits->ptlOrigin = POINTL{0, -4};
+    bits->sizlBitmap = SIZEL{8, 4};
+    const BYTE rows[4] = {0xF0, 0x0F, 0xFF, 0x81};
+    std::memcpy(bits->aj, rows, sizeof(rows));
+    GLYPHDEF def{};
+    def.pgb = bits;
+    GLYPHPOS glyph{1, &def, POINTL{16, 8}};
+    STROBJ str{};
+    str.cGlyphs = 1;
+    str.flAccel = SO_HORIZONTAL;
+    str.rclBkGround = RECTL{12, 2, 30, 12};
+    str.pgp = &glyph;
+    auto row = [&](LONG y) { return BandRow(band_, y)[2]; };   // pixels 16..23
+    struct Case {
+        const char* what;
+        ULONG fore;
+        bool stamp;
+        BYTE under;              // the band's byte before
+        const BYTE expected[4];  // rows 4..7 after
+    };
+    const Case cases[] = {
+        {"black on white", 0x000000, false, 0x00, {0xF0, 0x0F, 0xFF, 0x81}},
+        {"white on black", 0xFFFFFF, false, 0xFF, {0x0F, 0xF0, 0x00, 0x7E}},
+        {"white stamped on black", 0xFFFFFF, true, 0xFF, {0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBand(c.under);
+        if (c.stamp)
+            SetJobFlag(pdev_, JobFlag::Stamp);
+        BRUSHOBJ fore = SolidBrush(c.fore);
+        ASSERT_TRUE(RasterTextOut(frontSo_, &str, nullptr, nullptr, nullptr, nullptr, &fore, nullptr, nullptr,
+                                  OpaqueMix(R2_COPYPEN)));
+        ClearJobFlag(pdev_, JobFlag::Stamp);
+        for (LONG y = 0; y < 4; ++y)
+            EXPECT_EQ(c.expected[y], row(4 + y)) << "row " << y;
+        EXPECT_EQ(c.under, BandRow(band_, 3)[2]) << "above the glyph";
+        EXPECT_EQ(c.under, BandRow(band_, 4)[1]) << "left of the glyph";
+    }
+    // A black opaque rectangle is painted under the string.
+    ClearBand();
+    BRUSHOBJ white = SolidBrush(0xFFFFFF), black = SolidBrush(0);
+    RECTL opaque{12, 2, 30, 12};
+    ASSERT_TRUE(RasterTextOut(frontSo_, &str, nullptr, nullptr, nullptr, &opaque, &white, &black, nullptr,
+                              OpaqueMix(R2_COPYPEN)));
+    EXPECT_EQ(18 * 10 - 18, InkInside(opaque).first);   // the glyph's 18 bits white
+    EXPECT_EQ(0, InkInside(opaque).second);
 }
 
 }  // namespace
