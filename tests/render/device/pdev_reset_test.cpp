@@ -16,6 +16,7 @@
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
+#include "render/output/spool_writer.h"
 #include "tests/support/live_pdev_fixture.h"
 #include "tests/support/page_reader.h"
 
@@ -259,6 +260,44 @@ TEST_F(PdevResetTest, RasterBandBufferIsHandedOverOnlyForTheSameBand)
             old_->surfaces.bandSurfObj = nullptr;
             RasterDisableSurface(old_);
         }
+        for (PDEV*& pdev : {std::ref(old_), std::ref(new_)}) {
+            DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+            pdev = nullptr;
+        }
+    }
+}
+
+// A pending vector N-up sheet goes on in the new PDEV when the page set-up allows; a new
+// print quality closes it on the old stream first (and the new header sends the resolution).
+TEST_F(PdevResetTest, PendingVectorSheetIsCarriedOrClosed)
+{
+    struct Case {
+        const char* what;
+        void (*change)(PDEV*);
+        bool carried;
+    };
+    const Case cases[] = {
+        {"everything equal", nullptr, true},
+        {"another quality",
+         [](PDEV* p) { p->devmode->dmPrintQuality = static_cast<short>(p->devmode->dmPrintQuality - 1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakePair(c.change);
+        old_->jobFlags |= static_cast<DWORD>(JobFlag::DocStarted) | static_cast<DWORD>(JobFlag::HeaderSent);
+        old_->flow.cellsOnSheet = 1;
+        old_->geometry.layoutFlags = kLayoutNup;
+        old_->flow.rowBytes = 300;
+        ASSERT_TRUE(AllocOutputBuffers(old_));
+        DOC_INFO_1W doc = {const_cast<LPWSTR>(u"sheet"), nullptr, nullptr};
+        ASSERT_NE(0u, StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc)));
+        ASSERT_TRUE(VectorResetPDEV(reinterpret_cast<DHPDEV>(old_), reinterpret_cast<DHPDEV>(new_)));
+        ASSERT_TRUE(EndDocPrinter(printer_));
+        EXPECT_EQ(c.carried ? 1u : 0u, new_->flow.cellsOnSheet);
+        EXPECT_EQ(c.carried ? 0u : 1u, new_->flow.sheetCount);
+        EXPECT_EQ(!c.carried, HasJobFlag(new_, JobFlag::ResolutionChanged));
+        // The closed sheet's form feed went to the old PDEV's stream.
+        EXPECT_EQ(!c.carried, JobBytes().find('\x0c') != std::string::npos);
         for (PDEV*& pdev : {std::ref(old_), std::ref(new_)}) {
             DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
             pdev = nullptr;
