@@ -305,6 +305,56 @@ TEST_F(PdevResetTest, PendingVectorSheetIsCarriedOrClosed)
     }
 }
 
+// The angle a carried N-up sheet gets when the orientation changes: unturned sheets turn by
+// the old order code (a booklet by its double and reversed settings), a turned one goes back.
+TEST_F(PdevResetTest, CarriedSheetAngleFollowsTheOrientationChange)
+{
+    struct Case {
+        const char* what;
+        bool flip;           // the new DEVMODE has the other orientation
+        bool oldRotated;
+        INT orderCode;
+        INT booklet;         // LayoutKind 1, with BookletDouble set
+        DWORD angle;
+        bool rotated;
+    };
+    const Case cases[] = {
+        {"same orientation keeps the angle", false, true, 1, 0, 90, true},
+        {"turned back", true, true, 1, 0, 0, false},
+        {"order 1, to landscape", true, false, 1, 0, 90, true},
+        {"order 4, to landscape", true, false, 4, 0, 270, true},
+        {"booklet from portrait, double", true, false, 1, 1, 270, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakePair();
+        if (c.booklet != 0 && (SetPdevSetting(old_, SettingId::LayoutKind, 1) == 0 ||
+                               SetPdevSetting(old_, SettingId::BookletDouble, 1) == 0)) {
+            ADD_FAILURE() << "booklet settings refused";
+            continue;
+        }
+        if (c.flip)
+            new_->devmode->dmOrientation =
+                old_->devmode->dmOrientation == DMORIENT_PORTRAIT ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        old_->jobFlags |= static_cast<DWORD>(JobFlag::DocStarted);
+        if (c.oldRotated)
+            SetJobFlag(old_, JobFlag::Rotated);
+        old_->flow.cellsOnSheet = 1;
+        old_->flow.pageRotation = 90;
+        old_->geometry.layoutFlags = kLayoutNup;
+        old_->imposition.documentOrderCode = c.orderCode;
+        ASSERT_EQ(DMORIENT_PORTRAIT, old_->devmode->dmOrientation) << "the printer's default page";
+        ASSERT_TRUE(VectorResetPDEV(reinterpret_cast<DHPDEV>(old_), reinterpret_cast<DHPDEV>(new_)));
+        EXPECT_EQ(1u, new_->flow.cellsOnSheet);
+        EXPECT_EQ(c.angle, new_->flow.pageRotation);
+        EXPECT_EQ(c.rotated, HasJobFlag(new_, JobFlag::Rotated));
+        for (PDEV*& pdev : {std::ref(old_), std::ref(new_)}) {
+            DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+            pdev = nullptr;
+        }
+    }
+}
+
 // --- through the host: ResetDCW between the pages of a printer DC
 
 class ResetThroughGdiTest : public LivePdevTest {
