@@ -9,6 +9,7 @@
 #include "render/device/halftone.h"
 #include "render/device/pdev.h"
 #include "render/graphics/graphics_bodies.h"
+#include "render/graphics/image_senders.h"
 #include "render/output/device_brush.h"
 
 namespace {
@@ -82,19 +83,6 @@ BYTE* Row(const SURFOBJ* so, LONG y)
 bool Bit(const SURFOBJ* so, LONG x, LONG y)
 {
     return ((Row(so, y)[x >> 3] >> (7 - (x & 7))) & 1) != 0;
-}
-
-ULONG SourceBits(ULONG format)
-{
-    switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-    }
 }
 
 ULONG ReadPixel(const BYTE* row, ULONG bits, LONG x)
@@ -299,7 +287,7 @@ BOOL Blt1bpp(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, XLATEOBJ* pxlo, RE
         return BrushFill1bpp(target, mask, pxlo, rect, maskPoint, pbo, brushOrigin, code);
     if (target == nullptr || source == nullptr || source->pvScan0 == nullptr)
         return 0;
-    const ULONG bits = SourceBits(source->iBitmapFormat);
+    const ULONG bits = BitsOfFormat(source->iBitmapFormat);
     const BYTE fg = Foreground(code), bg = Background(code);
     if (bits == 0 || fg == 0 || bg == 0 || (fg & RopBits::Brush) != 0 || (bg & RopBits::Brush) != 0)
         return 0;
@@ -392,7 +380,7 @@ BOOL PatternFill1bpp(SURFOBJ* target, XLATEOBJ* /*pxlo*/, RECTL* rect, BRUSHOBJ*
     if (brush == nullptr || brush->pattern == nullptr || brush->iHatch < HS_DDI_MAX || IsDitherBrush(brush) ||
         brush->width <= 0 || brush->height <= 0)
         return 0;
-    const ULONG bits = SourceBits(brush->format);
+    const ULONG bits = BitsOfFormat(brush->format);
     const INT scale = GetPdevSetting(pdev, SettingId::RasterPatternScale);
     const bool hasMask = brush->mask != nullptr && brush->maskStride != 0;
     if (bits == 0 || bits == 16 || bits == 32 || scale <= 1 || !CodesFit(code, RopBits::Brush, hasMask))
