@@ -64,7 +64,7 @@ DWORD CanConvertChar(PDEV* pdev, WCHAR c, BYTE out[2]);
 void WriteSoftFontLabel(PDEV* pdev, FONTOBJ* font, STROBJ* str, GLYPHPOS* glyph, POINTL at, const BYTE* bytes,
                         DWORD count);
 
-// --- routes of later features, in their least forms (FALSE, nothing drawn)
+// --- text as glyph bits: raster images on the vector path (bitmap_text.cpp), the band on the raster path
 BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                      BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix, BYTE* skipMap);
 // The string's glyphs drawn into the 1-bit mono band (band_text.cpp) through the fore brush.
