@@ -237,6 +237,8 @@ BOOL WriteRasterPageEnd(PDEV* pdev)
 {
     if (pdev == nullptr)
         return FALSE;
+    if (!HasJobFlag(pdev, JobFlag::DocStarted))
+        return Written(pdev);   // a band walk outside a document sends nothing
     if (!Colour(pdev)) {
         // The page's last empty or duplicate rows and what is staged go out before the end.
         FlushPendingBandRecords(pdev);

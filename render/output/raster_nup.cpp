@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/database/setting_ids.h"
+#include "common/services/memory.h"
 #include "render/device/pdev.h"
 #include "render/output/raster_output.h"
 
@@ -107,33 +108,46 @@ void MoveNupCell(PDEV* pdev, POINTL destination, POINTL source)
 {
     const BandView v = ViewOf(pdev);
     const SIZEL cell = pdev->surfaces.cell;
-    RECTL from{source.x, source.y, source.x + cell.cx, source.y + cell.cy};
-    RECTL to{destination.x, destination.y, destination.x + cell.cx, destination.y + cell.cy};
-    // Cells of one sheet never overlap; a move onto itself changes nothing.
-    const bool overlap = from.left < to.right && to.left < from.right && from.top < to.bottom && to.top < from.bottom;
-    if (v.bits == nullptr || overlap)
-        return;
     const LONG dx = destination.x - source.x;
     const LONG dy = destination.y - source.y;
+    if (v.bits == nullptr || (dx == 0 && dy == 0))
+        return;
     // Only pixels whose source and destination both lie in the buffer are copied.
-    RECTL copy = from;
+    RECTL copy{source.x, source.y, source.x + cell.cx, source.y + cell.cy};
     if (!Clip(v, &copy))
         return;
     RECTL target{copy.left + dx, copy.top + dy, copy.right + dx, copy.bottom + dy};
-    Clip(v, &target);
+    if (!Clip(v, &target))
+        return;
     copy = RECTL{target.left - dx, target.top - dy, target.right - dx, target.bottom - dy};
-    for (LONG y = copy.top; y < copy.bottom; ++y) {
-        const BYTE* in = v.bits + static_cast<ptrdiff_t>(y) * v.stride;
+    const LONG width = copy.right - copy.left;
+    const size_t rowBytes = v.bitsPerPixel == 24 ? 3 * static_cast<size_t>(width) : static_cast<size_t>(width + 7) / 8;
+    BYTE* spare = static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, rowBytes));
+    if (spare == nullptr)
+        return;
+    // Neighbouring cells may share their margin pixels: each row goes through the spare row,
+    // its source is cleared, and rows are walked so that none is read after it was written.
+    const LONG rows = copy.bottom - copy.top;
+    for (LONG k = 0; k < rows; ++k) {
+        const LONG y = dy > 0 ? copy.bottom - 1 - k : copy.top + k;
+        BYTE* in = v.bits + static_cast<ptrdiff_t>(y) * v.stride;
         BYTE* out = v.bits + static_cast<ptrdiff_t>(y + dy) * v.stride;
         if (v.bitsPerPixel == 24) {
-            std::memcpy(out + 3 * static_cast<ptrdiff_t>(copy.left + dx), in + 3 * static_cast<ptrdiff_t>(copy.left),
-                        3 * static_cast<size_t>(copy.right - copy.left));
-        } else {
-            for (LONG x = copy.left; x < copy.right; ++x)
-                PutBit(out, x + dx, GetBit(in, x));
+            std::memcpy(spare, in + 3 * static_cast<ptrdiff_t>(copy.left), rowBytes);
+            ClearRow(v, y, copy.left, copy.right);
+            std::memcpy(out + 3 * static_cast<ptrdiff_t>(copy.left + dx), spare, rowBytes);
+            continue;
         }
+        std::memset(spare, 0, rowBytes);
+        for (LONG x = 0; x < width; ++x) {
+            if (GetBit(in, copy.left + x))
+                spare[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+        }
+        ClearBits(in, copy.left, copy.right);
+        for (LONG x = 0; x < width; ++x)
+            PutBit(out, copy.left + dx + x, GetBit(spare, x));
     }
-    ClearBandRect(pdev, from);
+    MemFree(spare);
 }
 
 bool NupFrameOn(PDEV* pdev, DWORD q, DWORD unitShift, DWORD* period)

@@ -340,8 +340,9 @@ BOOL OutputBand(SURFOBJ* pso)
         return FALSE;
     if (!CheckAbort(pso))
         return FALSE;
+    // A band outside a document, or an empty one, has nothing to send.
     const PdevSurfaces& s = pdev->surfaces;
-    if (s.bandWidth <= 0 || s.bandHeight <= 0 || s.bandBuffer == nullptr)
+    if (!HasJobFlag(pdev, JobFlag::DocStarted) || s.bandWidth <= 0 || s.bandHeight <= 0 || s.bandBuffer == nullptr)
         return TRUE;
     return RenderBand(pso);
 }
@@ -353,9 +354,8 @@ BOOL RasterStartDoc(SURFOBJ* pso, LPWSTR /*docName*/)
         return FALSE;
     const bool restarted = HasJobFlag(pdev, JobFlag::Restarted);
     if (!restarted)
-        DecideSecureStream(pdev);   // off: the raster path has no encrypted stream
-    if (!RasterJobMaySend(pdev))
-        return FALSE;
+        DecideSecureStream(pdev);   // off: the raster path has no encrypted stream, so a job
+                                    // asking for one fails at its header (RasterJobMaySend)
     SetJobFlag(pdev, JobFlag::DocStarted);
     SetJobFlag(pdev, JobFlag::RasterHeaderPending);
     if (!restarted) {
@@ -380,6 +380,8 @@ BOOL RasterStartDoc(SURFOBJ* pso, LPWSTR /*docName*/)
         FreeOutputBuffers(pdev);
         return FALSE;
     }
+    // The band buffer is made without clearing; the first page is drawn onto a blank one.
+    ClearBandRect(pdev, RECTL{0, 0, s.bandWidth, s.bandHeight});
     return TRUE;
 }
 

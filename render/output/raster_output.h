@@ -21,8 +21,9 @@ BOOL WriteRasterPageStart(PDEV* pdev);
 BOOL WriteColorRasterStart(PDEV* pdev);
 BOOL WriteRasterJobEnd(PDEV* pdev);
 BOOL WriteRasterJobTrailer(PDEV* pdev);
-// A raster job may carry a proof or secure PIN only where it is not asked to be
-// encrypted: the raster path has no encrypted stream. FALSE: the job is refused.
+// The raster path has no encrypted stream: a job that asks for an encrypting secure mode
+// would send its PIN and pages readable, so its header (the first bytes of the job) is
+// refused and the job fails at its first band with nothing sent. FALSE for such a job.
 BOOL RasterJobMaySend(const PDEV* pdev);
 
 // --- the band pipeline
