@@ -580,6 +580,8 @@ TEST_F(RasterOutputTest, ColourRowsBecomeThreePlanes)
         }
     }
     EXPECT_NE(std::string::npos, stream.find("\x1b*r-3U"));
+    // A row past the band is refused, not read.
+    EXPECT_FALSE(ConvertColorBandRow(so, static_cast<DWORD>(s.bandHeight)));
 }
 
 // The plug-in is taken from the driver directory only: copies on the current drive's root
