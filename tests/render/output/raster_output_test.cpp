@@ -567,6 +567,12 @@ TEST_F(RasterOutputTest, ColourRowsBecomeThreePlanes)
                     std::memcpy(row + 3 * x, c, 3);
             }
         });
+        // The band's last row converts; a row past the band is refused, not read.
+        EXPECT_TRUE(ConvertColorBandRow(surface, static_cast<DWORD>(s.bandHeight - 1)));
+        EXPECT_FALSE(ConvertColorBandRow(surface, static_cast<DWORD>(s.bandHeight)));
+        pdev_->staging.fill = 0;
+        pdev_->staging.cursor = pdev_->staging.base;
+        pdev_->output.pendingRowRecord = 0;
     });
     std::string error;
     const std::vector<Row> planes = DecodePlanes(stream, n, &error);
@@ -580,8 +586,6 @@ TEST_F(RasterOutputTest, ColourRowsBecomeThreePlanes)
         }
     }
     EXPECT_NE(std::string::npos, stream.find("\x1b*r-3U"));
-    // A row past the band is refused, not read.
-    EXPECT_FALSE(ConvertColorBandRow(so, static_cast<DWORD>(s.bandHeight)));
 }
 
 // The plug-in is taken from the driver directory only: copies on the current drive's root
