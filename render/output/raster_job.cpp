@@ -222,9 +222,9 @@ BOOL WriteColorRasterStart(PDEV* pdev)
 {
     const PdevSurfaces& s = pdev->surfaces;
     ComputePageOrigin(*pdev, pdev->flow.sheetCount);
+    // The band's own place on the page, which a mirrored walk reaches from the far end.
     POINTL at = pdev->flow.pageOrigin;
-    const LONG along = 8 * s.bandProgress;
-    (pdev->geometry.landscape ? at.x : at.y) += along;
+    (pdev->geometry.landscape ? at.x : at.y) += pdev->geometry.landscape ? s.bandOrigin.x : s.bandOrigin.y;
     Escape(pdev, "\x1b*p", 'x', at.x, FALSE);
     Escape(pdev, "\x1b*p", 'y', at.y, TRUE);
     Escape(pdev, "\x1b*r", 't', s.bandHeight, FALSE);

@@ -202,32 +202,51 @@ void DrawNupFrameHorizontal(PDEV* pdev, BYTE* row, DWORD rowBytes)
     }
 }
 
-void DrawNupFrame(PDEV* pdev, BYTE* rows, DWORD rowBytes, DWORD r0)
+void DrawNupFrameGrid(PDEV* pdev, BYTE* rows, DWORD rowBytes, DWORD r0, const NupFrameGrid& grid)
 {
-    const SIZEL cell = pdev->surfaces.cell;
-    const bool landscape = pdev->geometry.landscape != FALSE;
-    const LONG columnStep = landscape ? cell.cy : cell.cx;
-    const LONG rowStep = landscape ? cell.cx : cell.cy;
-    const LONG columns = NupCount(pdev, SettingId::NupColumns);
-    const LONG gridRows = NupCount(pdev, SettingId::NupRows);
-    if (columnStep <= 0 || rowStep <= 0 || rowBytes == 0)
+    if (grid.columnStep <= 0 || grid.rowStep <= 0 || rowBytes == 0)
         return;
     // A horizontal line fills the group of 8 rows that holds a cell edge, wherever the
     // edge falls in it.
     const LONGLONG first = r0;
     const LONGLONG last = first + 7;
-    bool edge = (first <= LONGLONG{gridRows} * rowStep - 1 && last >= LONGLONG{gridRows} * rowStep - 1);
-    for (LONG k = 0; k < gridRows && !edge; ++k)
-        edge = LONGLONG{k} * rowStep >= first && LONGLONG{k} * rowStep <= last;
+    const LONGLONG bottom = LONGLONG{grid.rows} * grid.rowStep - 1;
+    bool edge = first <= bottom && last >= bottom;
+    for (LONG k = 0; k < grid.rows && !edge; ++k)
+        edge = LONGLONG{k} * grid.rowStep >= first && LONGLONG{k} * grid.rowStep <= last;
     if (edge) {
         for (DWORD i = 0; i < 8; ++i)
             DrawNupFrameHorizontal(pdev, rows + static_cast<size_t>(i) * rowBytes, rowBytes);
     }
     const LONGLONG rowPixels = LONGLONG{rowBytes} * 8;
-    for (LONG k = 0; k <= columns; ++k) {
+    for (LONG k = 0; k <= grid.columns; ++k) {
         // The left edge of every cell, and the last pixel of the grid's last cell.
-        LONGLONG x = k < columns ? LONGLONG{k} * columnStep : LONGLONG{columns} * columnStep - 1;
-        x = std::min(x, rowPixels - 1);
+        LONGLONG x = k < grid.columns ? LONGLONG{k} * grid.columnStep : LONGLONG{grid.columns} * grid.columnStep - 1;
+        x = std::min(x - grid.firstColumn, rowPixels - 1);
+        if (x < 0)
+            continue;
         DrawNupFrameVertical(pdev, rows + (x >> 3), rowBytes, r0, static_cast<DWORD>(x & 7));
     }
+}
+
+NupFrameGrid PrinterRowGrid(PDEV* pdev)
+{
+    const SIZEL cell = pdev->surfaces.cell;
+    const bool landscape = pdev->geometry.landscape != FALSE;
+    return {landscape ? cell.cy : cell.cx, NupCount(pdev, SettingId::NupColumns), landscape ? cell.cx : cell.cy,
+            NupCount(pdev, SettingId::NupRows), 0};
+}
+
+NupFrameGrid BandRowGrid(PDEV* pdev)
+{
+    const SIZEL cell = pdev->surfaces.cell;
+    const bool landscape = pdev->geometry.landscape != FALSE;
+    const LONG columns = NupCount(pdev, SettingId::NupColumns);
+    const LONG rows = NupCount(pdev, SettingId::NupRows);
+    return {cell.cx, landscape ? rows : columns, cell.cy, landscape ? columns : rows, pdev->surfaces.bandOrigin.x};
+}
+
+void DrawNupFrame(PDEV* pdev, BYTE* rows, DWORD rowBytes, DWORD r0)
+{
+    DrawNupFrameGrid(pdev, rows, rowBytes, r0, PrinterRowGrid(pdev));
 }

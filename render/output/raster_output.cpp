@@ -109,6 +109,27 @@ BOOL RenderMonoBand(PDEV* pdev)
     return !HasJobFlag(pdev, JobFlag::WriteFailed);
 }
 
+// The frame lines of band row y painted black into the 24-bit row before it is converted,
+// so that they reach every plane whatever the colour module makes of them. The mask of
+// each group of 8 rows is drawn once, at the group's first row.
+void PaintFrameRow(PDEV* pdev, DWORD y, DWORD maskBytes)
+{
+    const PdevSurfaces& s = pdev->surfaces;
+    BYTE* mask = pdev->rowBuffer[2];
+    if (mask == nullptr)
+        return;
+    if ((y & 7) == 0) {
+        std::memset(mask, 0, 8 * static_cast<size_t>(maskBytes));
+        DrawNupFrameGrid(pdev, mask, maskBytes, static_cast<DWORD>(s.bandOrigin.y) + y, BandRowGrid(pdev));
+    }
+    const BYTE* bits = mask + static_cast<size_t>(y & 7) * maskBytes;
+    BYTE* row = s.bandBuffer + static_cast<size_t>(y) * s.bandStride;
+    for (LONG x = 0; x < s.bandWidth; ++x) {
+        if (GetBit(bits, x))
+            std::memset(row + 3 * static_cast<size_t>(x), 0, 3);
+    }
+}
+
 BOOL RenderColorBand(PDEV* pdev, SURFOBJ* pso)
 {
     const PdevSurfaces& s = pdev->surfaces;
@@ -125,8 +146,13 @@ BOOL RenderColorBand(PDEV* pdev, SURFOBJ* pso)
     // Rows of the band that lie on the page, never more than the band holds.
     const LONG rows = Landscape(pdev) ? s.bandHeight : std::min<LONG>(s.bandHeight, 8 * BandGroups(pdev));
     BOOL ok = TRUE;
-    for (LONG y = 0; ok && y < rows; ++y)
+    const bool framed = Framed(pdev);
+    const DWORD maskBytes = planeBytes;
+    for (LONG y = 0; ok && y < rows; ++y) {
+        if (framed)
+            PaintFrameRow(pdev, static_cast<DWORD>(y), maskBytes);
         ok = ConvertColorBandRow(pso, static_cast<DWORD>(y));
+    }
     if (ok) {
         FlushPendingRasterRecord(pdev);
         if (pdev->staging.fill != 0)

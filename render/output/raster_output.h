@@ -41,7 +41,21 @@ BOOL ConvertColorBandRow(SURFOBJ* pso, DWORD y);
 // fall on bytes: the moves and clears are exact to the pixel on 1-bit and 24-bit buffers.
 void MoveNupCell(PDEV* pdev, POINTL destination, POINTL source);
 BOOL ClearBandRect(PDEV* pdev, const RECTL& rect);
-// The frame lines in 8 printer rows of `rowBytes` each; r0 the page row of the first.
+// The cell grid as the frame lines see it: steps in pixels and cells along a row and down.
+struct NupFrameGrid {
+    LONG columnStep;
+    LONG columns;
+    LONG rowStep;
+    LONG rows;
+    LONG firstColumn;   // the page pixel the rows start at
+};
+// The grid in monochrome printer rows (exchanged on a landscape page, whose printer rows
+// are page columns) and in band rows (the colour path's rows, the page's own).
+NupFrameGrid PrinterRowGrid(PDEV* pdev);
+NupFrameGrid BandRowGrid(PDEV* pdev);
+// The frame lines in 8 rows of `rowBytes` each; r0 the page row of the first.
+void DrawNupFrameGrid(PDEV* pdev, BYTE* rows, DWORD rowBytes, DWORD r0, const NupFrameGrid& grid);
+// The same in monochrome printer rows.
 void DrawNupFrame(PDEV* pdev, BYTE* rows, DWORD rowBytes, DWORD r0);
 // One pixel (0x80 >> bit of byte p) in each of 8 rows where the line's pattern is on,
 // from position pos along the line.

@@ -442,32 +442,55 @@ TEST_F(RasterOutputTest, FramePatternsFollowTheResolution)
     }
 }
 
-// Frame lines of a 2 x 2 sheet in the printed rows: the cell edges across and down.
+// Frame lines of a 2 x 2 sheet in the printed rows, monochrome and in every colour plane:
+// the cell edges across and down.
 TEST_F(RasterOutputTest, NupFramesLieOnTheCellEdges)
 {
-    SURFOBJ* so = Open({{SettingId::NupColumns, 2}, {SettingId::NupRows, 2}, {SettingId::PrintQuality, 300},
-                        {SettingId::NupBorder, 1}},
-                       false);
-    ASSERT_NE(nullptr, so);
-    const std::string stream = Document([&](SURFOBJ* s) {
-        for (UINT page = 1; page <= 4; ++page) {
-            pdev_->nupCellsPlaced += 1;
-            pdev_->flow.bandIndex = 0;
-            EXPECT_TRUE(RasterSendPage(s));
+    for (bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour" : "monochrome");
+        Close();
+        holder_.Free();
+        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
+        SURFOBJ* so = Open({{SettingId::NupColumns, 2}, {SettingId::NupRows, 2}, {SettingId::PrintQuality, 300},
+                            {SettingId::NupBorder, 1}},
+                           colour);
+        ASSERT_NE(nullptr, so);
+        const std::string stream = Document([&](SURFOBJ* s) {
+            for (UINT page = 1; page <= 4; ++page) {
+                pdev_->nupCellsPlaced += 1;
+                pdev_->flow.bandIndex = 0;
+                EXPECT_TRUE(RasterSendPage(s));
+            }
+        });
+        const PdevSurfaces& b = pdev_->surfaces;
+        std::vector<Row> rows;
+        if (colour) {
+            std::string error;
+            const std::vector<Row> planes = DecodePlanes(stream, static_cast<size_t>((b.bandWidth + 7) / 8), &error);
+            ASSERT_TRUE(error.empty()) << error;
+            for (size_t i = 0; i + 2 < planes.size(); i += 3) {
+                Row all = planes[i];
+                for (size_t k = 0; k < all.size(); ++k)
+                    all[k] = static_cast<uint8_t>(planes[i][k] & planes[i + 1][k] & planes[i + 2][k]);
+                rows.push_back(all);
+            }
+        } else {
+            const StreamRows decoded = DecodeRasterStream(stream, static_cast<size_t>((b.bandWidth + 7) / 8));
+            ASSERT_TRUE(decoded.error.empty()) << decoded.error;
+            rows = decoded.rows;
         }
-    });
-    const PdevSurfaces& b = pdev_->surfaces;
-    const StreamRows decoded = DecodeRasterStream(stream, static_cast<size_t>((b.bandWidth + 7) / 8));
-    ASSERT_TRUE(decoded.error.empty()) << decoded.error;
-    const SIZEL cell = b.cell;
-    ASSERT_GE(decoded.rows.size(), static_cast<size_t>(2 * cell.cy));
-    // Solid lines: rows 0..7 across, the group holding row cell.cy, and column 0, cell.cx, the last.
-    for (LONG x : {LONG{0}, cell.cx, 2 * cell.cx - 1})
-        for (LONG y : {LONG{10}, cell.cy + 20, 2 * cell.cy - 20})
-            EXPECT_TRUE(BitOf(decoded.rows[static_cast<size_t>(y)], x)) << x << "," << y;
-    EXPECT_TRUE(BitOf(decoded.rows[3], cell.cx / 2));
-    EXPECT_TRUE(BitOf(decoded.rows[static_cast<size_t>(cell.cy)], cell.cx / 2));
-    EXPECT_FALSE(BitOf(decoded.rows[static_cast<size_t>(cell.cy / 2)], cell.cx / 2));
+        const SIZEL cell = b.cell;
+        ASSERT_GE(rows.size(), static_cast<size_t>(2 * cell.cy));
+        // Solid lines: down column 0, cell.cx and the last; across rows 0..7 and the group
+        // holding row cell.cy; nothing inside a cell.
+        for (LONG x : {LONG{0}, cell.cx, 2 * cell.cx - 1})
+            for (LONG y : {LONG{10}, cell.cy + 20, 2 * cell.cy - 20})
+                EXPECT_TRUE(BitOf(rows[static_cast<size_t>(y)], x)) << x << "," << y;
+        EXPECT_TRUE(BitOf(rows[3], cell.cx / 2));
+        EXPECT_TRUE(BitOf(rows[static_cast<size_t>(cell.cy)], cell.cx / 2));
+        EXPECT_FALSE(BitOf(rows[static_cast<size_t>(cell.cy / 2)], cell.cx / 2));
+        EXPECT_FALSE(BitOf(rows[static_cast<size_t>(cell.cy / 2)], cell.cx / 2 + 1));
+    }
 }
 
 // A full-width row at 1200 dpi (wider than a fixed staging buffer takes whole): every
