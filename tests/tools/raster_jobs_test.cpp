@@ -1,5 +1,5 @@
 // Every example job printed on the raster path: the job file with RasterMode set after its
-// document line, its pictures beside it. Each stream is a whole raster job: the header,
+// document line, the files it names beside it. Each stream is a whole raster job: the header,
 // the job set-up, pages that open and close their raster graphics, and the job end.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST_F(RasterJobsTest, EveryExamplePrintsOnTheRasterPath)
     const fs::path folder = fs::path(root_) / "raster-examples";
     fs::create_directories(folder);
     for (const auto& entry : fs::directory_iterator(ZBN36_EXAMPLES_DIR))
-        if (entry.path().extension() == ".bmp")
+        if (entry.is_regular_file() && entry.path().extension() != ".job")   // pictures, tickets
             fs::copy_file(entry.path(), folder / entry.path().filename());
     for (const std::string& example : JobFilesIn(ZBN36_EXAMPLES_DIR)) {
         SCOPED_TRACE(example);
