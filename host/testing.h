@@ -192,7 +192,7 @@ void AddPrinterDriver(const DriverSetup& driver);
 bool DeletePrinterDriver(const std::u16string& name);  // false: no driver of that name in this sandbox
 struct DriverPackage {
     std::u16string driverName;
-    std::string sourceDir;       // Linux folders; *.XML *.INI *.DAT *.XMD of sourceDir, *.res of buildDir
+    std::string sourceDir;       // Linux folders; *.XML *.INI *.DAT *.XMD of sourceDir, *.res and *.DLL.so of buildDir
     std::string buildDir;
     std::string renderLibrary;   // Linux files installed as ZBN36WRM.DLL / ZBN36WUI.DLL; empty: none
     std::string uiLibrary;

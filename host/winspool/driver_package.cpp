@@ -1,5 +1,5 @@
 // host::InstallDriverPackage: what the spooler does when the driver is added. Files land
-// in the driver directory's version folder "3"; a compiled foo.res becomes the data module foo.DLL.
+// in the driver directory's version folder "3"; a compiled foo.res becomes the data module foo.DLL, a loadable module foo.DLL.so the DLL foo.DLL.
 // Each file is a hard link to the package's own, copied only where the file system refuses
 // the link; the host gives a file a name of its own before writing it (files.cpp).
 #include "host/kernel32/sandbox.h"
@@ -136,6 +136,9 @@ __attribute__((visibility("default"))) std::u16string InstallDriverPackage(const
         for (const fs::directory_entry& entry : fs::directory_iterator(package.buildDir)) {
             if (entry.is_regular_file() && HasExtension(entry.path(), ".res")) {
                 installed.InstallAs(entry.path(), Wide(entry.path().stem().string()) + u".DLL");
+            } else if (entry.is_regular_file() && HasExtension(entry.path(), ".so") &&
+                       HasExtension(entry.path().stem(), ".dll")) {
+                installed.InstallAs(entry.path(), Wide(entry.path().stem().string()));
             }
         }
     }

@@ -15,12 +15,12 @@ BOOL VectorEndDoc(SURFOBJ* pso);
 // open. FALSE when its trailer could not be written.
 BOOL EjectOpenSheet(PDEV* pdev);
 
-// Least forms until the raster writer lands: a call of a job that can still write
-// (no JobFlag::WriteFailed) is accepted and nothing is sent.
+// The raster path's documents (raster_output.h has their writers). A sheet of N-up pages
+// collects in the band buffer and goes out at its last page or the document's end.
 BOOL RasterStartDoc(SURFOBJ* pso, LPWSTR docName);
 BOOL RasterSendPage(SURFOBJ* pso);
 BOOL RasterEndDoc(SURFOBJ* pso);
-// The band in pso (its dhpdev is the PDEV) and the end of a raster page; each TRUE
-// while the job can still write.
+// The band in pso (its dhpdev is the PDEV) into printer rows, and the end of a raster
+// page; FALSE for a cancelled job (ESC E then sent) or a failed write.
 BOOL OutputBand(SURFOBJ* pso);
 BOOL WriteRasterPageEnd(PDEV* pdev);

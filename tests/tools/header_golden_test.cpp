@@ -1,5 +1,6 @@
 // The job header each job file of tests/tools/jobs gives, compared byte for byte with
-// tests/tools/golden/<job>.txt (in the Readable form): from UEL through the PCL job set-up;
+// tests/tools/golden/<job>.txt (in the Readable form): from UEL through the PCL job set-up
+// (raster jobs in the raster folders: their pages always carry raster rows);
 // and the whole stream of each example job, byte for byte with golden/examples/<name>.prn.
 #include <gtest/gtest.h>
 
@@ -39,6 +40,9 @@ const GoldenRow kGoldenRows[] = {
     {"custom-paper", "MILLIMETER 200 x 150, ESC&l2S for the turned sheet"},
     {"continuous", "QELSUPERLONG lines, two joined forms in inch and dots, INCH1D8, no copies lines"},
     {"accounting", "no account line: job accounting goes with the validation-code printers only"},
+    {"raster/raster-proof", "raster: QELPROOF PIN 0042, stored-job name sanitised, MANUALFEED=ON, DENSITY=1, HEAVY, ESC&l2H"},
+    {"raster/raster-transparency", "raster: TRANSPARENCY in trays 1-4 and MEDIUMLIGHT in tray 5, DENSITY=5, 1200, ESC&l5H"},
+    {"raster/raster-300", "raster: RESOLUTION=300, LIGHT, ESC&l6H, duplex ESC&l1S"},
 };
 
 class HeaderGoldenTest : public HostTest {};

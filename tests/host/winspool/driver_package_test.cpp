@@ -54,6 +54,7 @@ protected:
         Write(build_ / "ZBN36WST.res", std::string("\0\0\0\0 res", 8));
         Write(build_ / "build.ninja", "not part of the package");
         Write(build_ / "render.so", "render library");
+        Write(build_ / "PLUGIN.DLL.so", "plug-in module");
     }
     void TearDown() override
     {
@@ -83,12 +84,14 @@ TEST_F(DriverPackageTest, FilesArriveUnderTheirNames)
         arrived.insert(entry.path().filename().string());
     }
     // No ZBN36WUI.DLL: the package named no UI library.
-    const std::set<std::string> expected = {"ZBN36.XML",    "zbn36ui.ini",  "Forms.Dat",
-                                            "ZBN36PT.xmd",  "ZBN36WST.DLL", "ZBN36WRM.DLL"};
+    // A loadable module of the build (foo.DLL.so) arrives as foo.DLL; other modules do not.
+    const std::set<std::string> expected = {"ZBN36.XML",    "zbn36ui.ini",  "Forms.Dat",   "ZBN36PT.xmd",
+                                            "ZBN36WST.DLL", "ZBN36WRM.DLL", "PLUGIN.DLL"};
     EXPECT_EQ(expected, arrived);
     EXPECT_EQ("<model/>", Read(folder / "ZBN36.XML"));
     EXPECT_EQ(std::string("\0\0\0\0 res", 8), Read(folder / "ZBN36WST.DLL"));
     EXPECT_EQ("render library", Read(folder / "ZBN36WRM.DLL"));
+    EXPECT_EQ("plug-in module", Read(folder / "PLUGIN.DLL"));
     // Windows paths reach them ignoring case, as the driver names them.
     EXPECT_EQ(folder / "zbn36ui.ini", fs::path(host::LinuxPathOf(std::u16string(kVersionFolder) + u"ZBN36UI.INI")));
 }
@@ -186,6 +189,7 @@ TEST_F(DriverPackageTest, FilesAreCopiedAcrossFileSystems)
     EXPECT_FALSE(fs::equivalent(folder / "ZBN36.XML", source_ / "ZBN36.XML"));
     EXPECT_EQ("<model/>", Read(folder / "ZBN36.XML"));
     EXPECT_EQ("render library", Read(folder / "ZBN36WRM.DLL"));
+    EXPECT_EQ("plug-in module", Read(folder / "PLUGIN.DLL"));
     fs::remove_all(package);
 }
 
