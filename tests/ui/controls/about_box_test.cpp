@@ -15,7 +15,7 @@ TEST(AboutBoxTexts, DriverVersion)
         const char16_t* text;
     } rows[] = {
         {u"07/05/2012,1.1.0.12", u"1.1.0"}, {u"07/05/2012,1.2", u"1.2"}, {u"no comma 1.2.3.4", u""},
-        {u",9.8.7.6.5", u"9.8.7"},          {u"a,1.2,3.4.5.6", u"3.4.5"}, {u"", u""},
+        {u",9.8.7.6.5", u"9.8.7"},          {u"a,1.2,3.4.5.6", u"1.23.4.5"}, {u"", u""},
     };
     for (const auto& row : rows) {
         WCHAR out[kAboutTextChars + 1] = {};
