@@ -1,7 +1,7 @@
-// The control-type handlers on the package's preference pages: every control of
-// every page initialised and filled as a sheet's first showing does it, and one
-// paper-size change with its conflict check. The framework's dialog procedure is not
-// in the loop: each control's bound handler is called as the dispatcher calls it.
+// The control-type handlers on the package's preference pages, through the page
+// framework's dialog procedure: every page made from its template and initialised
+// (each control's init and refresh), and one paper-size change with its conflict
+// check and the refresh of the controls that show the changed settings.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -14,6 +14,7 @@
 #include "common/database/driver_file_table.h"
 #include "common/database/hook_registry.h"
 #include "common/database/setting_ids.h"
+#include "common/devmode/setting_block.h"
 #include "common/devmode/setting_table.h"
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
@@ -21,6 +22,7 @@
 #include "common/services/system_wrappers.h"
 #include "host/testing.h"
 #include "ui/controls/control_types.h"
+#include "ui/controls/page_framework.h"
 
 namespace {
 
@@ -117,32 +119,15 @@ struct BenchSheet {
         ClearRegistries();
     }
 
+    // A page as a dialog of the framework: WM_INITDIALOG initialises and fills every control.
     HWND OpenPage(WORD id)
     {
         DWORD size = 0;
         const DLGTEMPLATE* bytes = GetDialogTemplate(dialogs, id, &size);
         if (bytes == nullptr)
             return nullptr;
-        HWND window = CreateDialogIndirectParamW(nullptr, bytes, frame,
-                                                 [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
-        if (window != nullptr)
-            SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&page));
-        return window;
-    }
-
-    // What a page's first showing asks of every control: init, then refresh.
-    static BOOL CALLBACK FillControl(HWND control, LPARAM context)
-    {
-        auto* self = reinterpret_cast<BenchSheet*>(context);
-        const INT id = GetDlgCtrlID(control);
-        ResourceData* record = self->resources->Find(id);
-        if (record == nullptr || record->handler == nullptr)
-            return TRUE;
-        HWND dialog = GetParent(control);
-        const auto sheetParam = reinterpret_cast<LPARAM>(&self->sheet);
-        record->handler(dialog, SheetMsg::InitControl, static_cast<WPARAM>(id), sheetParam);
-        record->handler(dialog, SheetMsg::RefreshControl, static_cast<WPARAM>(id), sheetParam);
-        return TRUE;
+        page.dialogId = id;
+        return CreateDialogIndirectParamW(nullptr, bytes, frame, PropPageDlgProc, reinterpret_cast<LPARAM>(&page));
     }
 };
 
@@ -160,7 +145,6 @@ static void BM_PreferencePagesFilled(benchmark::State& state)
                 state.SkipWithError("a page template could not be made");
                 return;
             }
-            EnumChildWindows(page, BenchSheet::FillControl, reinterpret_cast<LPARAM>(&bench));
             DestroyWindow(page);
         }
         bench.table->changeCount = 0;
@@ -174,24 +158,28 @@ static void BM_PaperSizeChangeChecked(benchmark::State& state)
     BenchSheet bench;
     HWND page = bench.OpenPage(10001);
     HWND list = page != nullptr ? GetDlgItem(page, kPaperList) : nullptr;
-    ResourceData* record = bench.resources->Find(kPaperList);
-    if (list == nullptr || record == nullptr || record->handler == nullptr) {
+    if (list == nullptr) {
         state.SkipWithError("no paper-size list on the first page");
         return;
     }
-    const auto sheetParam = reinterpret_cast<LPARAM>(&bench.sheet);
-    record->handler(page, SheetMsg::InitControl, kPaperList, sheetParam);
     const LRESULT items = SendMessageW(list, CB_GETCOUNT, 0, 0);
     if (items < 2) {
         state.SkipWithError("the paper-size list has fewer than two sizes");
         return;
     }
-    LRESULT item = 0;
+    SendMessageW(list, CB_SETCURSEL, 1, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(kPaperList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    if (GetSettingDword(bench.table->CurrentBlock(), SettingId::PaperSize) !=
+        static_cast<DWORD>(SendMessageW(list, CB_GETITEMDATA, 1, 0))) {
+        state.SkipWithError("the change was not stored");
+        return;
+    }
+    LRESULT item = 1;
     for (auto _ : state) {
         item = (item + 1) % 2;
         SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
         benchmark::DoNotOptimize(
-            record->handler(page, WM_COMMAND, MAKEWPARAM(kPaperList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list)));
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(kPaperList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list)));
         bench.table->changeCount = 0;
     }
     state.counters["sizes"] = static_cast<double>(items);

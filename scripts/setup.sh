@@ -5,6 +5,7 @@
 # What building the project (libraries, tests, benchmarks, tools) needs.
 build_packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
                 libfreetype-dev libcairo2-dev binutils-mingw-w64-x86-64 fonts-dejavu-core fonts-liberation2
+                fonts-wqy-zenhei
                 python3)
 # The fuzz targets add clang and its runtime.
 fuzz_packages=(clang libclang-rt-dev)

@@ -51,6 +51,31 @@ private:
     BSTR bstr_;
 };
 
+// A BSTR an out-parameter fills; freed with the owner.
+class BstrOut {
+public:
+    BstrOut() = default;
+    ~BstrOut() { SysFreeString(bstr_); }
+    BstrOut(const BstrOut&) = delete;
+    BstrOut& operator=(const BstrOut&) = delete;
+    BSTR* Out()
+    {
+        SysFreeString(bstr_);
+        bstr_ = nullptr;
+        return &bstr_;
+    }
+    BSTR Get() const { return bstr_; }
+    BSTR Detach()
+    {
+        BSTR b = bstr_;
+        bstr_ = nullptr;
+        return b;
+    }
+
+private:
+    BSTR bstr_ = nullptr;
+};
+
 // TRUE when the attribute exists; its text cut to capacity - 1 characters.
 BOOL GetAttributeText(IXMLDOMElement* element, const WCHAR* name, WCHAR* out, int capacity);
 HRESULT SetAttributeText(IXMLDOMElement* element, const WCHAR* name, const WCHAR* value);

@@ -12,6 +12,7 @@ constexpr ULONG_PTR kDeviceTag = 0x45000000;  // 'E': keeps HDEVs apart from oth
 struct DeviceSlot {
     DHPDEV dhpdev = nullptr;
     PFN_DrvCopyBits copyBits = nullptr;  // the driver's own, for the engine's read-back and write-back
+    host::internal::StyleSteps styleSteps;
 };
 
 std::mutex g_deviceLock;
@@ -40,6 +41,23 @@ void SetDeviceCopyBits(HDEV hdev, PFN_DrvCopyBits copyBits)
     std::lock_guard lock(g_deviceLock);
     if (DeviceSlot* slot = g_devices.Find(hdev))
         slot->copyBits = copyBits;
+}
+
+void SetDeviceStyleSteps(HDEV hdev, const GDIINFO& info)
+{
+    // Steps that are not positive keep one style unit per pixel.
+    if (info.xStyleStep <= 0 || info.yStyleStep <= 0 || info.denStyleStep <= 0)
+        return;
+    std::lock_guard lock(g_deviceLock);
+    if (DeviceSlot* slot = g_devices.Find(hdev))
+        slot->styleSteps = StyleSteps{info.xStyleStep, info.yStyleStep, info.denStyleStep};
+}
+
+StyleSteps DeviceStyleStepsOf(HDEV hdev)
+{
+    std::lock_guard lock(g_deviceLock);
+    const DeviceSlot* slot = hdev != nullptr ? g_devices.Find(hdev) : nullptr;
+    return slot != nullptr ? slot->styleSteps : StyleSteps{};
 }
 
 PFN_DrvCopyBits DeviceCopyBitsOf(HDEV hdev)

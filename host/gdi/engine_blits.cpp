@@ -100,7 +100,7 @@ ULONG CombineRop3(BYTE rop3, ULONG source, ULONG pattern, ULONG dest)
 
 BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                        const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo,
-                       ROP4 rop4, const POINTL* pptlBrush)
+                       ROP4 rop4, const POINTL* pptlBrush, SURFOBJ* psoCoverage)
 {
     Operand target;
     if (psoTrg == nullptr || prclTrg == nullptr || !BitmapShapeOf(psoTrg, &target.shape))
@@ -136,6 +136,12 @@ BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
         if (mask.shape.iBitmapFormat != BMF_1BPP)
             return BlitResult::Failed;
     }
+    Operand cover;
+    const POINTL coverAt{0, 0};
+    if (psoCoverage != nullptr) {
+        if (!MakeOperand(psoCoverage, dest, &coverAt, &cover, &work) || cover.shape.iBitmapFormat != BMF_1BPP)
+            return BlitResult::Failed;
+    }
     if (IsEmpty(work))
         return BlitResult::Drawn;
     const std::vector<RECTL> rects = ClipRects(pco, work);
@@ -153,6 +159,9 @@ BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
     for (const RECTL& rect : rects) {
         for (LONG y = rect.top; y < rect.bottom; ++y) {
             for (LONG x = rect.left; x < rect.right; ++x) {
+                if (psoCoverage != nullptr &&
+                    ReadPixel(cover.shape, 1, LONG(x + cover.dx), LONG(y + cover.dy)) == 0)
+                    continue;
                 ULONG s = 0;
                 if (source) {
                     s = copied.empty() ? ReadPixel(src.shape, src.bpp, LONG(x + src.dx), LONG(y + src.dy))
@@ -178,6 +187,27 @@ BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
         }
     }
     return BlitResult::Drawn;
+}
+
+BYTE Rop3OfRop2(ULONG rop2)
+{
+    // A ROP2's code is its truth table over (pen, page); a ROP3's over (pattern, source, page).
+    const ULONG code = (rop2 - 1) & 0x0F;
+    BYTE rop3 = 0;
+    for (int index = 0; index < 8; ++index) {
+        const int pen = (index >> 2) & 1;
+        const int page = index & 1;
+        if ((code >> ((pen << 1) | page)) & 1)
+            rop3 |= static_cast<BYTE>(1 << index);
+    }
+    return rop3;
+}
+
+bool IsEngineHatch(BRUSHOBJ* pbo)
+{
+    BrushPattern brush;
+    return pbo != nullptr && pbo->iSolidColor == kNoSolidColor && BrushPatternOf(pbo, &brush) &&
+           !brush.lines.empty();
 }
 
 namespace {

@@ -22,10 +22,17 @@ bool BitmapShapeOf(const SURFOBJ* pso, SURFOBJ* made);
 enum class BlitResult { Drawn, NotMine, Failed };
 // Draws an EngBitBlt whose target is a bitmap: a hatch or pattern brush the engine made repeats
 // from the brush origin, and a hatch's lines mask a ROP4 given no mask. NotMine where the engine
-// leaves the call to its record (a device surface, a brush it did not make).
+// leaves the call to its record (a device surface, a brush it did not make). A coverage bitmap
+// (1 bit, its pixel (0, 0) at the target rectangle's top-left) limits the drawing to its set bits.
 BlitResult BlitBitmaps(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                        const RECTL* prclTrg, const POINTL* pptlSrc, const POINTL* pptlMask, BRUSHOBJ* pbo,
-                       ROP4 rop4, const POINTL* pptlBrush = nullptr);
+                       ROP4 rop4, const POINTL* pptlBrush = nullptr, SURFOBJ* psoCoverage = nullptr);
+
+// The ROP3 that applies a ROP2 (R2_BLACK .. R2_WHITE) with the brush as its pen.
+BYTE Rop3OfRop2(ULONG rop2);
+
+// Whether the brush is a hatch the engine made (its gaps take a MIX's background ROP2).
+bool IsEngineHatch(BRUSHOBJ* pbo);
 
 // Draws an EngStretchBlt into a bitmap from another bitmap, nearest pixel for each target pixel
 // (a mirrored rectangle mirrors), HALFTONE the mean of the pixels each covers on 24- and 32-bit

@@ -1,11 +1,15 @@
 // The engine's drawing for calls the driver does not hook or hands back. Each call is recorded
-// with what it was given; blits and stretches into bitmaps are drawn (onto device surfaces
-// through the driver's DrvCopyBits), the rest answer the test's result.
+// with what it was given; blits and stretches are drawn (onto device surfaces through the
+// driver's DrvCopyBits), paths, paints and text into bitmaps: their coverage through the
+// ternary combiner with the brush and the MIX.
 #include "host/base/fault_site.h"
 #include "host/gdi/engine_blits.h"
+#include "host/gdi/engine_coverage.h"
+#include "host/gdi/gdi_objects.h"
 #include "host/base/reset_registry.h"
 #include "host/testing.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -132,6 +136,121 @@ BOOL Stretch(BOOL answer, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, C
     return Answered(answer, result);
 }
 
+using host::internal::Coverage;
+
+bool UsesPattern(BYTE rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); }
+
+// The bitmap pixels a drawing may touch: the bitmap inside the clip's bounds. false for a
+// target the engine cannot draw into itself (a device surface).
+bool DrawLimit(SURFOBJ* pso, CLIPOBJ* pco, RECTL* limit)
+{
+    SURFOBJ shape{};
+    if (pso == nullptr || !host::internal::BitmapShapeOf(pso, &shape))
+        return false;
+    *limit = RECTL{0, 0, shape.sizlBitmap.cx, shape.sizlBitmap.cy};
+    if (pco != nullptr && pco->iDComplexity != DC_TRIVIAL)
+        *limit = RECTL{std::max(limit->left, pco->rclBounds.left), std::max(limit->top, pco->rclBounds.top),
+                       std::min(limit->right, pco->rclBounds.right), std::min(limit->bottom, pco->rclBounds.bottom)};
+    return true;
+}
+
+// The MIX as a ROP4 over the brush: the foreground ROP2 where a hatch has its lines (or
+// everywhere), the background ROP2 in a hatch's gaps.
+ROP4 MixRop4(MIX mix, BRUSHOBJ* pbo)
+{
+    const BYTE foreground = host::internal::Rop3OfRop2(mix & 0xFF);
+    const ULONG backgroundRop2 = (mix >> 8) & 0xFF;
+    BYTE background = foreground;
+    if (backgroundRop2 != 0 && host::internal::IsEngineHatch(pbo))
+        background = host::internal::Rop3OfRop2(backgroundRop2);
+    return static_cast<ROP4>((background << 8) | foreground);
+}
+
+// A brush fill of `box` (limited to a coverage's set bits when one is given) with the ROP4 into
+// a bitmap. A device surface keeps the record only: its driver drew or declined the call itself.
+BOOL DrawBox(BOOL answer, SURFOBJ* pso, const RECTL& box, CLIPOBJ* pco, BRUSHOBJ* pbo, const POINTL* pptlBrush,
+             ROP4 rop4, SURFOBJ* coverage)
+{
+    return Answered(answer, host::internal::BlitBitmaps(pso, nullptr, nullptr, pco, nullptr, &box, nullptr, nullptr,
+                                                        pbo, rop4, pptlBrush, coverage));
+}
+
+// Applies the MIX with the brush to the covered pixels. A ROP that needs a brush given none
+// draws nothing and keeps the recorded answer.
+BOOL DrawCoverage(BOOL answer, SURFOBJ* pso, const Coverage& coverage, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                  const POINTL* pptlBrush, MIX mix)
+{
+    if (!answer || coverage.Empty())
+        return answer;
+    const ROP4 rop4 = MixRop4(mix, pbo);
+    if (pbo == nullptr && (UsesPattern(rop4 & 0xFF) || UsesPattern((rop4 >> 8) & 0xFF)))
+        return answer;
+    return DrawBox(answer, pso, coverage.Box(), pco, pbo, pptlBrush, rop4, coverage.Surface());
+}
+
+BOOL OutOfMemory()
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+}
+
+BOOL DrawFill(BOOL answer, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, const POINTL* pptlBrush,
+              MIX mix, FLONG options)
+{
+    RECTL limit{};
+    if (!answer || ppo == nullptr || !DrawLimit(pso, pco, &limit))
+        return answer;
+    Coverage coverage;
+    if (!host::internal::FillCoverage(ppo, options, limit, &coverage))
+        return OutOfMemory();
+    return DrawCoverage(answer, pso, coverage, pco, pbo, pptlBrush, mix);
+}
+
+BOOL DrawStroke(BOOL answer, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, const POINTL* pptlBrush,
+                const LINEATTRS* line, MIX mix)
+{
+    RECTL limit{};
+    if (!answer || ppo == nullptr || line == nullptr || !DrawLimit(pso, pco, &limit))
+        return answer;
+    Coverage coverage;
+    if (!host::internal::StrokeCoverage(ppo, *line, host::internal::DeviceStyleStepsOf(pso->hdev), limit, &coverage))
+        return OutOfMemory();
+    return DrawCoverage(answer, pso, coverage, pco, pbo, pptlBrush, mix);
+}
+
+// A brush fill of a rectangle through the clip (EngPaint's area, text's opaque box and bars).
+BOOL DrawRect(BOOL answer, SURFOBJ* pso, RECTL rect, CLIPOBJ* pco, BRUSHOBJ* pbo, const POINTL* pptlBrush, MIX mix)
+{
+    const ROP4 rop4 = MixRop4(mix, pbo);
+    if (!answer || rect.left >= rect.right || rect.top >= rect.bottom ||
+        (pbo == nullptr && (UsesPattern(rop4 & 0xFF) || UsesPattern((rop4 >> 8) & 0xFF))))
+        return answer;
+    return DrawBox(answer, pso, rect, pco, pbo, pptlBrush, rop4, nullptr);
+}
+
+BOOL DrawString(BOOL answer, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, const RECTL* prclExtra,
+                const RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, const POINTL* pptlOrg, MIX mix)
+{
+    RECTL limit{};
+    if (!answer || !DrawLimit(pso, pco, &limit))
+        return answer;
+    constexpr MIX kCopy = R2_COPYPEN | (R2_COPYPEN << 8);
+    BOOL ok = TRUE;
+    if (prclOpaque != nullptr)
+        ok = DrawRect(ok, pso, *prclOpaque, pco, pboOpaque, pptlOrg, kCopy);
+    if (ok && pstro != nullptr) {
+        Coverage coverage;
+        if (!host::internal::GlyphCoverage(pstro, pfo, limit, &coverage))
+            return OutOfMemory();
+        ok = DrawCoverage(ok, pso, coverage, pco, pboFore, pptlOrg, mix);
+    }
+    // The underline and strikeout bars end with an empty rectangle.
+    for (const RECTL* bar = prclExtra; ok && bar != nullptr && bar->left < bar->right && bar->top < bar->bottom;
+         ++bar)
+        ok = DrawRect(ok, pso, *bar, pco, pboFore, pptlOrg, mix);
+    return ok;
+}
+
 }  // namespace
 
 namespace host {
@@ -168,7 +287,7 @@ WINHOSTAPI BOOL APIENTRY EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco,
     call.brushOrigin = Copy(pptlBrushOrg);
     Line(&call, plineattrs);
     call.rop = mix;
-    return Answer(std::move(call));
+    return DrawStroke(Answer(std::move(call)), pso, ppo, pco, pbo, pptlBrushOrg, plineattrs, mix);
 }
 
 WINHOSTAPI BOOL APIENTRY EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
@@ -182,7 +301,7 @@ WINHOSTAPI BOOL APIENTRY EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, B
     call.brushOrigin = Copy(pptlBrushOrg);
     call.rop = mix;
     call.mode = flOptions;
-    return Answer(std::move(call));
+    return DrawFill(Answer(std::move(call)), pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
 }
 
 WINHOSTAPI BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
@@ -201,7 +320,9 @@ WINHOSTAPI BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOB
     Line(&call, plineattrs);
     call.rop = mixFill;
     call.mode = flOptions;
-    return Answer(std::move(call));
+    // The fill first, then the stroke over its edge, both with the one MIX the call has.
+    const BOOL filled = DrawFill(Answer(std::move(call)), pso, ppo, pco, pboFill, pptlBrushOrg, mixFill, flOptions);
+    return DrawStroke(filled, pso, ppo, pco, pboStroke, pptlBrushOrg, plineattrs, mixFill);
 }
 
 WINHOSTAPI BOOL APIENTRY EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix)
@@ -211,7 +332,11 @@ WINHOSTAPI BOOL APIENTRY EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POI
     Brush(&call, pbo);
     call.brushOrigin = Copy(pptlBrushOrg);
     call.rop = mix;
-    return Answer(std::move(call));
+    const BOOL answer = Answer(std::move(call));
+    RECTL limit{};
+    if (!DrawLimit(pso, pco, &limit))
+        return answer;
+    return DrawRect(answer, pso, limit, pco, pbo, pptlBrushOrg, mix);
 }
 
 WINHOSTAPI BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
@@ -306,5 +431,6 @@ WINHOSTAPI BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, C
     call.font = pfo;
     if (pstro != nullptr && pstro->pwszOrg != nullptr)
         call.text.assign(reinterpret_cast<const char16_t*>(pstro->pwszOrg), pstro->cGlyphs);
-    return Answer(std::move(call));
+    return DrawString(Answer(std::move(call)), pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg,
+                    mix);
 }

@@ -10,6 +10,8 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +26,7 @@ namespace {
 struct FreeType {
     std::mutex lock;
     FT_Library library = nullptr;
-    // Bytes of each file read, by path: kept for the host's life so FONTOBJ pointers stay good.
+    // Bytes of each file read, by its real path: kept for the host's life so FONTOBJ pointers stay good.
     std::map<std::string, std::unique_ptr<std::vector<BYTE>>> files;
     std::string root;                                    // the sandbox the list was read for
     std::vector<std::shared_ptr<const FontFile>> faces;  // of `root`
@@ -42,16 +44,21 @@ FreeType& Ft()
     return *ft;
 }
 
+// Keyed by the file the path leads to: every sandbox's Fonts folder links the same system files,
+// and a collection is large.
 const std::vector<BYTE>* BytesLocked(FreeType& ft, const std::string& path)
 {
-    auto at = ft.files.find(path);
+    char* resolved = realpath(path.c_str(), nullptr);
+    const std::string key = resolved != nullptr ? resolved : path;
+    std::free(resolved);
+    auto at = ft.files.find(key);
     if (at != ft.files.end())
         return at->second.get();
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(key, std::ios::binary);
     if (!in)
         return nullptr;
     auto bytes = std::make_unique<std::vector<BYTE>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return ft.files.emplace(path, std::move(bytes)).first->second.get();
+    return ft.files.emplace(key, std::move(bytes)).first->second.get();
 }
 
 FT_Face OpenLocked(FreeType& ft, const std::string& path, long index)
@@ -70,7 +77,7 @@ bool IsTrueTypeName(const std::string& name)
         return false;
     std::string ext = name.substr(name.size() - 4);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".ttf";
+    return ext == ".ttf" || ext == ".ttc";
 }
 
 BYTE FamilyOf(const TT_OS2* os2, bool fixedPitch)
@@ -149,12 +156,17 @@ std::vector<std::shared_ptr<const FontFile>> ReadFolder(FreeType& ft, const std:
     std::vector<std::shared_ptr<const FontFile>> faces;
     for (const std::string& name : names) {
         const std::string path = folder + "/" + name;
-        FT_Face face = OpenLocked(ft, path, 0);
-        if (face == nullptr)
-            continue;
-        if (FT_IS_SCALABLE(face) && face->family_name != nullptr)
-            faces.push_back(Describe(ft, path, 0, face));
-        FT_Done_Face(face);
+        // A collection lists each of its members as a face of its own.
+        long count = 1;
+        for (long index = 0; index < count; ++index) {
+            FT_Face face = OpenLocked(ft, path, index);
+            if (face == nullptr)
+                break;
+            count = face->num_faces;
+            if (FT_IS_SCALABLE(face) && face->family_name != nullptr)
+                faces.push_back(Describe(ft, path, index, face));
+            FT_Done_Face(face);
+        }
     }
     return faces;
 }

@@ -14,7 +14,8 @@
 namespace host::internal {
 namespace {
 
-// IFIMETRICS of a TrueType face with its four names after the record.
+// IFIMETRICS of a TrueType face with its four names after the record, then, for a face of more
+// than one charset, its charsets (at most 16) ending in DEFAULT_CHARSET.
 std::vector<BYTE> TrueTypeMetrics(const FontFile& file)
 {
     const FaceMetrics m = MetricsOf(file);
@@ -22,6 +23,13 @@ std::vector<BYTE> TrueTypeMetrics(const FontFile& file)
     size_t size = sizeof(IFIMETRICS);
     for (const std::u16string& name : names)
         size += (name.size() + 1) * sizeof(WCHAR);
+    std::vector<BYTE> charsets(m.charsets.begin(), m.charsets.begin() + std::min<size_t>(m.charsets.size(), 16));
+    if (charsets.size() > 1)
+        charsets.push_back(DEFAULT_CHARSET);
+    else
+        charsets.clear();
+    const size_t charsetsAt = size;
+    size += charsets.size();
     std::vector<BYTE> block(size, 0);
     auto* ifi = reinterpret_cast<IFIMETRICS*>(block.data());
     ifi->cjThis = static_cast<ULONG>(size);
@@ -31,6 +39,10 @@ std::vector<BYTE> TrueTypeMetrics(const FontFile& file)
         *offsets[i] = at;
         std::memcpy(block.data() + at, names[i].c_str(), (names[i].size() + 1) * sizeof(WCHAR));
         at += static_cast<PTRDIFF>((names[i].size() + 1) * sizeof(WCHAR));
+    }
+    if (!charsets.empty()) {
+        ifi->dpCharSets = static_cast<PTRDIFF>(charsetsAt);
+        std::memcpy(block.data() + charsetsAt, charsets.data(), charsets.size());
     }
     ifi->jWinCharSet = m.charsets.empty() ? ANSI_CHARSET : m.charsets.front();
     ifi->jWinPitchAndFamily = static_cast<BYTE>(m.ffFamily | (m.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH));

@@ -31,6 +31,15 @@ bool DevicePdevOf(HDEV hdev, DHPDEV* dhpdev);  // false for a wrong or removed H
 // The driver's DrvCopyBits for the device (NULL: it gives none).
 void SetDeviceCopyBits(HDEV hdev, PFN_DrvCopyBits copyBits);
 PFN_DrvCopyBits DeviceCopyBitsOf(HDEV hdev);
+// How far a cosmetic line's style advances per pixel along x and along y: step / den style units
+// (GDIINFO's xStyleStep, yStyleStep, denStyleStep); one unit a pixel for an unknown HDEV.
+struct StyleSteps {
+    LONG x = 1;
+    LONG y = 1;
+    LONG den = 1;
+};
+void SetDeviceStyleSteps(HDEV hdev, const GDIINFO& info);
+StyleSteps DeviceStyleStepsOf(HDEV hdev);
 void RemoveDevice(HDEV hdev);
 size_t LiveDeviceCount();
 

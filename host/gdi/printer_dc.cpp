@@ -84,6 +84,7 @@ bool EnablePdev(PrinterDc& dc, std::vector<BYTE> devmode, PdevState* pdev)
         host::internal::SetDeviceCopyBits(pdev->hdev, dc.library->entries.copyBits);
     memcpy(&pdev->gdiInfo, caps.data(), sizeof(GDIINFO));
     memcpy(&pdev->devInfo, info.data(), sizeof(DEVINFO));
+    host::internal::SetDeviceStyleSteps(pdev->hdev, pdev->gdiInfo);
     host::internal::SetDevicePdev(pdev->hdev, pdev->dhpdev);
     host::internal::LogDdiCall("DrvCompletePDEV");
     dc.library->entries.completePdev(pdev->dhpdev, pdev->hdev);
@@ -328,6 +329,10 @@ WINHOSTAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm)
     std::lock_guard lock(dc->lock);
     if (!dc->enabled) {
         SetLastError(ERROR_INVALID_HANDLE);  // a DC whose last reset lost its device
+        return nullptr;
+    }
+    if (dc->doc.phase == host::internal::DocPhase::Page) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // GDI takes a reset only between pages
         return nullptr;
     }
     // The UI library may hand GDI the DEVMODE the DC goes on with; -1 fails the reset.

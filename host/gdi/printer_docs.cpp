@@ -154,7 +154,8 @@ LockedDc LockInPhase(HDC hdc, DocPhase phase)
     return locked;
 }
 
-// EndPage's work: bands, DrvSendPage, EndPagePrinter; a failure aborts the job.
+// EndPage's work: the bands of a banding surface (its driver sends each at DrvNextBand), else
+// DrvSendPage; then EndPagePrinter. A failure aborts the job.
 int EndPageLocked(PrinterDc& dc, HDC hdc)
 {
     DocumentEvent(dc, hdc, DOCUMENTEVENT_ENDPAGE, "ENDPAGE");
@@ -166,8 +167,7 @@ int EndPageLocked(PrinterDc& dc, HDC hdc)
                  hdc, [&](SURFOBJ* so, POINTL origin) { host::internal::PlayJournal(dc, so, origin); },
                  kMaxBandsPerPage) >= 0;
         host::internal::ClearJournal(dc);
-    }
-    if (ok) {
+    } else {
         host::internal::LogDdiCall("DrvSendPage");
         ok = entries.sendPage(DeviceSurface(dc)) != FALSE;
     }

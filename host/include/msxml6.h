@@ -199,6 +199,10 @@ struct IXMLDOMDocument : IXMLDOMNode {
                                                                   IXMLDOMProcessingInstruction** pi) = 0;
     virtual HRESULT STDMETHODCALLTYPE createAttribute(BSTR name, IXMLDOMAttribute** attribute) = 0;
     virtual HRESULT STDMETHODCALLTYPE getElementsByTagName(BSTR tagName, IXMLDOMNodeList** resultList) = 0;
+    // Type VT_I4 (or VT_I2/VT_BSTR "element"/"attribute"...): NODE_ELEMENT, NODE_ATTRIBUTE, NODE_TEXT,
+    // NODE_COMMENT. name is qualified; namespaceURI "" or NULL puts the node in no namespace.
+    // A prefix given with no namespace URI, or "xmlns" used as a prefix of an element: E_FAIL.
+    virtual HRESULT STDMETHODCALLTYPE createNode(VARIANT Type, BSTR name, BSTR namespaceURI, IXMLDOMNode** node) = 0;
     // xmlSource VT_BSTR: a Windows path in the sandbox. A missing file or one that is not
     // well-formed XML: S_FALSE, *isSuccessful VARIANT_FALSE, and the document left empty.
     // No DTD is loaded, no external entity read, no network used.
@@ -217,6 +221,37 @@ struct IXMLDOMDocument : IXMLDOMNode {
     virtual HRESULT STDMETHODCALLTYPE put_preserveWhiteSpace(VARIANT_BOOL isPreserving) = 0;
 };
 
+// Properties: "SelectionNamespaces" (VT_BSTR, "xmlns:p='uri' ..."; the prefixes selectNodes and
+// selectSingleNode know), "SelectionLanguage" ("XPath" only). Others: E_FAIL.
+struct IXMLDOMDocument2 : IXMLDOMDocument {
+    virtual HRESULT STDMETHODCALLTYPE setProperty(BSTR name, VARIANT value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE getProperty(BSTR name, VARIANT* value) = 0;
+};
+
+// A stack of prefix declarations (MXNamespaceManager60). "xml" is always bound. Text results
+// follow the buffer-and-length convention: a NULL buffer asks for the length (in characters,
+// with the terminator); a buffer too small gives E_XML_BUFFERTOOSMALL.
+struct IMXNamespaceManager : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE putAllowOverride(VARIANT_BOOL fOverride) = 0;
+    virtual HRESULT STDMETHODCALLTYPE getAllowOverride(VARIANT_BOOL* fOverride) = 0;
+    virtual HRESULT STDMETHODCALLTYPE reset() = 0;
+    virtual HRESULT STDMETHODCALLTYPE pushContext() = 0;
+    // Declarations of the node and its ancestors (fDeep) become a new context.
+    virtual HRESULT STDMETHODCALLTYPE pushNodeContext(IXMLDOMNode* contextNode, VARIANT_BOOL fDeep) = 0;
+    virtual HRESULT STDMETHODCALLTYPE popContext() = 0;   // E_FAIL with only the base context left
+    // S_FALSE when the prefix was declared in this context and override is off.
+    virtual HRESULT STDMETHODCALLTYPE declarePrefix(const WCHAR* prefix, const WCHAR* namespaceURI) = 0;
+    virtual HRESULT STDMETHODCALLTYPE getDeclaredPrefix(LONG nIndex, WCHAR* pwchPrefix, int* pcchPrefix) = 0;
+    // The nIndex-th prefix bound to the URI in the current scope; E_FAIL when there is none.
+    virtual HRESULT STDMETHODCALLTYPE getPrefix(const WCHAR* pwszNamespaceURI, LONG nIndex, WCHAR* pwchPrefix,
+                                                int* pcchPrefix) = 0;
+    // With no context node, the manager's own declarations; S_FALSE when the prefix is unbound.
+    virtual HRESULT STDMETHODCALLTYPE getURI(const WCHAR* pwchPrefix, IXMLDOMNode* pContextNode, WCHAR* pwchUri,
+                                             int* pcchUri) = 0;
+};
+
+#define E_XML_BUFFERTOOSMALL (static_cast<HRESULT>(0xC00CE226))
+
 inline constexpr CLSID CLSID_DOMDocument60 = {0x88D96A05, 0xF192, 0x11D4, {0xA6, 0x5F, 0x00, 0x40, 0x96, 0x32, 0x51, 0xE5}};
 inline constexpr CLSID CLSID_DOMDocument = {0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 inline constexpr IID IID_IXMLDOMNode = {0x2933BF80, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
@@ -229,3 +264,6 @@ inline constexpr IID IID_IXMLDOMElement = {0x2933BF86, 0x7B36, 0x11D2, {0xB2, 0x
 inline constexpr IID IID_IXMLDOMText = {0x2933BF87, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 inline constexpr IID IID_IXMLDOMComment = {0x2933BF88, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 inline constexpr IID IID_IXMLDOMProcessingInstruction = {0x2933BF89, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+inline constexpr IID IID_IXMLDOMDocument2 = {0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+inline constexpr CLSID CLSID_MXNamespaceManager60 = {0x88D96A11, 0xF192, 0x11D4, {0xA6, 0x5F, 0x00, 0x40, 0x96, 0x32, 0x51, 0xE5}};
+inline constexpr IID IID_IMXNamespaceManager = {0xC90352F6, 0x643C, 0x4FBC, {0xBB, 0x23, 0xE9, 0x96, 0xEB, 0x2D, 0x51, 0xFD}};

@@ -17,6 +17,11 @@ struct IUnknown {
     virtual ULONG STDMETHODCALLTYPE Release() = 0;
 };
 
+struct IClassFactory : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) = 0;
+    virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) = 0;
+};
+
 inline bool IsEqualGUID(REFGUID a, REFGUID b)
 {
     return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
@@ -35,5 +40,10 @@ WINHOSTAPI HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 WINHOSTAPI void WINAPI CoUninitialize(void);
 WINHOSTAPI HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                                            LPVOID* ppv);
+// The task allocator: blocks that cross a COM boundary, freed by the receiver. CoTaskMemFree(NULL)
+// does nothing; InjectFailure("CoTaskMemAlloc") makes an allocation fail.
+WINHOSTAPI LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb);
+WINHOSTAPI LPVOID WINAPI CoTaskMemRealloc(LPVOID pv, SIZE_T cb);
+WINHOSTAPI void WINAPI CoTaskMemFree(LPVOID pv);
 #define COINIT_DISABLE_OLE1DDE 0x4
 #define COINIT_SPEED_OVER_MEMORY 0x8

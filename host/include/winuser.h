@@ -211,7 +211,6 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 #define HWND_TOP (reinterpret_cast<HWND>(0))
-#define HWND_BROADCAST (reinterpret_cast<HWND>(0xFFFF))
 #define HWND_DESKTOP (reinterpret_cast<HWND>(0))
 
 // --- PeekMessageW

@@ -417,18 +417,20 @@ bool MapBelow(const std::string& root, LPCWSTR path, MappedPath* mapped, DWORD* 
     return true;
 }
 
-// The system's TrueType files the Fonts folder gets, by links (Debian's fonts-liberation2 and
-// fonts-dejavu-core); a file already there is left as it is.
+// The system's TrueType files and collections the Fonts folder gets, by links (Debian's
+// fonts-liberation2, fonts-dejavu-core and fonts-wqy-zenhei); a file already there is left as it is.
 void InstallFonts(const std::string& fontsFolder)
 {
-    static const char* const kSources[] = {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu"};
+    static const char* const kSources[] = {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu",
+                                                "/usr/share/fonts/truetype/wqy"};
     for (const char* source : kSources) {
         DIR* dir = opendir(source);
         if (dir == nullptr)
             continue;
         while (dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ttf") == 0)
+            if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".ttf") == 0 ||
+                                    name.compare(name.size() - 4, 4, ".ttc") == 0))
                 symlink((std::string(source) + "/" + name).c_str(), (fontsFolder + "/" + name).c_str());
         }
         closedir(dir);

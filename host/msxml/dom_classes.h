@@ -95,7 +95,7 @@ public:
     using DomNodeImpl::DomNodeImpl;
 };
 
-class DomDocument final : public DomNodeImpl<IXMLDOMDocument> {
+class DomDocument final : public DomNodeImpl<IXMLDOMDocument2> {
 public:
     explicit DomDocument(xmlDocPtr doc);
     ~DomDocument() override;
@@ -114,6 +114,7 @@ public:
                                                           IXMLDOMProcessingInstruction** pi) override;
     HRESULT STDMETHODCALLTYPE createAttribute(BSTR name, IXMLDOMAttribute** attribute) override;
     HRESULT STDMETHODCALLTYPE getElementsByTagName(BSTR tagName, IXMLDOMNodeList** resultList) override;
+    HRESULT STDMETHODCALLTYPE createNode(VARIANT Type, BSTR name, BSTR namespaceURI, IXMLDOMNode** node) override;
     HRESULT STDMETHODCALLTYPE load(VARIANT xmlSource, VARIANT_BOOL* isSuccessful) override;
     HRESULT STDMETHODCALLTYPE get_async(VARIANT_BOOL* isAsync) override;
     HRESULT STDMETHODCALLTYPE put_async(VARIANT_BOOL isAsync) override;
@@ -125,6 +126,8 @@ public:
     HRESULT STDMETHODCALLTYPE put_resolveExternals(VARIANT_BOOL isResolving) override;
     HRESULT STDMETHODCALLTYPE get_preserveWhiteSpace(VARIANT_BOOL* isPreserving) override;
     HRESULT STDMETHODCALLTYPE put_preserveWhiteSpace(VARIANT_BOOL isPreserving) override;
+    HRESULT STDMETHODCALLTYPE setProperty(BSTR name, VARIANT value) override;
+    HRESULT STDMETHODCALLTYPE getProperty(BSTR name, VARIANT* value) override;
 
 private:
     HRESULT LoadBytes(std::string_view bytes, bool fromString, VARIANT_BOOL* isSuccessful);
@@ -135,6 +138,7 @@ private:
     VARIANT_BOOL validateOnParse_ = VARIANT_TRUE;
     VARIANT_BOOL resolveExternals_ = VARIANT_FALSE;
     VARIANT_BOOL preserveWhiteSpace_ = VARIANT_FALSE;
+    std::u16string selectionNamespaces_;
 };
 
 // --- parsing (dom_parse.cpp)

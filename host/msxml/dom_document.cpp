@@ -148,6 +148,73 @@ HRESULT ReplaceFile(const std::string& target, const std::string& bytes)
     return S_OK;
 }
 
+// The node type a createNode caller names: a number or MSXML's type text.
+bool NodeTypeOf(const VARIANT& type, DOMNodeType* out)
+{
+    static constexpr struct {
+        const char16_t* text;
+        DOMNodeType type;
+    } kNames[] = {{u"element", NODE_ELEMENT}, {u"attribute", NODE_ATTRIBUTE}, {u"text", NODE_TEXT},
+                  {u"comment", NODE_COMMENT}, {u"processinginstruction", NODE_PROCESSING_INSTRUCTION}};
+    switch (type.vt) {
+    case VT_I2:
+        *out = static_cast<DOMNodeType>(type.iVal);
+        return true;
+    case VT_I4:
+    case VT_INT:
+        *out = static_cast<DOMNodeType>(type.lVal);
+        return true;
+    case VT_UI4:
+    case VT_UINT:
+        *out = static_cast<DOMNodeType>(type.ulVal);
+        return true;
+    case VT_BSTR:
+        for (const auto& name : kNames)
+            if (type.bstrVal != nullptr && std::u16string_view(type.bstrVal, SysStringLen(type.bstrVal)) == name.text) {
+                *out = name.type;
+                return true;
+            }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// "xmlns:p='uri' xmlns:q=\"uri\"" as the SelectionNamespaces property takes it; false when malformed.
+bool ParseSelectionNamespaces(const std::string& text, std::vector<std::pair<std::string, std::string>>* out)
+{
+    size_t at = 0;
+    auto skipSpace = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+            ++at;
+    };
+    for (skipSpace(); at < text.size(); skipSpace()) {
+        if (text.compare(at, 5, "xmlns") != 0)
+            return false;
+        at += 5;
+        std::string prefix;
+        if (at < text.size() && text[at] == ':') {
+            const size_t end = text.find('=', at);
+            if (end == std::string::npos)
+                return false;
+            prefix = text.substr(at + 1, end - at - 1);
+            if (xmlValidateNCName(reinterpret_cast<const xmlChar*>(prefix.c_str()), 0) != 0)
+                return false;
+            at = end;
+        }
+        if (at >= text.size() || text[at] != '=' || at + 1 >= text.size() || (text[at + 1] != '\'' && text[at + 1] != '"'))
+            return false;
+        const size_t end = text.find(text[at + 1], at + 2);
+        if (end == std::string::npos)
+            return false;
+        // XPath 1.0 has no default namespace: a prefixless declaration is kept out of the queries.
+        if (!prefix.empty())
+            out->emplace_back(prefix, text.substr(at + 2, end - at - 2));
+        at = end + 1;
+    }
+    return true;
+}
+
 bool PathOf(const VARIANT& source, std::u16string* path)
 {
     if (source.vt != VT_BSTR || source.bstrVal == nullptr || SysStringLen(source.bstrVal) == 0)
@@ -174,6 +241,8 @@ DomDocument::~DomDocument()
             xmlFreeNode(node);
     }
     state.detached.clear();
+    for (xmlNsPtr ns : state.looseNamespaces)
+        xmlFreeNs(ns);
     for (xmlDocPtr doc : state.retired)
         xmlFreeDoc(doc);
     xmlFreeDoc(Doc());
@@ -296,6 +365,69 @@ HRESULT DomDocument::getElementsByTagName(BSTR tagName, IXMLDOMNodeList** result
         return E_POINTER;
     *resultList = nullptr;
     return CreateStaticList(this, ElementsByTagName(node_, Utf8Of(tagName)), resultList);
+}
+
+HRESULT DomDocument::createNode(VARIANT Type, BSTR name, BSTR namespaceURI, IXMLDOMNode** node)
+{
+    if (node == nullptr)
+        return E_POINTER;
+    *node = nullptr;
+    DOMNodeType type = NODE_INVALID;
+    if (!NodeTypeOf(Type, &type))
+        return E_INVALIDARG;
+    const std::string qualified = Utf8Of(name);
+    const std::string uri = Utf8Of(namespaceURI);
+    switch (type) {
+    case NODE_TEXT:
+        return Created(xmlNewDocTextLen(Doc(), reinterpret_cast<const xmlChar*>(qualified.c_str()),
+                                        static_cast<int>(qualified.size())),
+                       node);
+    case NODE_COMMENT:
+        return Created(xmlNewDocComment(Doc(), reinterpret_cast<const xmlChar*>(qualified.c_str())), node);
+    case NODE_ELEMENT:
+    case NODE_ATTRIBUTE:
+        break;
+    default:
+        return E_INVALIDARG;
+    }
+    if (xmlValidateQName(reinterpret_cast<const xmlChar*>(qualified.c_str()), 0) != 0)
+        return E_FAIL;
+    const size_t colon = qualified.find(':');
+    const std::string prefix = colon == std::string::npos ? std::string() : qualified.substr(0, colon);
+    const std::string local = colon == std::string::npos ? qualified : qualified.substr(colon + 1);
+    const auto* prefixText = prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str());
+    const auto* href = reinterpret_cast<const xmlChar*>(uri.c_str());
+    if (!prefix.empty() && uri.empty() && prefix != "xmlns")
+        return E_FAIL;
+    if (type == NODE_ELEMENT) {
+        if (prefix == "xmlns")
+            return E_FAIL;
+        xmlNodePtr element = xmlNewDocNode(Doc(), nullptr, reinterpret_cast<const xmlChar*>(local.c_str()), nullptr);
+        if (element != nullptr && !uri.empty()) {
+            // The element declares its namespace itself until it is placed where an ancestor does.
+            xmlNsPtr ns = xmlNewNs(element, href, prefixText);
+            if (ns == nullptr) {
+                xmlFreeNode(element);
+                return E_OUTOFMEMORY;
+            }
+            xmlSetNs(element, ns);
+        }
+        return Created(element, node);
+    }
+    if (uri.empty() || prefix == "xmlns")
+        return Created(reinterpret_cast<xmlNodePtr>(
+                           xmlNewDocProp(Doc(), reinterpret_cast<const xmlChar*>(qualified.c_str()), nullptr)),
+                       node);
+    if (prefix.empty())
+        return E_FAIL;  // an attribute in a namespace needs a prefix to say so
+    xmlNsPtr ns = xmlNewNs(nullptr, href, prefixText);
+    if (ns == nullptr)
+        return E_OUTOFMEMORY;
+    state.looseNamespaces.push_back(ns);
+    xmlAttrPtr attribute = xmlNewDocProp(Doc(), reinterpret_cast<const xmlChar*>(local.c_str()), nullptr);
+    if (attribute != nullptr)
+        attribute->ns = ns;
+    return Created(reinterpret_cast<xmlNodePtr>(attribute), node);
 }
 
 HRESULT DomDocument::LoadBytes(std::string_view bytes, bool fromString, VARIANT_BOOL* isSuccessful)
@@ -434,6 +566,49 @@ HRESULT DomDocument::get_preserveWhiteSpace(VARIANT_BOOL* isPreserving)
 HRESULT DomDocument::put_preserveWhiteSpace(VARIANT_BOOL isPreserving)
 {
     preserveWhiteSpace_ = isPreserving != VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT DomDocument::setProperty(BSTR name, VARIANT value)
+{
+    const std::string property = Utf8Of(name);
+    if (property == "SelectionLanguage") {
+        if (value.vt != VT_BSTR || Utf8Of(value.bstrVal) != "XPath")
+            return E_FAIL;
+        return S_OK;
+    }
+    if (property != "SelectionNamespaces")
+        return E_FAIL;
+    if (value.vt != VT_BSTR)
+        return E_INVALIDARG;
+    std::vector<std::pair<std::string, std::string>> parsed;
+    if (!ParseSelectionNamespaces(Utf8Of(value.bstrVal), &parsed))
+        return E_FAIL;
+    state.selectionNamespaces = std::move(parsed);
+    selectionNamespaces_.assign(value.bstrVal != nullptr ? value.bstrVal : u"",
+                                value.bstrVal != nullptr ? SysStringLen(value.bstrVal) : 0);
+    return S_OK;
+}
+
+HRESULT DomDocument::getProperty(BSTR name, VARIANT* value)
+{
+    if (value == nullptr)
+        return E_POINTER;
+    VariantInit(value);
+    const std::string property = Utf8Of(name);
+    std::u16string_view text;
+    if (property == "SelectionLanguage")
+        text = u"XPath";
+    else if (property == "SelectionNamespaces")
+        text = selectionNamespaces_;
+    else
+        return E_FAIL;
+    BSTR result = nullptr;
+    const HRESULT hr = ReturnBstr(text, &result);
+    if (FAILED(hr))
+        return hr;
+    value->vt = VT_BSTR;
+    value->bstrVal = result;
     return S_OK;
 }
 

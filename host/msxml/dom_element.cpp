@@ -4,6 +4,8 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
+
 namespace host::internal {
 
 xmlAttrPtr FindAttribute(xmlNodePtr element, const std::string& name)
@@ -26,6 +28,17 @@ HRESULT AttachAttribute(DomDocument* document, xmlNodePtr element, xmlAttrPtr at
         HandOut(document, reinterpret_cast<xmlNodePtr>(old), replaced);
         DetachNode(document, reinterpret_cast<xmlNodePtr>(old));
         ReleaseIfUnreferenced(document, reinterpret_cast<xmlNodePtr>(old));
+    }
+    const std::vector<xmlNsPtr>& loose = document->state.looseNamespaces;
+    if (attribute->ns != nullptr && std::find(loose.begin(), loose.end(), attribute->ns) != loose.end()) {
+        // A namespaced attribute made on its own: bind it to the element's declaration of its
+        // prefix, declaring one when the element has none in scope.
+        xmlNsPtr inScope = xmlSearchNs(element->doc, element, attribute->ns->prefix);
+        if (inScope == nullptr)
+            inScope = xmlNewNs(element, attribute->ns->href, attribute->ns->prefix);
+        if (inScope == nullptr || !xmlStrEqual(inScope->href, attribute->ns->href))
+            return E_FAIL;  // the prefix means another namespace here
+        attribute->ns = inScope;
     }
     document->state.detached.erase(node);
     attribute->parent = element;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace host::internal {
@@ -156,6 +157,8 @@ class DomDocumentState {
 public:
     std::unordered_set<xmlNodePtr> detached;   // roots of subtrees outside every tree
     std::vector<xmlDocPtr> retired;            // trees replaced by load while wrappers of theirs lived
+    std::vector<xmlNsPtr> looseNamespaces;     // of namespaced attributes made before they have an element
+    std::vector<std::pair<std::string, std::string>> selectionNamespaces;   // prefix, URI for XPath
 };
 
 // --- nodes (dom_tree.cpp)

@@ -3,6 +3,7 @@
 #include "host/msxml/dom_classes.h"
 
 #include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 
 namespace host::internal {
 namespace {
@@ -357,6 +358,9 @@ HRESULT DomNodeBase::SelectNodes(BSTR query, IXMLDOMNodeList** list)
     if (context == nullptr)
         return E_OUTOFMEMORY;
     context->node = node_;
+    for (const auto& [prefix, uri] : StateOf(document_).selectionNamespaces)
+        xmlXPathRegisterNs(context, reinterpret_cast<const xmlChar*>(prefix.c_str()),
+                           reinterpret_cast<const xmlChar*>(uri.c_str()));
     const std::string expression = Utf8Of(query);
     xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context);
     xmlXPathFreeContext(context);

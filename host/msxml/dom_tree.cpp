@@ -40,7 +40,7 @@ bool InterfaceMatches(xmlElementType type, REFIID riid)
     case XML_PI_NODE:
         return IsEqualGUID(riid, IID_IXMLDOMProcessingInstruction);
     case XML_DOCUMENT_NODE:
-        return IsEqualGUID(riid, IID_IXMLDOMDocument);
+        return IsEqualGUID(riid, IID_IXMLDOMDocument) || IsEqualGUID(riid, IID_IXMLDOMDocument2);
     default:
         return false;
     }
@@ -149,6 +149,43 @@ bool MayHoldChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr replaced)
     return true;
 }
 
+namespace {
+
+void RepointNamespace(xmlNodePtr node, xmlNsPtr from, xmlNsPtr to)
+{
+    if (node->type != XML_ELEMENT_NODE)
+        return;
+    if (node->ns == from)
+        node->ns = to;
+    for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next)
+        if (attribute->ns == from)
+            attribute->ns = to;
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next)
+        RepointNamespace(child, from, to);
+}
+
+// A node made with its own namespace declaration drops it where its new place already binds
+// the prefix to that URI; references out of scope get declarations (as MSXML writes them).
+void TidyNamespaces(xmlNodePtr node)
+{
+    xmlNsPtr* link = &node->nsDef;
+    while (*link != nullptr) {
+        xmlNsPtr ns = *link;
+        xmlNsPtr outer = xmlSearchNs(node->doc, node->parent, ns->prefix);
+        if (outer != nullptr && xmlStrEqual(outer->href, ns->href)) {
+            RepointNamespace(node, ns, outer);
+            *link = ns->next;
+            ns->next = nullptr;
+            xmlFreeNs(ns);
+        } else {
+            link = &ns->next;
+        }
+    }
+    xmlDOMWrapReconcileNamespaces(nullptr, node, 0);
+}
+
+}  // namespace
+
 void LinkNode(DomDocument* document, xmlNodePtr parent, xmlNodePtr node, xmlNodePtr ref)
 {
     if (ref == node)
@@ -168,6 +205,8 @@ void LinkNode(DomDocument* document, xmlNodePtr parent, xmlNodePtr node, xmlNode
         ref->prev = node;
     else
         parent->last = node;
+    if (node->type == XML_ELEMENT_NODE && parent->type == XML_ELEMENT_NODE)
+        TidyNamespaces(node);
 }
 
 void DetachNode(DomDocument* document, xmlNodePtr node)

@@ -5,6 +5,7 @@
 
 #include "host/base/fault_site.h"
 #include "host/msxml/dom_internal.h"
+#include "host/msxml/namespace_manager.h"
 #include "host/msxml/sax_reader.h"
 #include "host/ole32/com_internal.h"
 
@@ -19,6 +20,7 @@ constexpr ClassEntry kClasses[] = {
     {&CLSID_SAXXMLReader, &host::internal::CreateSaxXmlReader},
     {&CLSID_DOMDocument60, &host::internal::CreateDomDocument},
     {&CLSID_DOMDocument, &host::internal::CreateDomDocument},
+    {&CLSID_MXNamespaceManager60, &host::internal::CreateNamespaceManager},
 };
 
 const ClassEntry* FindClass(REFCLSID clsid)

@@ -90,6 +90,17 @@ int ConvertChar(PDEV* pdev, const DeviceFontRecord& record, FONTOBJ* font, WCHAR
 
 }  // namespace
 
+void SetLabelMode(PDEV* pdev, DWORD mode)
+{
+    SetHpgl2Mode(pdev, TRUE);
+    if (pdev->selectedFontId != mode) {
+        Hpgl2Printf(pdev, "LM%d;", mode);
+        pdev->selectedFontId = mode;
+    }
+    if (!LabelsOnly(pdev))
+        SetTextParsing(pdev, mode, FALSE);
+}
+
 void WriteDeviceChar(PDEV* pdev, FONTOBJ* font, LONG x, LONG y, const BYTE* bytes, DWORD byteCount, WORD code)
 {
     DWORD accepted = 0;
@@ -138,13 +149,7 @@ DWORD OutputDeviceFontText(PDEV* pdev, DWORD count, const WCHAR* text, DeviceFon
     const bool doubleByte = IsDoubleByteCodePage(record->codePage);
     pdev->labelDoubleByte = doubleByte ? TRUE : FALSE;
     const DWORD mode = doubleByte ? (record->encodingSubId == 1 ? 3 : 1) : (record->encodingSubId == 1 ? 2 : 0);
-    SetHpgl2Mode(pdev, TRUE);
-    if (pdev->selectedFontId != mode) {
-        Hpgl2Printf(pdev, "LM%d;", mode);
-        pdev->selectedFontId = mode;
-    }
-    if (!LabelsOnly(pdev))
-        SetTextParsing(pdev, mode, FALSE);
+    SetLabelMode(pdev, mode);
     if (!SelectScalableFont(pdev, font, str, selection) && str->ulCharInc == 0)
         return 0;
     auto* converted = static_cast<BYTE*>(MemAlloc(GMEM_ZEROINIT, count * 4));

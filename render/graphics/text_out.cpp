@@ -403,13 +403,6 @@ ULONG DoGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo)
 }
 
 // ---- Routes of features still to come.
-BOOL TextOutTrueType(SURFOBJ* /*pso*/, STROBJ* /*pstro*/, FONTOBJ* /*pfo*/, CLIPOBJ* /*pco*/, RECTL* /*prclExtra*/,
-                     RECTL* /*prclOpaque*/, BRUSHOBJ* /*pboFore*/, BRUSHOBJ* /*pboOpaque*/, POINTL* /*pptlOrg*/,
-                     MIX /*mix*/, BYTE* /*skipMap*/)
-{
-    return FALSE;
-}
-
 BOOL RasterTextOut(SURFOBJ* /*pso*/, STROBJ* /*pstro*/, FONTOBJ* /*pfo*/, CLIPOBJ* /*pco*/, RECTL* /*prclExtra*/,
                    RECTL* /*prclOpaque*/, BRUSHOBJ* /*pboFore*/, BRUSHOBJ* /*pboOpaque*/, POINTL* /*pptlOrg*/,
                    MIX /*mix*/)

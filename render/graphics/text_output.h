@@ -46,12 +46,25 @@ BOOL SelectDeviceFont(PDEV* pdev, FONTOBJ* font, STROBJ* str, DeviceFontSelectio
 BOOL CheckTextTransform(PDEV* pdev, FONTOBJ* font, STROBJ* str);
 BOOL IsTextInsideClip(STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, PDEV* pdev);
 BOOL SelectTextColor(PDEV* pdev, ULONG* color);
+// The label mode (0, 1 double-byte, +2 vertical): "LM%d;" on a change, and the PCL text parsing.
+void SetLabelMode(PDEV* pdev, DWORD mode);
 // Writes one character's bytes at (x, y) as a label or, where allowed, as PCL text.
 void WriteDeviceChar(PDEV* pdev, FONTOBJ* font, LONG x, LONG y, const BYTE* bytes, DWORD byteCount, WORD code);
 
-// --- routes of later features, in their least forms (FALSE, nothing drawn)
+// --- TrueType soft fonts (truetype_text.cpp)
+// The download-or-fallback decision of a TrueType string: FALSE leaves the glyphs not
+// printed unmarked in the skip map for the glyph bitmaps.
 BOOL TextOutTrueType(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                      BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix, BYTE* skipMap);
+BOOL TextOutDownloadedFontChecked(PDEV* pdev, FONTOBJ* font, STROBJ* str, CLIPOBJ* clip, RECTL* bounds, BYTE* skipMap);
+BOOL TextOutDownloadedFont(PDEV* pdev, FONTOBJ* font, STROBJ* str, CLIPOBJ* clip, RECTL* bounds, BYTE* skipMap);
+// The character's label bytes (1 or 2) in the text or ANSI code page; 0 when it has none there.
+DWORD CanConvertChar(PDEV* pdev, WCHAR c, BYTE out[2]);
+// A character of a simulated-bold soft font: overstruck copies at `at`.
+void WriteSoftFontLabel(PDEV* pdev, FONTOBJ* font, STROBJ* str, GLYPHPOS* glyph, POINTL at, const BYTE* bytes,
+                        DWORD count);
+
+// --- routes of later features, in their least forms (FALSE, nothing drawn)
 BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                      BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix, BYTE* skipMap);
 BOOL RasterTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,

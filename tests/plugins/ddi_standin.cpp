@@ -131,6 +131,9 @@ DHPDEV APIENTRY EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG
     gdi.cBitsPixel = 24;
     gdi.cPlanes = 1;
     gdi.flRaster = RC_BITBLT | (g_config.bandHeight != 0 ? RC_BANDING : 0);
+    gdi.xStyleStep = g_config.xStyleStep;
+    gdi.yStyleStep = g_config.yStyleStep;
+    gdi.denStyleStep = g_config.denStyleStep;
     memcpy(pdevcaps, &gdi, std::min<size_t>(cjCaps, sizeof(gdi)));
     FLONG masks[3] = {0x0000FF, 0x00FF00, 0xFF0000};
     pdev->palette = EngCreatePalette(g_config.paletteMode, 0, nullptr, masks[0], masks[1], masks[2]);
@@ -509,7 +512,23 @@ BOOL APIENTRY TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, R
     call.fontType = pfo->flFontType;
     if (XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo))
         XFORMOBJ_iGetXform(pxo, &call.fontXform);
-    FONTOBJ_pvTrueTypeFontFile(pfo, &call.trueTypeBytes);
+    if (const auto* file = static_cast<const char*>(FONTOBJ_pvTrueTypeFontFile(pfo, &call.trueTypeBytes)))
+        call.trueTypeTag.assign(file, std::min<ULONG>(4, call.trueTypeBytes));
+    call.allGlyphs = FONTOBJ_cGetAllGlyphHandles(pfo, nullptr);
+    std::vector<HGLYPH> handles(call.allGlyphs);
+    const ULONG filled = call.allGlyphs != 0 ? FONTOBJ_cGetAllGlyphHandles(pfo, handles.data()) : 0;
+    call.allGlyphsInOrder = filled == call.allGlyphs;
+    for (ULONG i = 0; i < filled && call.allGlyphsInOrder; ++i)
+        call.allGlyphsInOrder = handles[i] == i;
+    if (!call.glyphs.empty()) {
+        HGLYPH hg = call.glyphs[0].hg;
+        GLYPHDATA* data = nullptr;
+        if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&data)) == 1 && data != nullptr &&
+            data->gdf.pgb != nullptr) {
+            call.firstBitsOrigin = data->gdf.pgb->ptlOrigin;
+            call.firstBitsSize = data->gdf.pgb->sizlBitmap;
+        }
+    }
     if (const IFIMETRICS* ifi = FONTOBJ_pifi(pfo))
         call.ifiFamily = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName);
     if (prclOpaque != nullptr) {

@@ -39,6 +39,9 @@ struct Config {
     LONG width = 1000;       // the page in pixels
     LONG height = 800;
     LONG bandHeight = 0;     // non-zero: a banding bitmap surface of this height
+    LONG xStyleStep = 0;     // GDIINFO's style steps (0: none given)
+    LONG yStyleStep = 0;
+    LONG denStyleStep = 0;
     ULONG paletteMode = PAL_RGB;
     bool drawingEntries = true;   // false: DrvEnableDriver gives no drawing entries (GDI's defaults stand)
     // Answers of the drawing entries (TRUE, FALSE or DDI_ERROR).
@@ -125,6 +128,11 @@ struct Call {
     FLONG fontType = 0;
     XFORML fontXform{};
     ULONG trueTypeBytes = 0;         // FONTOBJ_pvTrueTypeFontFile's size
+    std::string trueTypeTag;         // and its first four bytes
+    ULONG allGlyphs = 0;             // FONTOBJ_cGetAllGlyphHandles's count
+    bool allGlyphsInOrder = false;   // its handles are 0, 1, 2, ...
+    POINTL firstBitsOrigin{};        // FONTOBJ_cGetGlyphs(FO_GLYPHBITS) of the first glyph
+    SIZEL firstBitsSize{};
     std::u16string ifiFamily;        // FONTOBJ_pifi's family name
     std::optional<RECTL> opaque;
     ULONG opaqueColor = 0;

@@ -60,6 +60,10 @@ public:
             handles[i] = static_cast<HGLYPH>(text[i]) + 1;
     }
 
+protected:
+    // For sources built on this one that answer other metrics.
+    IFIMETRICS* MutableMetrics() { return reinterpret_cast<IFIMETRICS*>(block_.data()); }
+
 private:
     std::vector<BYTE> block_;
     LONG cell_;

@@ -108,7 +108,7 @@ HWND HandlerTest::Control(INT id, const char16_t* className, DWORD style, int wi
 {
     HWND window = CreateWindowExW(0, className, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, width, height, dialog_,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    EXPECT_NE(nullptr, window) << "control " << id;
+    EXPECT_NE(nullptr, window) << "control " << id << " error " << GetLastError();
     return window;
 }
 

@@ -26,8 +26,8 @@ struct PageBitmap {
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
-// A string the page printed in a resident font: an HP-GL/2 label (LB) or PCL text. Text is
-// recorded with its position and font, not drawn into the bitmap.
+// A string the page printed: an HP-GL/2 label (LB) or PCL text, with its position and font.
+// Only labels in a downloaded soft font are also drawn into the bitmap.
 struct PrintedText {
     std::string text;         // the bytes (a double-byte label's 0x00 prefixes dropped)
     double xInches = 0;       // where it starts on the sheet as seen upright
@@ -38,6 +38,8 @@ struct PrintedText {
     int symbolSet = 0;        // SD kind 1 of the font in force (0: none sent)
     int typeface = 0;         // SD kind 7
     int labelOrigin = 1;      // LO
+    int softFontId = -1;      // the downloaded font (FI, ESC(#X) it was drawn in; -1: not drawn
+    double points = 0;        // the height a scalable downloaded font was drawn at
 };
 
 struct PrintedPage {

@@ -654,15 +654,23 @@ void LabelOrigin(Reader& r, const Hpgl2Command& c)
     r.gl.labelOrigin = static_cast<int>(c.Arg(0, 1));
 }
 
-// SD: kind, value pairs; kinds 1 (symbol set) and 7 (typeface) are kept for the labels.
+// SD: kind, value pairs; kinds 1 (symbol set), 4 (height) and 7 (typeface) are kept for the labels.
 void StandardFont(Reader& r, const Hpgl2Command& c)
 {
     for (size_t i = 0; i + 1 < c.Count(); i += 2) {
         if (c.Arg(i) == 1)
             r.gl.symbolSet = static_cast<int>(c.Arg(i + 1));
+        if (c.Arg(i) == 4)
+            r.gl.labelPoints = c.Arg(i + 1);
         if (c.Arg(i) == 7)
             r.gl.typeface = static_cast<int>(c.Arg(i + 1));
     }
+}
+
+// FI: the downloaded font of that id for the labels.
+void FontById(Reader& r, const Hpgl2Command& c)
+{
+    r.gl.labelFontId = c.Count() >= 1 ? ToInt(c.Arg(0)) : -1;
 }
 
 struct Hpgl2Row {
@@ -731,7 +739,7 @@ constexpr Hpgl2Row kHpgl2Rows[] = {
     {"SI", Ignore, false},
     {"SL", Ignore, false},
     {"SR", Ignore, false},
-    {"FI", Ignore, false},
+    {"FI", FontById, false},
     {"FN", Ignore, false},
     {"LM", LabelMode, false},
     {"CF", Ignore, false},
@@ -809,9 +817,10 @@ void ParseArguments(Reader& r, Hpgl2Command* c)
     }
 }
 
-// LB: the text up to the label terminator, recorded at the pen with the label state.
-// A double-byte label (LM1, LM3) sends its single bytes after a 0x00 and ends in 0x00 0x03.
-void ReadLabel(Reader& r)
+// LB: the text up to the label terminator, recorded at the pen with the label state, and drawn
+// when it is in a downloaded font. A double-byte label (LM1, LM3) sends each character as two
+// bytes (a single byte after 0x00) and ends in 0x00 0x03.
+bool ReadLabel(Reader& r)
 {
     const std::string& data = *r.data;
     const bool doubleByte = r.gl.labelMode == 1 || r.gl.labelMode == 3;
@@ -826,15 +835,32 @@ void ReadLabel(Reader& r)
     text.symbolSet = r.gl.symbolSet;
     text.typeface = r.gl.typeface;
     text.labelOrigin = r.gl.labelOrigin;
+    std::vector<int> codes;
+    int high = -1;   // the first byte of a double-byte character
     while (r.pos < data.size() && data[r.pos] != r.gl.labelTerminator && data[r.pos] != 0x1B) {
-        if (!(doubleByte && data[r.pos] == 0))
+        const int byte = static_cast<unsigned char>(data[r.pos]);
+        if (!(doubleByte && byte == 0))
             text.text += data[r.pos];
+        if (!doubleByte) {
+            codes.push_back(byte);
+        } else if (high < 0) {
+            high = byte;
+        } else {
+            codes.push_back(high << 8 | byte);
+            high = -1;
+        }
         ++r.pos;
     }
     if (r.pos < data.size() && data[r.pos] == r.gl.labelTerminator)
         ++r.pos;
     MarkPage(r);
+    const bool drawn = DrawSoftFontLabel(r, codes);
+    if (drawn) {
+        text.softFontId = r.gl.labelFontId;
+        text.points = r.gl.labelPoints;
+    }
     r.texts.push_back(std::move(text));
+    return drawn;
 }
 
 // DT: a terminator character, then an optional mode.
@@ -872,8 +898,8 @@ void RunCommand(Reader& r, const std::string& name, size_t offset)
     c.offset = offset;
     if (name == "LB") {
         FlushStroke(r);
-        ReadLabel(r);
-        NotRendered(r, c);   // recorded in the page's texts, not drawn
+        if (!ReadLabel(r))
+            NotRendered(r, c);   // in a resident font: recorded in the page's texts, not drawn
         return;
     }
     if (name == "DT") {

@@ -311,6 +311,15 @@ void FillShape(Reader& r, const Transforms& t, const Outline& outline, bool wind
     Drawn(r, FillOutline(r.canvas, outline, winding, clip, PaintOf(r, colour)));
 }
 
+void FillWithPen(Reader& r, const Transforms& t, const Outline& outline)
+{
+    uint32_t colour;
+    if (outline.empty() || !StrokeColour(r, &colour) || !EnsureCanvas(r))
+        return;
+    MarkPage(r);
+    Drawn(r, FillOutline(r.canvas, outline, true, ClipRect(r, t), PaintOf(r, colour)));
+}
+
 void EdgeShape(Reader& r, const Transforms& t, const Outline& outline)
 {
     uint32_t colour;

@@ -1,7 +1,7 @@
 // PCL 5 for the page reader: escape syntax (combined parameters, binary data after
 // W), the page and cursor commands, the picture frame, palettes and colour, and the
-// switches to HP-GL/2; raster rows and user patterns go to page_reader_raster.cpp. Text,
-// rules and macros are named in the unknown list.
+// switches to HP-GL/2; raster rows and user patterns go to page_reader_raster.cpp, soft fonts
+// to page_reader_soft_fonts.cpp. Text, rules and macros are named in the unknown list.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -488,6 +488,51 @@ void PatternControl(Reader& r, const PclCommand& c)
     }
 }
 
+void DownloadFontHeader(Reader& r, const PclCommand& c)
+{
+    SoftFontHeader(r, View(c));
+}
+
+void DownloadCharacter(Reader& r, const PclCommand& c)
+{
+    SoftFontCharacter(r, View(c));
+}
+
+void FontId(Reader& r, const PclCommand& c)
+{
+    r.pcl.fontId = IntValue(c);
+}
+
+void CharacterCode(Reader& r, const PclCommand& c)
+{
+    r.pcl.characterCode = IntValue(c);
+}
+
+void FontControl(Reader& r, const PclCommand& c)
+{
+    SoftFontControl(r, View(c));
+}
+
+void TextParsing(Reader& r, const PclCommand& c)
+{
+    r.pcl.textParsing = IntValue(c);
+}
+
+void PrimaryFontById(Reader& r, const PclCommand& c)
+{
+    r.pcl.primaryFontId = IntValue(c);
+}
+
+void PrimaryHeight(Reader& r, const PclCommand& c)
+{
+    r.pcl.fontPoints = c.value;
+}
+
+void PrimaryTypeface(Reader& r, const PclCommand& c)
+{
+    SelectSoftFontByTypeface(r, IntValue(c));
+}
+
 constexpr PclRow kPclRows[] = {
     // page control
     {'&', 'l', 'A', PageSize},
@@ -515,7 +560,7 @@ constexpr PclRow kPclRows[] = {
     {'&', 'k', 'G', Accept},   // line termination
     {'&', 's', 'C', Accept},   // end-of-line wrap
     {'&', 'n', 'W', Accept},   // media name
-    {'&', 't', 'P', Accept},   // text parsing method
+    {'&', 't', 'P', TextParsing},
     {'&', 'c', 'T', Accept},   // text path direction
     // cursor
     {'*', 'p', 'X', CursorUnitsX},
@@ -573,12 +618,15 @@ constexpr PclRow kPclRows[] = {
     {'*', 'b', 'V', RasterPlane},
     {'*', 'r', 'B', EndRaster},
     {'*', 'r', 'C', EndRaster},
-    // fonts: kept for labels when they are drawn
-    {'(', 's', 'W', Accept},
-    {')', 's', 'W', Accept},
-    {'*', 'c', 'D', Accept},
-    {'*', 'c', 'E', Accept},
-    {'*', 'c', 'F', Accept},
+    // soft fonts, drawn when labels use them
+    {'(', 's', 'W', DownloadCharacter},
+    {')', 's', 'W', DownloadFontHeader},
+    {'*', 'c', 'D', FontId},
+    {'*', 'c', 'E', CharacterCode},
+    {'*', 'c', 'F', FontControl},
+    {'(', 0, 'X', PrimaryFontById},
+    {'(', 's', 'V', PrimaryHeight},
+    {'(', 's', 'T', PrimaryTypeface},
     // rules and macros
     {'*', 'c', 'A', Accept},
     {'*', 'c', 'B', Accept},
@@ -710,6 +758,7 @@ void PclDefaultPage(Reader& r)
 
 void PclReset(Reader& r)
 {
+    DeleteTemporarySoftFonts(r);
     r.pcl = PclState{};
     r.pcl.paper = r.jobPaper;
     r.palettes = PaletteStore{};
@@ -784,6 +833,8 @@ void ReadPclControl(Reader& r)
 {
     const std::string& data = *r.data;
     const unsigned char b = static_cast<unsigned char>(data[r.pos]);
+    if (r.pcl.textParsing == 21 && ReadSoftFontText(r))   // every byte pairs with the next
+        return;
     switch (b) {
     case 0x0C: ++r.pos; EjectPage(r); return;
     case 0x0D: ++r.pos; r.pcl.cursor.x = 0; return;
@@ -802,6 +853,8 @@ void ReadPclControl(Reader& r)
     case 0x0F: ++r.pos; return;
     default: break;
     }
+    if (ReadSoftFontText(r))
+        return;
     if (b < 0x20) {
         Report(r, r.pos, Printable(std::string(1, static_cast<char>(b))), "control code the reader does not model");
         ++r.pos;

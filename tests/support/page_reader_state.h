@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,12 @@ struct PclState {
     Point rasterOrigin;              // inches on the logical page
     adaptive::Decoder rasterRows;
     size_t rowsDrawn = 0;
+    // soft fonts
+    int fontId = 0;                  // ESC*c#D
+    int characterCode = 0;           // ESC*c#E
+    int primaryFontId = -1;          // the downloaded font text prints in (ESC(#X); -1 a resident one
+    double fontPoints = 12;          // ESC(s#V
+    int textParsing = 0;             // ESC&t#P
 };
 
 // --- HP-GL/2 state
@@ -262,6 +269,15 @@ struct Hpgl2State {
     int labelOrigin = 1;
     int symbolSet = 0;
     int typeface = 0;
+    int labelFontId = -1;    // FI: the soft font labels are drawn in; -1 none
+    double labelPoints = 12; // SD kind 4: the height of a scalable font
+};
+
+// --- soft fonts: page_reader_soft_fonts.cpp
+
+struct SoftFontStore;   // the fonts downloaded, by id
+struct SoftFontStoreDeleter {
+    void operator()(SoftFontStore* store) const;
 };
 
 // --- the reader
@@ -281,6 +297,7 @@ struct Reader {
     PclState pcl;
     Hpgl2State gl;
     PaletteStore palettes;
+    std::unique_ptr<SoftFontStore, SoftFontStoreDeleter> softFonts;
 
     bool marked = false;
     std::vector<PrintedText> texts;   // of the page being built
@@ -328,6 +345,20 @@ void PatternDownload(Reader& r, const PclCommandView& c);
 // The pattern of FT22 with this id, or NULL.
 const UserPattern* FindUserPattern(const Reader& r, int id);
 
+// page_reader_soft_fonts.cpp: ESC)s#W, ESC(s#W, ESC*c#F; the current id and code are in pcl.
+void SoftFontHeader(Reader& r, const PclCommandView& c);
+void SoftFontCharacter(Reader& r, const PclCommandView& c);
+void SoftFontControl(Reader& r, const PclCommandView& c);
+void DeleteTemporarySoftFonts(Reader& r);   // a printer reset
+// Draws a label's character codes in the FI font at the pen and moves the pen past them;
+// false when no downloaded font is selected (the label is recorded only).
+bool DrawSoftFontLabel(Reader& r, const std::vector<int>& codes);
+// At printable PCL bytes: draws the run in the primary soft font at the cursor and moves it on;
+// false (nothing read) when the primary font is not a downloaded one.
+bool ReadSoftFontText(Reader& r);
+// ESC(s#T: the downloaded font with that typeface number, else a resident font.
+void SelectSoftFontByTypeface(Reader& r, int typeface);
+
 // page_reader_hpgl2.cpp
 void Hpgl2FrameChanged(Reader& r); // P1, P2, window, polygon and pen after a frame change
 void Hpgl2Enter(Reader& r, int how);
@@ -362,6 +393,8 @@ void FlushStroke(Reader& r);
 void MovePen(Reader& r, const Transforms& t, Point plu, bool down);
 void PolygonClose(Reader& r, const Transforms& t, bool leave);
 void FillShape(Reader& r, const Transforms& t, const Outline& outline, bool winding, const Hpgl2Command& c);
+// Fills with the pen's colour inside the frame and window (labels' glyphs).
+void FillWithPen(Reader& r, const Transforms& t, const Outline& outline);
 void EdgeShape(Reader& r, const Transforms& t, const Outline& outline);
 // page_reader_hpgl2_draw.cpp: the drawing commands.
 void RunPolylineEncoded(Reader& r, size_t offset);

@@ -11,6 +11,7 @@
 #include "tests/support/host_fixture.h"
 #include "tests/tools/program_run.h"
 #include "tools/zbn36print/job_file.h"
+#include "tools/zbn36print/print_tickets.h"
 
 namespace {
 
@@ -108,6 +109,10 @@ JobFacts FactsOf(const JobFile& job)
         default: break;
         }
     }
+    // A ticket's colour choice counts as the job's own.
+    for (const JobTicket& ticket : job.tickets)
+        if (ticket.xml.find("psk:Grayscale") != std::string::npos || ticket.xml.find("psk:Monochrome") != std::string::npos)
+            facts.colorMode = 0;
     return facts;
 }
 
@@ -157,6 +162,7 @@ TEST_F(HeaderFormTest, EveryJobFileGivesAWellFormedHeader)
         JobFile job;
         JobMessage error;
         ASSERT_TRUE(ParseJobFile(ReadFile(path), &job, &error)) << error.line << ": " << error.text;
+        ASSERT_TRUE(LoadJobTickets(&job, std::filesystem::path(path).parent_path().string(), &error)) << error.text;
         const std::string stream = PrintJob(path, root_ + "/form.prn");
         const HeaderLines read = ReadHeaderLines(stream);
         ASSERT_EQ("", read.fault) << Readable(stream);

@@ -153,9 +153,9 @@ struct BadCase {
     const char* message;
 };
 const BadCase kBadCases[] = {
-    {"print 3", 1, "unknown command \"print\" (document, pages, setting, option, escape, page or a drawing command)"},
-    {"\"pages\" 3", 1, "unknown command \"pages\" (document, pages, setting, option, escape, page or a drawing command)"},
-    {"Pages 3", 1, "unknown command \"Pages\" (document, pages, setting, option, escape, page or a drawing command)"},
+    {"print 3", 1, "unknown command \"print\" (document, pages, setting, option, escape, ticket, page or a drawing command)"},
+    {"\"pages\" 3", 1, "unknown command \"pages\" (document, pages, setting, option, escape, ticket, page or a drawing command)"},
+    {"Pages 3", 1, "unknown command \"Pages\" (document, pages, setting, option, escape, ticket, page or a drawing command)"},
     {"document", 1, "document needs one quoted, non-empty name"},
     {"document Report", 1, "document needs one quoted, non-empty name"},
     {"document \"\"", 1, "document needs one quoted, non-empty name"},
@@ -231,10 +231,10 @@ TEST(JobFileParser, ControlBytesAndNulsInBadLines)
         {std::string("escape DocumentName text \"\0\"", 29), 1, "quoted text holds a NUL byte"},
         {"document \"a\\", 1, "unterminated quoted text"},
         {"pr\x1b]0;title\x07int 3", 1,
-         "unknown command \"pr\\x1B]0;title\\x07int\" (document, pages, setting, option, escape, page or a drawing command)"},
+         "unknown command \"pr\\x1B]0;title\\x07int\" (document, pages, setting, option, escape, ticket, page or a drawing command)"},
         {"setting Copies = 3\x7f", 1, "bad value \"3\\x7F\" of Copies (a 32-bit number or a quoted text)"},
         {"escape \xc2\x9b" "31m", 1, "unknown escape \"\\xC2\\x9B31m\""},
-        {"pages 1\npages\x1b 2", 2, "unknown command \"pages\\x1B\" (document, pages, setting, option, escape, page or a drawing command)"},
+        {"pages 1\npages\x1b 2", 2, "unknown command \"pages\\x1B\" (document, pages, setting, option, escape, ticket, page or a drawing command)"},
         {std::string("pages 1\0", 8), 1, "pages needs one number from 0 to 9999"},
         {"escape StoreDataA hex \x01\x02", 1, "bad hex bytes \"\\x01\\x02\" (pairs of hex digits)"},
         {"setting Copies = 1 \"\xc3\xa9\"", 1, "unexpected \"\xc3\xa9\" after the value"},   // text as it is
@@ -575,7 +575,7 @@ TEST_F(PrintProgramTest, FailuresNameTheJobFileLine)
     };
     const Case rows[] = {
         {"pages 2\nsetting Copies = 1000\n", ":2: error: value 1000 not allowed for Copies (range 1..999)\n"},
-        {"pages 2\n\nfeed 1\n", ":3: error: unknown command \"feed\" (document, pages, setting, option, escape, page or a drawing command)\n"},
+        {"pages 2\n\nfeed 1\n", ":3: error: unknown command \"feed\" (document, pages, setting, option, escape, ticket, page or a drawing command)\n"},
     };
     for (const Case& row : rows) {
         SCOPED_TRACE(row.text);

@@ -1,6 +1,7 @@
 // Settings into the DEVMODE. A value is taken the way the settings core merges an
 // incoming DEVMODE (DevmodeHolder::MergeValue), so a value it would drop is an error here.
 #include "tools/zbn36print/job_devmode.h"
+#include "tools/zbn36print/print_tickets.h"
 
 #include <string>
 
@@ -198,5 +199,5 @@ BOOL ApplyJobSettings(const JobFile& job, DevmodeHolder* holder, JobMessage* err
     for (const JobSetting& setting : job.settings)
         if (!ApplySetting(setting, holder, error))
             return FALSE;
-    return TRUE;
+    return ApplyJobTickets(job, holder, error);
 }

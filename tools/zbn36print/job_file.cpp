@@ -186,6 +186,14 @@ BOOL ParseEscape(const std::vector<Token>& tokens, LineParse* parse)
     return TRUE;
 }
 
+BOOL ParseTicket(const std::vector<Token>& tokens, LineParse* parse)
+{
+    if (tokens.size() != 2 || tokens[1].kind != TokenKind::Text || tokens[1].text.empty())
+        return parse->Fail("ticket needs one quoted file name \"FILE.xml\"");
+    parse->job->tickets.push_back(JobTicket{parse->line, tokens[1].text, {}});
+    return TRUE;
+}
+
 BOOL ParseLine(std::string_view text, DrawingParse* drawing, LineParse* parse)
 {
     std::vector<Token> tokens;
@@ -205,11 +213,13 @@ BOOL ParseLine(std::string_view text, DrawingParse* drawing, LineParse* parse)
             return ParseSetting(tokens, parse, &parse->job->options);
         if (command.text == "escape")
             return ParseEscape(tokens, parse);
+        if (command.text == "ticket")
+            return ParseTicket(tokens, parse);
         if (IsDrawingCommand(command.text))
             return ParseDrawingLine(tokens, drawing, parse);
     }
     return parse->Fail("unknown command " + Quoted(command.text) +
-                       " (document, pages, setting, option, escape, page or a drawing command)");
+                       " (document, pages, setting, option, escape, ticket, page or a drawing command)");
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -26,6 +26,13 @@ struct JobEscape {
     std::vector<BYTE> payload;    // the ExtEscape input; empty: none
 };
 
+// A PrintTicket merged into the job's DEVMODE, as a print-schema application hands one over.
+struct JobTicket {
+    int line;
+    std::string file;      // a file name next to the job file
+    std::string xml;       // its bytes, read by LoadJobTickets
+};
+
 struct JobFile {
     std::u16string document;   // empty when the file gives none
     int documentLine = 0;
@@ -35,6 +42,7 @@ struct JobFile {
     std::vector<JobSetting> settings;   // in file order; a later line wins
     std::vector<JobSetting> options;    // installed options of the printer, written before the settings
     std::vector<JobEscape> escapes;     // sent in file order
+    std::vector<JobTicket> tickets;     // merged in file order, after the settings
 };
 
 // A message tied to a line of the job file (0: the file as a whole).

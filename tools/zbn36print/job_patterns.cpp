@@ -18,12 +18,6 @@ bool Refuse(std::string* why, const std::string& text)
     return false;
 }
 
-bool PlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
-}
-
 // An uncompressed BMP whose sides are 1 to maxSide pixels, as a packed DIB.
 bool ReadBmp(std::string_view file, LONG maxSide, std::vector<BYTE>* packedDib, std::string* why)
 {

@@ -15,6 +15,7 @@
 #include "tools/zbn36print/job_print.h"
 #include "tools/zbn36print/job_tokens.h"
 #include "tools/zbn36print/names.h"
+#include "tools/zbn36print/print_tickets.h"
 #include "tools/zbn36print/program_files.h"
 #include "tools/zbn36print/temporary_root.h"
 
@@ -27,13 +28,16 @@ constexpr const char* kUsage =
     "       zbn36print --list\n"
     "       zbn36print --fonts JOBFILE\n"
     "       zbn36print --capabilities\n"
+    "       zbn36print --capabilities-xml\n"
     "Prints the job file through the ZBN36 driver into OUT.prn. The driver is installed\n"
     "into a fresh temporary Windows root removed when the run ends, also by SIGINT or\n"
     "SIGTERM, or into DIR, which is kept.\n"
     "--list names the settings and escapes a job file may use on this printer.\n"
     "--fonts lists the fonts a printer DC of the job's settings enumerates: the printer's\n"
     "resident (device) fonts and the TrueType fonts, each family once per script.\n"
-    "--capabilities shows what the installed printer answers to DeviceCapabilitiesW.\n";
+    "--capabilities shows what the installed printer answers to DeviceCapabilitiesW.\n"
+    "--capabilities-xml writes the printer's PrintCapabilities document, as the print-schema\n"
+    "service gets it from the driver.\n";
 
 std::string ProgramDir()
 {
@@ -101,6 +105,19 @@ int ListCapabilities()
         return 1;
     }
     std::fputs(DescribeCapabilities().c_str(), stdout);
+    return 0;
+}
+
+int WritePrintCapabilities()
+{
+    JobMessage error;
+    std::string xml;
+    if (!InstallToolPrinter(FindDriverFiles(), &error) || !DescribePrintCapabilities(&xml, &error)) {
+        Report("zbn36print", error, "error");
+        return 1;
+    }
+    std::fwrite(xml.data(), 1, xml.size(), stdout);
+    std::fputc('\n', stdout);
     return 0;
 }
 
@@ -208,7 +225,8 @@ int Run(const Arguments& args)
     JobFile job;
     JobMessage error;
     if (!ParseJobFile(text, &job, &error) ||
-        !LoadJobPatterns(&job, fs::path(args.jobFile).parent_path().string(), &error)) {
+        !LoadJobPatterns(&job, fs::path(args.jobFile).parent_path().string(), &error) ||
+        !LoadJobTickets(&job, fs::path(args.jobFile).parent_path().string(), &error)) {
         Report(args.jobFile, error, "error");
         return 1;
     }
@@ -238,6 +256,8 @@ int main(int argc, char** argv)
         return Guarded("zbn36print", [] { return RunInTemporaryRoot(ListNames); });
     if (argc == 2 && std::strcmp(argv[1], "--capabilities") == 0)
         return Guarded("zbn36print", [] { return RunInTemporaryRoot(ListCapabilities); });
+    if (argc == 2 && std::strcmp(argv[1], "--capabilities-xml") == 0)
+        return Guarded("zbn36print", [] { return RunInTemporaryRoot(WritePrintCapabilities); });
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << kUsage;
         return 0;

@@ -113,3 +113,9 @@ bool ReplaceFile(const std::string& path, const std::vector<BYTE>& bytes, std::s
     }
     return true;
 }
+
+bool PlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}

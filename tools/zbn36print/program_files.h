@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// A file name next to the job file: no folder part, not "." or "..".
+bool PlainFileName(const std::string& name);
+
 // The whole file; false with the reason ("Is a directory", the read's error) otherwise.
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* reason);
 

@@ -44,6 +44,8 @@ void DrawTexts(cairo_t* cr, const page_reader::PrintedPage& page, double dpi)
     cairo_set_font_size(cr, kTextPoints * dpi / 72);
     cairo_set_source_rgb(cr, 0, 0, 0);
     for (const page_reader::PrintedText& text : page.texts) {
+        if (text.softFontId >= 0)
+            continue;   // the reader drew it in its downloaded font
         cairo_save(cr);
         cairo_translate(cr, text.xInches * dpi, text.yInches * dpi);
         // Run and rise are in the plotter's y-up system; the picture's y runs down.

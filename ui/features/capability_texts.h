@@ -27,6 +27,8 @@ public:
     // The value's text in a slot of `chars` characters, always terminated; empty when the
     // module or the value's record is missing.
     void Copy(UINT setId, INT value, WCHAR* slot, UINT chars);
+    // The string module the texts come from; NULL when it could not be loaded.
+    HMODULE Module() const { return module_.Get(); }
 
 private:
     ModuleOwner module_;

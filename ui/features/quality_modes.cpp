@@ -23,23 +23,29 @@ constexpr INT kQualityModeSet = 7;
 
 const QualityMode* FindQualityMode(HANDLE printer, PRINTER_INFO_2W* printerInfo, INT printMode)
 {
-    if (printerInfo == nullptr)
-        return nullptr;
-    FixedDataView view = FixedDataView::ForSet(printer, printerInfo, kQualityModeSet);
-    const FixedDataSet* set = view.Selected();
-    const BYTE* record = view.Find(printMode);
-    if (set == nullptr || record == nullptr || set->recordSize < 2 * sizeof(INT))
-        return nullptr;
-    INT code = 0;
-    std::memcpy(&code, record + sizeof(INT), sizeof(code));
+    const INT code = GetQualityModeCode(printer, printerInfo, printMode);
     for (const QualityMode& mode : kQualityModes) {
-        if (mode.code == code)
+        if (code >= 0 && mode.code == code)
             return &mode;
     }
     return nullptr;
 }
 
 }  // namespace
+
+INT GetQualityModeCode(HANDLE printer, PRINTER_INFO_2W* printerInfo, INT printMode)
+{
+    if (printerInfo == nullptr)
+        return -1;
+    FixedDataView view = FixedDataView::ForSet(printer, printerInfo, kQualityModeSet);
+    const FixedDataSet* set = view.Selected();
+    const BYTE* record = view.Find(printMode);
+    if (set == nullptr || record == nullptr || set->recordSize < 2 * sizeof(INT))
+        return -1;
+    INT code = 0;
+    std::memcpy(&code, record + sizeof(INT), sizeof(code));
+    return code;
+}
 
 SHORT GetQualityModeDpi(HANDLE printer, PRINTER_INFO_2W* printerInfo, INT printMode)
 {

@@ -11,6 +11,8 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -119,7 +121,11 @@ const MappingCase kMappings[] = {
     {"the symbol charset finds the symbol face", u"Nothing", SYMBOL_CHARSET, 0, 0, u"Symbol", true},
     {"an unknown face by charset, family and pitch", u"Nothing", GREEK_CHARSET, VARIABLE_PITCH | FF_ROMAN, 0,
      u"DejaVu Serif", false},
-    {"a charset nobody has: the face decides", u"Univers", SHIFTJIS_CHARSET, 0, 0, u"Univers", true},
+    {"a charset nobody has: the face decides", u"Univers", THAI_CHARSET, 0, 0, u"Univers", true},
+    {"the Shift-JIS charset finds the collection's CJK face", u"Univers", SHIFTJIS_CHARSET, 0, 0,
+     u"WenQuanYi Zen Hei", false},
+    {"a collection member by its own name", u"WenQuanYi Zen Hei Sharp", DEFAULT_CHARSET, 0, 0,
+     u"WenQuanYi Zen Hei Sharp", false},
     {"device precision outweighs the face", u"Courier New", ANSI_CHARSET, 0, OUT_DEVICE_PRECIS, u"Courier", true},
     {"TrueType precision outweighs the face", u"Courier", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, OUT_TT_PRECIS,
      u"DejaVu Sans Mono", false},
@@ -163,10 +169,10 @@ TEST_F(DcTextTest, WeightAndSlantPickTheFacesOfAFamilyOrSimulateThem)
 struct FreeTypeFace {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    explicit FreeTypeFace(const std::string& path)
+    explicit FreeTypeFace(const std::string& path, long index = 0)
     {
         EXPECT_EQ(0, FT_Init_FreeType(&library));
-        EXPECT_EQ(0, FT_New_Face(library, path.c_str(), 0, &face));
+        EXPECT_EQ(0, FT_New_Face(library, path.c_str(), index, &face));
     }
     ~FreeTypeFace()
     {
@@ -360,6 +366,51 @@ TEST_F(DcTextTest, TrueTypeTextCarriesTheFileItsGlyphIndicesAndBits)
     EXPECT_EQ(FT_Get_Char_Index(ft.face, 'A'), call.glyphs[0].hg);
     EXPECT_EQ(FT_Get_Char_Index(ft.face, 'b'), call.glyphs[1].hg);
     EXPECT_EQ(2u, call.glyphBits) << "no DrvGetGlyphMode: the engine gives glyph bits";
+}
+
+// A driver downloading TrueType fonts reads the whole file (a collection's too: it finds the
+// member itself), every glyph handle of the face, and each glyph's bits at the DC's resolution.
+TEST_F(DcTextTest, TrueTypeFontServicesGiveTheFileTheGlyphHandlesAndDeviceBits)
+{
+    struct Case {
+        const char16_t* face;
+        const char* file;
+        long member;
+        const char16_t* text;
+        const char* tag;
+    } cases[] = {
+        {u"Liberation Sans", "LiberationSans-Regular.ttf", 0, u"H", "\x00\x01\x00\x00"},
+        {u"DejaVu Serif", "DejaVuSerif.ttf", 0, u"H", "\x00\x01\x00\x00"},
+        {u"WenQuanYi Zen Hei", "wqy-zenhei.ttc", 0, u"\u4E2D", "ttcf"},
+        {u"WenQuanYi Zen Hei Mono", "wqy-zenhei.ttc", 1, u"\u6587", "ttcf"},
+    };
+    const LONG dpi = GetDeviceCaps(hdc_, LOGPIXELSY);
+    const LONG em = (12 * dpi + 36) / 72;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Use(Font(c.face, -em, DEFAULT_CHARSET));
+        EXPECT_EQ(c.face, Face());
+        ASSERT_TRUE(TextOutW(hdc_, 10, 20, reinterpret_cast<LPCWSTR>(c.text), 1));
+        const Call call = LastText();
+        const std::string path = host::LinuxPathOf(std::u16string(u"C:\\Windows\\Fonts\\") +
+                                                   std::u16string(c.file, c.file + std::strlen(c.file)));
+        FreeTypeFace ft(path, c.member);
+        ASSERT_NE(nullptr, ft.face);
+        EXPECT_EQ(std::filesystem::file_size(path), call.trueTypeBytes);
+        EXPECT_EQ(std::string(c.tag, 4), call.trueTypeTag);
+        EXPECT_EQ(static_cast<ULONG>(ft.face->num_glyphs), call.allGlyphs);
+        EXPECT_TRUE(call.allGlyphsInOrder);
+        ASSERT_EQ(1u, call.glyphs.size());
+        EXPECT_EQ(FT_Get_Char_Index(ft.face, c.text[0]), call.glyphs[0].hg);
+        // FreeType's own bitmap of the glyph at an em of the device pixels.
+        ASSERT_EQ(0, FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(em)));
+        ASSERT_EQ(0, FT_Load_Glyph(ft.face, call.glyphs[0].hg, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO));
+        EXPECT_EQ(static_cast<LONG>(ft.face->glyph->bitmap.width), call.firstBitsSize.cx);
+        EXPECT_EQ(static_cast<LONG>(ft.face->glyph->bitmap.rows), call.firstBitsSize.cy);
+        EXPECT_EQ(ft.face->glyph->bitmap_left, call.firstBitsOrigin.x);
+        EXPECT_EQ(-ft.face->glyph->bitmap_top, call.firstBitsOrigin.y);
+        EXPECT_GT(call.firstBitsSize.cy, em / 2) << "bits at the DC's resolution";
+    }
 }
 
 TEST_F(DcTextTest, EtoFlagsReachDrvTextOut)

@@ -262,3 +262,32 @@ TEST_F(PrinterDocsTest, ResetInsideADocumentStartsTheNewPdevsDocument)
 }
 
 }  // namespace
+
+namespace {
+
+// GDI takes a reset only between pages: inside one it fails and the page goes on on its PDEV.
+TEST_F(PrinterDocsTest, ResetInsideAPageFailsAndThePageGoesOn)
+{
+    ASSERT_GT(Start(), 0);
+    ASSERT_GT(StartPage(hdc_), 0);
+    DEVMODEW dm{};
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmFields = DM_ORIENTATION;
+    dm.dmOrientation = DMORIENT_LANDSCAPE;
+    const HSURF before = host::DeviceSurfaceOf(hdc_);
+    host::ClearDdiCalls();
+    SetLastError(0);
+    EXPECT_EQ(nullptr, ResetDCW(hdc_, &dm));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+    EXPECT_TRUE(host::DdiCalls().empty()) << "neither library hears of it";
+    EXPECT_EQ(before, host::DeviceSurfaceOf(hdc_));
+    ASSERT_GT(EndPage(hdc_), 0);
+    ASSERT_EQ(hdc_, ResetDCW(hdc_, &dm)) << "between pages it is taken";
+    ASSERT_GT(StartPage(hdc_), 0);
+    ASSERT_GT(EndPage(hdc_), 0);
+    ASSERT_GT(EndDoc(hdc_), 0);
+    EXPECT_EQ(2u, host::PrintJobs().at(0).pages);
+}
+
+}  // namespace

@@ -11,7 +11,7 @@ namespace testing_support {
 class DialogTemplateBuilder {
 public:
     // extended: DLGTEMPLATEEX (dlgVer 1, signature 0xFFFF); else the classic DLGTEMPLATE.
-    DialogTemplateBuilder(bool extended, DWORD style, const std::u16string& title) : extended_(extended)
+    DialogTemplateBuilder(bool extended, DWORD style, const std::u16string& title, WORD pointSize = 9) : extended_(extended)
     {
         if (extended_) {
             Word(1);
@@ -30,7 +30,7 @@ public:
         Word(0);  // the standard dialog class
         String(title);
         if (style & DS_SETFONT) {
-            Word(9);  // point size
+            Word(pointSize);
             if (extended_) {
                 Word(400);  // weight
                 Byte(0);    // italic

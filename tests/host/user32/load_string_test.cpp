@@ -108,7 +108,7 @@ TEST_F(LoadStringTest, StringsComeInTheSystemsChoiceOfLanguage)
 
 TEST_F(LoadStringTest, MissingStringsGiveZero)
 {
-    const UINT missing[] = {1841, 1836, 1, 0xFFFF};  // in a present block, or in none
+    const UINT missing[] = {1842, 1836, 1, 0xFFFF};  // in a present block, or in none
     for (size_t i = 0; i < std::size(missing); ++i) {
         SCOPED_TRACE(i);
         std::vector<WCHAR> buffer(16, kPoison);

@@ -185,7 +185,7 @@ TEST_F(SelectionHandlers, ListViewColumnsShareTheWidthByWeight)
     const Row rows[] = {
         {2041, {150, 50}},
         {2042, {100, 100}},   // no weights: an even share instead of a division by 0
-        {2043, {200}},        // the one pair the option holds
+        {2043, {}},           // an option claiming more pairs than it holds is not read at all
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
@@ -196,8 +196,15 @@ TEST_F(SelectionHandlers, ListViewColumnsShareTheWidthByWeight)
         ASSERT_EQ(static_cast<LRESULT>(row.widths.size()), SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
         for (size_t i = 0; i < row.widths.size(); ++i)
             EXPECT_EQ(row.widths[i], SendMessageW(view, LVM_GETCOLUMNWIDTH, i, 0)) << "column " << i;
-        EXPECT_TRUE(SendMessageW(view, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT);
+        EXPECT_EQ(!row.widths.empty(), (SendMessageW(view, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT) != 0);
     }
+    // Called with the values themselves, the columns stop at the pairs the values hold.
+    HWND view = Control(2044, u"SysListView32", LVS_REPORT, 200, 100);
+    const INT claimsFive[] = {5, 0, 1};
+    CmnSetupListViewColumns(&sheet_, view, claimsFive, 3);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(view, LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(1, SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ(200, SendMessageW(view, LVM_GETCOLUMNWIDTH, 0, 0));
 }
 
 TEST_F(SelectionHandlers, ListViewRowsSelectionAndClicks)

@@ -21,6 +21,7 @@
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "common/stores/setting_store.h"
+#include "tests/support/custom_papers.h"
 #include "tests/support/host_fixture.h"
 #include "ui/entry/driver_exports.h"
 
@@ -101,22 +102,6 @@ protected:
         ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
                   SetPrinterDataW(printer_, const_cast<LPWSTR>(u"DevOpt65537"), REG_DWORD,
                                   reinterpret_cast<LPBYTE>(&trays), sizeof(trays)));
-    }
-    void WriteCustomPaper(UINT number, const char16_t* name, DWORD width, DWORD length)
-    {
-        DefinitionView view(printer_, info_);
-        const WCHAR* path = DriverFileTable(printer_, info_).FindFile(static_cast<UINT>(FileKind::UserData));
-        ASSERT_NE(nullptr, path);
-        std::filesystem::create_directories(std::filesystem::path(host::LinuxPathOf(path)).parent_path());
-        SettingStore store(&view, path);
-        SettingBlock* block = BuildSettingBlock(&view, kCategoryCustomPaper, number);
-        ASSERT_NE(nullptr, block);
-        SetSettingString(block, static_cast<INT>(SettingId::CustomPaperRecName), name);
-        SetSettingDword(block, SettingId::CustomPaperRecWidth, width);
-        SetSettingDword(block, SettingId::CustomPaperRecLength, length);
-        ASSERT_TRUE(store.WriteBlock(block, kStoreAppend));
-        MemFree(block);
-        ASSERT_TRUE(store.Save());
     }
     // The installed definition file with the text from `head` through `tail` replaced (remove, then write).
     void EditDefinitions(const std::string& head, const std::string& tail, const std::string& to)
@@ -284,8 +269,7 @@ TEST_F(DeviceCapabilities, ListsNameWhatTheModelOffers)
 // query sets the defaults up again for the country the host answers then.
 TEST_F(DeviceCapabilities, CustomPapersNamedWithTheirSizeByCountry)
 {
-    WriteCustomPaper(356, u"Card", 2100, 2970);
-    WriteCustomPaper(357, u"Index card", 1016, 1524);
+    WriteCustomPapers(printer_, info_, {{356, u"Card", 2100, 2970}, {357, u"Index card", 1016, 1524}});
     const struct {
         int country;
         const char16_t* card;
