@@ -9,6 +9,43 @@ namespace {
 
 const ControlOption kEndMarker = {0, 0, {0}};
 
+// The values an option must hold: its fixed leading values and, where it has one, the list
+// its inner count announces.
+bool IsWellFormed(const ControlOption* option)
+{
+    const UINT count = option->count;
+    auto listOf = [&](UINT countAt, UINT perItem) {
+        if (count <= countAt || option->values[countAt] < 0)
+            return false;
+        const ULONGLONG needed = countAt + 1 + static_cast<ULONGLONG>(option->values[countAt]) * perItem;
+        return needed <= count;
+    };
+    switch (static_cast<ControlOptionType>(option->type)) {
+    case ControlOptionType::TickSize:
+    case ControlOptionType::CommonDialog:
+    case ControlOptionType::RadioValue:
+    case ControlOptionType::BuddyControl:
+        return count >= 1;
+    case ControlOptionType::ListEntryEdit:
+        return count >= 4;
+    case ControlOptionType::ValueList:
+    case ControlOptionType::RefreshControls:
+        return listOf(0, 1);
+    case ControlOptionType::VisibilityRule:
+    case ControlOptionType::ListRows:
+        return listOf(2, 1);
+    case ControlOptionType::ListViewRows:
+        return listOf(1, 1);
+    case ControlOptionType::SubDialogByValue:
+    case ControlOptionType::ListViewColumns:
+    case ControlOptionType::BitmapByValue:
+    case ControlOptionType::DisplayOtherSetting:
+        return listOf(0, 2);
+    default:
+        return true;   // unknown types carry no count the framework reads
+    }
+}
+
 // The position of the option in the record; -1 when it is not one of its options.
 INT IndexOf(const ResourceData* record, const ControlOption* option)
 {
@@ -53,7 +90,7 @@ const ControlOption* CmnNextControlOption(const ResourceData* record, const Cont
         next = at + 1;
     }
     for (UINT i = static_cast<UINT>(next); record->options != nullptr && i < record->optionCount; ++i) {
-        if (record->options[i] != nullptr)
+        if (record->options[i] != nullptr && IsWellFormed(record->options[i]))
             return record->options[i];
     }
     return &kEndMarker;

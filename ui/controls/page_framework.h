@@ -54,8 +54,8 @@ INT_PTR RunSubDialog(HMODULE uiModule, HMODULE dialogModule, UINT dialogId, HWND
 INT_PTR RunStandaloneDialog(HANDLE printer, PRINTER_INFO_2W* printerInfo, HWND owner, UINT dialogId,
                             SettingBlock* block);
 
-// The option after `current` (the first for NULL), then the end marker {0, 0}, then NULL. The
-// handlers check an option's inner counts against its own count.
+// The option after `current` (the first for NULL), then the end marker {0, 0}, then NULL. An option
+// whose inner count claims more values than the record holds is never returned.
 const ControlOption* CmnNextControlOption(const ResourceData* record, const ControlOption* current);
 // The first ValueList option, or NULL; the second argument is not read.
 const ControlOption* CmnFindValueListOption(const ResourceData* record, const void* unused);

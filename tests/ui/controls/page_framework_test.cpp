@@ -305,7 +305,8 @@ TEST_F(PageFramework, VisibilityRules)
     }
 }
 
-// The option walk: every option in order, then the end marker, then nothing.
+// The option walk: every option in order, then the end marker, then nothing; an option whose
+// inner count claims more than the record holds is passed over.
 TEST_F(PageFramework, OptionWalk)
 {
     HandlerTest::TearDown();
@@ -317,7 +318,7 @@ TEST_F(PageFramework, OptionWalk)
     for (const ControlOption* option = CmnNextControlOption(record, nullptr); option != nullptr;
          option = CmnNextControlOption(record, option))
         types.push_back(option->type);
-    EXPECT_EQ((std::vector<UINT>{1, 2, 5, 20, 0}), types);
+    EXPECT_EQ((std::vector<UINT>{1, 5, 20, 0}), types);   // the ValueList claims 9 values of 1
     const ResourceData* bare = sheet_.resources->Find(302);
     const ControlOption* end = CmnNextControlOption(bare, nullptr);
     ASSERT_NE(nullptr, end);
@@ -326,8 +327,7 @@ TEST_F(PageFramework, OptionWalk)
     EXPECT_EQ(nullptr, CmnNextControlOption(bare, end));
     EXPECT_EQ(nullptr, CmnNextControlOption(nullptr, nullptr));
     EXPECT_EQ(nullptr, CmnNextControlOption(bare, record->options[0]));   // not its option
-    EXPECT_EQ(record->options[1], CmnFindValueListOption(record, nullptr));
-    EXPECT_EQ(nullptr, CmnFindValueListOption(bare, nullptr));
+    EXPECT_EQ(nullptr, CmnFindValueListOption(record, nullptr));
 }
 
 // WM_MEASUREITEM answers the font's height + 1 only for owner-drawn fixed-height lists.
