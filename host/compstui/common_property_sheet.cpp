@@ -46,6 +46,8 @@ struct Sheet {
     std::u16string caption;
     int pageWidth = kMinPageWidth;
     int pageHeight = kMinPageHeight;
+    bool applying = false;      // an OK or Apply is sending PSN_APPLY to the pages
+    bool resultForwarded = false;
 };
 
 Sheet* SheetOf(HANDLE handle)
@@ -92,6 +94,10 @@ LONG_PTR SetResult(Sheet* sheet, LPARAM page, LPARAM result)
         sheet->result = static_cast<DWORD>(result);
         return 1;
     }
+    // One OK is one result for the sheet function, however many pages report it.
+    if (sheet->applying && sheet->resultForwarded)
+        return 1;
+    sheet->resultForwarded = sheet->applying;
     SETRESULT_INFO info = {sizeof(SETRESULT_INFO), 0, reinterpret_cast<HANDLE>(page), static_cast<LRESULT>(result)};
     sheet->info.Reason = PROPSHEETUI_REASON_SET_RESULT;
     sheet->proc(&sheet->info, reinterpret_cast<LPARAM>(&info));
@@ -173,13 +179,17 @@ bool Apply(Sheet* sheet)
 {
     if (sheet->current >= 0 && Notify(sheet, sheet->pages[static_cast<size_t>(sheet->current)].window, PSN_KILLACTIVE) != 0)
         return false;
+    sheet->applying = true;
+    sheet->resultForwarded = false;
     for (size_t i = 0; i < sheet->pages.size(); ++i) {
         HWND page = sheet->pages[i].window;
         if (page != nullptr && Notify(sheet, page, PSN_APPLY) == PSNRET_INVALID) {
+            sheet->applying = false;
             Activate(sheet, static_cast<int>(i));
             return false;
         }
     }
+    sheet->applying = false;
     EnableWindow(GetDlgItem(sheet->window, kApplyId), FALSE);
     return true;
 }

@@ -84,7 +84,7 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_DEVMODECHANGE 0x001B
-// SendMessageW to every top-level window.
+// SendMessageW and PostMessageW to every top-level window.
 #define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<INT_PTR>(0xFFFF)))
 #define WM_CHILDACTIVATE 0x0022
 #define WM_DRAWITEM 0x002B

@@ -159,7 +159,8 @@ INT_PTR InitAbout(HWND dialog, LPARAM lParam)
 
 void PaintCloseBox(HWND dialog)
 {
-    HDC dc = GetDC(dialog);
+    PAINTSTRUCT paint = {};
+    HDC dc = BeginPaint(dialog, &paint);
     if (dc == nullptr)
         return;
     const int w = OwnerWidth(dialog);
@@ -176,7 +177,7 @@ void PaintCloseBox(HWND dialog)
     LineTo(dc, corners[3].x, corners[3].y);
     SelectObject(dc, old);
     DeleteObject(pen);
-    ReleaseDC(dialog, dc);
+    EndPaint(dialog, &paint);
 }
 
 bool IsStaticTextRecord(HWND dialog, HWND control)

@@ -2,342 +2,359 @@
 // control-type handler. ui/README.md lists them.
 #include "ui/features/page_handlers.h"
 
-LRESULT CALLBACK SecurePrintModeProc(HWND, UINT, WPARAM, LPARAM)
+#include "common/database/definition_views.h"
+#include "ui/controls/page_framework.h"
+
+namespace {
+
+// What the control's type does with the message.
+LRESULT StandardBehaviour(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SheetContext* sheet = CmnGetSheetContext(dialog);
+    if (sheet == nullptr || sheet->resources == nullptr)
+        return 0;
+    const UINT id = CmnGetControlId(dialog, message, wParam, lParam);
+    return CallControlTypeHandler(dialog, message, wParam, lParam, sheet, sheet->resources->Find(static_cast<INT>(id)));
+}
+
+}  // namespace
+
+LRESULT CALLBACK SecurePrintModeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SecurePrintSettingsBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK SecurePrintSettingsBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK JobPasswordDlgProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK JobPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK FinishingPresetCombo1082Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK FinishingPresetCombo1082Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK FinishingPresetCombo1084Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK FinishingPresetCombo1084Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK FinishingPresetCombo1086Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK FinishingPresetCombo1086Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK FinishingPresetCombo1088Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK FinishingPresetCombo1088Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK LayoutPreviewProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK LayoutPreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK CollapsePanelBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK CollapsePanelBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ExpandPanelBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK ExpandPanelBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK PaperSizeComboProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK PaperSizeComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK PaperSourceComboProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK PaperSourceComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK LayoutModeComboProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK LayoutModeComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK DuplexRadioProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK DuplexRadioProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK OptionTableValueProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK OptionTableValueProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK OptionTableProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK OptionTableProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK NupComboProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK NupComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK BindingEdgeComboProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK BindingEdgeComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Combo1223Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK Combo1223Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Check1225Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK Check1225Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ChooseColourBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK ChooseColourBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Combo1213Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK Combo1213Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK OrderArrowComboProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK OrderArrowComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK PanelSelectProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK PanelSelectProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK PaperSourcePictureProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK PaperSourcePictureProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK UserSizeDlgProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK UserSizeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK CustomSizeValueProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK CustomSizeValueProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK CustomSizeEditProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK CustomSizeEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ColourAdjustPreviewProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK ColourAdjustPreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK RestoreDefaultsBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK RestoreDefaultsBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ReadOptionsBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK ReadOptionsBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK DeviceOptionProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK DeviceOptionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK OptionListProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK OptionListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ColourPresetComboProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK ColourPresetComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TrueTypeFontListProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK TrueTypeFontListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK FontSubstitutionListProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK FontSubstitutionListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK FontSubstitutionDlgProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK FontSubstitutionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SavedSetComboProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK SavedSetComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SaveSetDlgProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK SaveSetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK PrintSettingsListBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK PrintSettingsListBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK CopySettingsListBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK CopySettingsListBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SaveSettingsListBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK SaveSettingsListBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ImportSetBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK ImportSetBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ExportSetBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK ExportSetBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK DeleteSetBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK DeleteSetBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SettingsListProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK SettingsListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK WatermarkDlgProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK WatermarkDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK CustomPaperDlgProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK CustomPaperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK OverlayCompactBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK OverlayCompactBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK OverlayDlgProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK OverlayDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK OverlayDefinitionDlgProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK OverlayDefinitionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK OrientationPictureProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK OrientationPictureProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Picture1028Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK Picture1028Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Picture1030Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK Picture1030Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Picture1031Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK Picture1031Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK WatermarkPreviewProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK WatermarkPreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK JobAccountingDlgProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK JobAccountingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Option1097Proc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK Option1097Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK JobInfoWatermarkBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK JobInfoWatermarkBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK QualityModeProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK QualityModeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ConflictChangeListProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK ConflictChangeListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK HueboardBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK HueboardBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK RequiredTextProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK RequiredTextProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK JobNamePromptDlgProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK JobNamePromptDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK UnitValueEditProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK UnitValueEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK UnitLabelProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK UnitLabelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK PrFeedOptBtnProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK PrFeedOptBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SecurePrintDependentProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT CALLBACK SecurePrintDependentProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    return StandardBehaviour(dialog, message, wParam, lParam);
 }

@@ -19,6 +19,7 @@
 #include "common/database/driver_file_table.h"
 #include "common/services/printer_queries.h"
 #include "common/services/memory.h"
+#include "common/stores/devopt_store.h"
 #include "host/testing.h"
 #include "tests/support/host_fixture.h"
 #include "ui/controls/control_types.h"
@@ -330,6 +331,62 @@ TEST_F(PropertySheets, OkWritesTheCallersDevmode)
         }
         EXPECT_EQ(1, Destroy(DrvDocumentPropertySheets, info));
     }
+}
+
+std::vector<std::u16string> g_devmodeChanges;
+LRESULT CALLBACK TopLevelRecorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DEVMODECHANGE)
+        g_devmodeChanges.emplace_back(reinterpret_cast<const WCHAR*>(lParam));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The printer properties as an application opens them: the user's OK writes the device option
+// and tells every top-level window, with the printer's name; Cancel writes nothing.
+TEST_F(PropertySheets, PrinterPropertiesThroughTheHost)
+{
+    PRINTER_DEFAULTSW full = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr;
+    ASSERT_TRUE(OpenPrinterW(Name(), &admin, &full));
+    WNDCLASSW recorder = {};
+    recorder.lpfnWndProc = TopLevelRecorder;
+    recorder.lpszClassName = u"DevmodeChangeRecorder";
+    ASSERT_NE(0, RegisterClassW(&recorder));
+    HWND top = CreateWindowExW(0, u"DevmodeChangeRecorder", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(nullptr, top);
+    PRINTER_INFO_2W* info = GetPrinterInfo2(admin);
+    auto unit = [&] {
+        DevOptStore store(admin, info);
+        INT value = -1;
+        DWORD size = sizeof(value);
+        store.Get(static_cast<INT>(SettingId::OptionDuplexUnit), &value, &size);
+        return value;
+    };
+    const INT before = unit();
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "ok" : "cancel");
+        g_devmodeChanges.clear();
+        host::ScriptNextDialog([ok](HWND sheet) {
+            EXPECT_TRUE(host::UserClick(host::FindControlByText(sheet, u"Installed options")));   // its tab
+            HWND box = host::FindControl(sheet, 2151);
+            EXPECT_NE(nullptr, box);
+            EXPECT_TRUE(host::UserClick(box));
+            ok ? host::UserPressOk(sheet) : host::UserPressCancel(sheet);
+        });
+        EXPECT_TRUE(PrinterPropertiesW(nullptr, admin));
+        if (ok) {
+            EXPECT_NE(before, unit());
+            EXPECT_EQ(std::vector<std::u16string>{kPrinter}, g_devmodeChanges);
+        } else {
+            EXPECT_EQ(before, unit());
+            EXPECT_TRUE(g_devmodeChanges.empty());
+        }
+    }
+    MemFree(info);
+    DestroyWindow(top);
+    UnregisterClassW(u"DevmodeChangeRecorder", nullptr);
+    ClosePrinter(admin);
 }
 
 }  // namespace

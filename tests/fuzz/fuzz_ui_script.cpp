@@ -1,0 +1,94 @@
+// A user's actions on the printing preferences are outside input: random scripts of selects,
+// checks, typed texts, clicks, tab changes and dialog answers are played by the headless user
+// on the sheet an application opens; whatever they do, the DEVMODE an OK returns passes the
+// driver's full check of its private part.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/devmode/private_devmode.h"
+#include "host/testing.h"
+#include "tools/zbn36print/job_print.h"
+#include "tools/zbn36ui/ui_script.h"
+
+namespace {
+
+HANDLE g_printer = nullptr;
+
+// The controls of the first page and the sheet's own, by id; other pages' controls are
+// reached through their texts and the tab changes.
+constexpr int kControlIds[] = {1003, 1010, 1013, 1028, 1029, 1067, 1068, 1069, 1021, 1022, 1023,
+                               2101, 2102, 2103, 2104, 114,  2145, 20050, 1046, 1, 2};
+constexpr const char16_t* kTexts[] = {u"Portrait", u"Landscape", u"Collate", u"Simplex", u"Duplex long edge",
+                                      u"Long-edge feed", u"About", u"Duplex short edge"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    host::MakeFreshSandbox();
+    const DriverFiles files{ZBN36_PACKAGE_SOURCE_DIR, ZBN36_PACKAGE_BUILD_DIR, ZBN36_RENDER_LIBRARY, ZBN36_UI_LIBRARY};
+    JobMessage error;
+    if (!InstallToolPrinter(files, &error))
+        __builtin_trap();
+    if (!OpenPrinterW(const_cast<LPWSTR>(kToolPrinterName), &g_printer, nullptr))
+        __builtin_trap();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    std::vector<UiAction> actions;
+    for (size_t at = 1; at + 2 < size && actions.size() < 24; at += 3) {
+        UiAction action;
+        const uint8_t which = data[at + 1];
+        const uint8_t argument = data[at + 2];
+        if ((which & 0x80) != 0)
+            action.name = kTexts[which % std::size(kTexts)];
+        else
+            action.id = kControlIds[which % std::size(kControlIds)];
+        switch (data[at] % 7) {
+        case 0:
+            action.kind = UiActionKind::Select;
+            action.index = argument % 12;
+            break;
+        case 1:
+            action.kind = UiActionKind::Check;
+            action.on = (argument & 1) != 0;
+            break;
+        case 2: {
+            action.kind = UiActionKind::Type;
+            const std::string text = std::to_string(static_cast<int>(argument) * 37 - 500);
+            action.argument.assign(text.begin(), text.end());
+            break;
+        }
+        case 3:
+            action.kind = UiActionKind::Click;
+            break;
+        case 4:
+            action.kind = UiActionKind::Tab;
+            action.name.clear();
+            action.id = 1 + argument % 5;
+            break;
+        default:
+            action.kind = UiActionKind::Answer;
+            action.on = (argument & 1) != 0;
+            break;
+        }
+        actions.push_back(action);
+    }
+    UiAction last;
+    last.kind = (data[0] & 1) != 0 ? UiActionKind::Ok : UiActionKind::Cancel;
+    actions.push_back(last);
+    UiRun run;
+    RunUiScript(g_printer, kToolPrinterName, actions, &run);
+    if (run.result == IDOK) {
+        const auto* devmode = reinterpret_cast<const DEVMODEW*>(run.devmode.data());
+        if (static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra > run.devmode.size() ||
+            !IsValidPrivateDevmode(run.devmode.data() + devmode->dmSize, devmode->dmDriverExtra))
+            __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,124 @@
+// zbn36ui as a user runs it: a script of actions on the printing preferences, the pictures of
+// the pages it showed and the setting lines of what was chosen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/tools/program_run.h"
+#include "tools/zbn36ui/ui_script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WriteScript(const std::string& text)
+{
+    const fs::path path = fs::temp_directory_path() / ("zbn36ui-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+std::string Stdout(const std::string& arguments, int* status)
+{
+    const ProgramRun run = RunShell(std::string(ZBN36UI_PROGRAM) + " " + arguments + " 2>/dev/null");
+    *status = run.status;
+    return run.output;
+}
+
+// The width and height of a PNG from its header; 0 x 0 for anything else.
+std::pair<unsigned, unsigned> PngSize(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[24] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof(header));
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!file || !std::equal(signature, signature + 8, header))
+        return {0, 0};
+    auto be = [&](int at) { return (header[at] << 24u) | (header[at + 1] << 16u) | (header[at + 2] << 8u) | header[at + 3]; };
+    return {be(16), be(20)};
+}
+
+// The user changes orientation, duplex and copies: OK prints exactly those (with the paper size
+// the sheet writes in full); Cancel prints nothing chosen.
+TEST(Zbn36Ui, ChosenSettingsAreTheUsersChanges)
+{
+    int status = -1;
+    const std::string changed = WriteScript("check 1029 on   # landscape\ncheck 1022 on\ntype 1067 \"3\"\nok\n");
+    EXPECT_EQ("# the settings chosen\n"
+              "setting Orientation = 2\n"
+              "setting PaperLength = 2794\n"
+              "setting PaperWidth = 2159\n"
+              "setting Copies = 3\n"
+              "setting Duplex = 2\n",
+              Stdout(changed, &status));
+    EXPECT_EQ(0, status);
+    const std::string cancelled = WriteScript("check 1029 on\ncancel\n");
+    EXPECT_EQ("# cancelled\n", Stdout(cancelled, &status));
+    EXPECT_EQ(0, status);
+    fs::remove(changed);
+}
+
+// Every page of both sheets is pictured with the package's defaults, each of the sheet's size.
+TEST(Zbn36Ui, PicturesOfEveryPage)
+{
+    const fs::path dir = fs::temp_directory_path() / ("zbn36ui-pictures-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const struct {
+        const char* what;
+        const char* options;
+        const char* script;
+        const char* prefix;
+        int pages;
+    } rows[] = {
+        {"preferences", "", "tab 2\ntab 3\ntab 4\ntab 5\nok\n", "preferences", 5},
+        {"properties", "--properties ", "tab 2\nok\n", "properties", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        int status = -1;
+        Stdout(std::string(row.options) + "--pictures " + dir.string() + " " + WriteScript(row.script), &status);
+        EXPECT_EQ(0, status);
+        std::pair<unsigned, unsigned> first = {0, 0};
+        for (int page = 1; page <= row.pages; ++page) {
+            const auto size = PngSize(dir / (std::string(row.prefix) + "-" + std::to_string(page) + ".png"));
+            EXPECT_GT(size.first, 200u) << page;
+            EXPECT_GT(size.second, 200u) << page;
+            if (page == 1)
+                first = size;
+            EXPECT_EQ(first, size) << page;
+        }
+        EXPECT_FALSE(fs::exists(dir / (std::string(row.prefix) + "-" + std::to_string(row.pages + 1) + ".png")));
+    }
+    fs::remove_all(dir);
+}
+
+// Scripts that are no actions are refused with their line.
+TEST(Zbn36Ui, ScriptLines)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        size_t actions;
+    } rows[] = {
+        {"select 1003 \"A4\"\nselect \"Paper\" #2\ncheck 1069 off\n# a comment\n\nanswer ok\nclick \"About\"\nok\n", true, 6},
+        {"tab \"Layout\"\ntype 1067 \"12\"\ncancel\n", true, 3},
+        {"check 1069 maybe\n", false, 0},
+        {"select 1003\n", false, 0},
+        {"type 0 \"x\"\n", false, 0},
+        {"click \"unclosed\n", false, 0},
+        {"wave 1003\n", false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::vector<UiAction> actions;
+        std::string error;
+        EXPECT_EQ(row.ok, ParseUiScript(row.text, &actions, &error)) << error;
+        if (row.ok)
+            EXPECT_EQ(row.actions, actions.size());
+        else
+            EXPECT_EQ(0u, error.find("line 1: "));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// zbn36ui: opens the installed printer's printing preferences (or printer properties) as an
+// application does, plays a script of user actions, writes each page it shows as a picture and,
+// on OK, prints the chosen settings as job-file setting lines.
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/zbn36print/job_print.h"
+#include "tools/zbn36print/program_files.h"
+#include "tools/zbn36print/temporary_root.h"
+#include "tools/zbn36ui/ui_script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kUsage =
+    "usage: zbn36ui [--properties] [--pictures DIR] [SCRIPT]\n"
+    "Installs the driver package into a fresh temporary Windows root, opens the printing\n"
+    "preferences (--properties: the printer properties) and plays SCRIPT's actions, one a line:\n"
+    "  tab PAGE | select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL\n"
+    "  answer ok|cancel | ok | cancel\n"
+    "CONTROL is an id or a \"quoted\" text, PAGE a position from 1 or its title, ITEM a text or #index.\n"
+    "Each page shown is written to DIR as preferences-N.png (properties-N.png). On OK the settings\n"
+    "that differ from the ones the sheet opened with are printed as job-file setting lines.\n";
+
+std::string ProgramDir()
+{
+    std::error_code failed;
+    fs::path self = fs::read_symlink("/proc/self/exe", failed);
+    return failed ? std::string(".") : self.parent_path().string();
+}
+
+std::string Locate(const char* relative, const char* configured)
+{
+    std::error_code ignored;
+    fs::path nearby = fs::path(ProgramDir()) / relative;
+    return fs::exists(nearby, ignored) ? fs::weakly_canonical(nearby, ignored).string() : std::string(configured);
+}
+
+int Run(bool properties, const std::string& pictures, const std::string& scriptText)
+{
+    std::vector<UiAction> actions;
+    std::string why;
+    if (!ParseUiScript(scriptText, &actions, &why)) {
+        std::fprintf(stderr, "zbn36ui: %s\n", why.c_str());
+        return 2;
+    }
+    JobMessage error;
+    const DriverFiles files{Locate(ZBN36UI_TO_PACKAGE_SOURCE, ZBN36_PACKAGE_SOURCE_DIR),
+                            Locate(ZBN36UI_TO_PACKAGE_BUILD, ZBN36_PACKAGE_BUILD_DIR),
+                            Locate(ZBN36UI_TO_RENDER_LIBRARY, ZBN36_RENDER_LIBRARY),
+                            Locate(ZBN36UI_TO_UI_LIBRARY, ZBN36_UI_LIBRARY)};
+    PrinterSession session;
+    if (!InstallToolPrinter(files, &error) || !OpenToolPrinter(&session, &error)) {
+        std::fprintf(stderr, "zbn36ui: %s\n", error.text.c_str());
+        return 1;
+    }
+    UiRun run;
+    run.properties = properties;
+    run.pictureDir = pictures;
+    if (!pictures.empty())
+        fs::create_directories(pictures);
+    if (!RunUiScript(session.printer, kToolPrinterName, actions, &run)) {
+        std::fprintf(stderr, "zbn36ui: the sheet could not be opened\n");
+        return 1;
+    }
+    for (const std::string& failure : run.failures)
+        std::fprintf(stderr, "zbn36ui: %s\n", failure.c_str());
+    for (const std::string& picture : run.pictures)
+        std::fprintf(stderr, "zbn36ui: wrote %s\n", picture.c_str());
+    if (run.result != IDOK) {
+        std::printf("# cancelled\n");
+        return 0;
+    }
+    if (!properties) {
+        std::printf("# the settings chosen\n%s",
+                    ChangedSettingLines(session.printer, session.info, reinterpret_cast<DEVMODEW*>(run.devmode.data()),
+                                        reinterpret_cast<DEVMODEW*>(run.input.data()))
+                        .c_str());
+    }
+    return run.failures.empty() ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool properties = false;
+    std::string pictures;
+    std::string scriptPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--properties") {
+            properties = true;
+        } else if (arg == "--pictures" && i + 1 < argc) {
+            pictures = fs::absolute(argv[++i]).string();
+        } else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-') || !scriptPath.empty()) {
+            std::fputs(kUsage, arg == "--help" || arg == "-h" ? stdout : stderr);
+            return arg == "--help" || arg == "-h" ? 0 : 2;
+        } else {
+            scriptPath = arg;
+        }
+    }
+    std::string scriptText;
+    std::string reason;
+    if (!scriptPath.empty() && !ReadWholeFile(scriptPath, &scriptText, &reason)) {
+        std::fprintf(stderr, "zbn36ui: %s\n", reason.c_str());
+        return 2;
+    }
+    return RunInTemporaryRoot([&] { return Run(properties, pictures, scriptText); });
+}

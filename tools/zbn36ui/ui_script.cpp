@@ -1,0 +1,286 @@
+// Parsing and playing the user-action scripts of zbn36ui.
+#include "tools/zbn36ui/ui_script.h"
+
+#include <prsht.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "common/database/definition_views.h"
+#include "common/database/function_definition.h"
+#include "common/devmode/devmode_holder.h"
+#include "host/testing.h"
+#include "tools/zbn36print/job_devmode.h"
+#include "tools/zbn36print/job_file.h"
+#include "tools/zbn36print/job_tokens.h"
+#include "tools/zbn36print/names.h"
+
+namespace {
+
+constexpr int kTabFirstId = 0x3100;   // the host sheet's tab buttons
+
+struct Words {
+    std::vector<std::string> items;
+    std::vector<bool> quoted;
+};
+
+bool Split(std::string_view line, Words* words)
+{
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+        } else if (line[i] == '#' && (i + 1 >= line.size() || !isdigit(static_cast<unsigned char>(line[i + 1])))) {
+            break;
+        } else if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            if (end == std::string_view::npos)
+                return false;
+            words->items.emplace_back(line.substr(i + 1, end - i - 1));
+            words->quoted.push_back(true);
+            i = end + 1;
+        } else {
+            size_t end = i;
+            while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+                ++end;
+            words->items.emplace_back(line.substr(i, end - i));
+            words->quoted.push_back(false);
+            i = end;
+        }
+    }
+    return true;
+}
+
+bool Target(const Words& words, size_t at, UiAction* action)
+{
+    if (at >= words.items.size())
+        return false;
+    if (words.quoted[at])
+        return Utf8ToUtf16(words.items[at], &action->name);
+    int64_t id = 0;
+    if (!ParseNumber(words.items[at], 1, 0xFFFF, &id))
+        return false;
+    action->id = static_cast<int>(id);
+    return true;
+}
+
+bool ParseLine(const Words& words, UiAction* action)
+{
+    const std::string& verb = words.items[0];
+    const size_t count = words.items.size();
+    if (verb == "ok" || verb == "cancel") {
+        action->kind = verb == "ok" ? UiActionKind::Ok : UiActionKind::Cancel;
+        return count == 1;
+    }
+    if (verb == "answer") {
+        action->kind = UiActionKind::Answer;
+        action->on = count == 2 && words.items[1] == "ok";
+        return count == 2 && (words.items[1] == "ok" || words.items[1] == "cancel");
+    }
+    if (verb == "click" || verb == "tab") {
+        action->kind = verb == "click" ? UiActionKind::Click : UiActionKind::Tab;
+        return count == 2 && Target(words, 1, action);
+    }
+    if (verb == "check") {
+        action->kind = UiActionKind::Check;
+        action->on = count == 3 && words.items[2] == "on";
+        return count == 3 && Target(words, 1, action) && (words.items[2] == "on" || words.items[2] == "off");
+    }
+    if (verb == "type" || verb == "select") {
+        action->kind = verb == "type" ? UiActionKind::Type : UiActionKind::Select;
+        if (count != 3 || !Target(words, 1, action))
+            return false;
+        if (verb == "select" && !words.quoted[2] && words.items[2].size() > 1 && words.items[2][0] == '#') {
+            int64_t index = 0;
+            if (!ParseNumber(words.items[2].substr(1), 0, 0xFFFF, &index))
+                return false;
+            action->index = static_cast<int>(index);
+            return true;
+        }
+        return Utf8ToUtf16(words.items[2], &action->argument);
+    }
+    return false;
+}
+
+std::string Describe(const UiAction& action)
+{
+    std::string text = "line " + std::to_string(action.line) + ": ";
+    if (action.id != 0)
+        return text + "control " + std::to_string(action.id);
+    return text + "\"" + std::string(action.name.begin(), action.name.end()) + "\"";
+}
+
+class Player {
+public:
+    Player(const std::vector<UiAction>& actions, UiRun* run) : actions_(actions), run_(run) {}
+
+    void Play(HWND sheet)
+    {
+        sheet_ = sheet;
+        Picture();
+        for (const UiAction& action : actions_) {
+            if (action.kind == UiActionKind::Ok || action.kind == UiActionKind::Cancel) {
+                Picture();
+                if (!(action.kind == UiActionKind::Ok ? host::UserPressOk(sheet) : host::UserPressCancel(sheet)))
+                    run_->failures.push_back("line " + std::to_string(action.line) + ": the sheet did not close");
+                return;
+            }
+            if (!Act(action))
+                run_->failures.push_back(Describe(action) + " is not there to act on");
+        }
+        host::UserPressCancel(sheet);
+    }
+
+private:
+    HWND CurrentPage() { return reinterpret_cast<HWND>(SendMessageW(sheet_, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+    HWND Find(const UiAction& action)
+    {
+        for (HWND root : {CurrentPage(), sheet_}) {
+            if (root == nullptr)
+                continue;
+            HWND found = action.id != 0 ? host::FindControl(root, action.id) : host::FindControlByText(root, action.name);
+            if (found != nullptr && IsWindowVisible(found))
+                return found;
+        }
+        return nullptr;
+    }
+
+    bool Act(const UiAction& action)
+    {
+        if (action.kind == UiActionKind::Answer) {
+            const bool ok = action.on;
+            host::ScriptNextDialog([ok](HWND dialog) {
+                if (!(ok ? host::UserPressOk(dialog) : host::UserPressCancel(dialog)))
+                    EndDialog(dialog, ok ? IDOK : IDCANCEL);
+            });
+            return true;
+        }
+        if (action.kind == UiActionKind::Tab) {
+            HWND tab = action.id != 0 ? GetDlgItem(sheet_, kTabFirstId + action.id - 1)
+                                      : host::FindControlByText(sheet_, action.name);
+            if (tab == nullptr || !host::UserClick(tab))
+                return false;
+            current_ = GetDlgCtrlID(tab) - kTabFirstId;
+            Picture();
+            return true;
+        }
+        HWND control = Find(action);
+        if (control == nullptr)
+            return false;
+        switch (action.kind) {
+        case UiActionKind::Select:
+            return action.index >= 0 ? host::UserSelect(control, action.index)
+                                     : host::UserSelectText(control, action.argument);
+        case UiActionKind::Check:
+            return host::UserCheck(control, action.on ? BST_CHECKED : BST_UNCHECKED);
+        case UiActionKind::Type:
+            return host::UserType(control, action.argument);
+        case UiActionKind::Click:
+            return host::UserClick(control);
+        default:
+            return false;
+        }
+    }
+
+    // The sheet with its current page; a page shown again replaces its earlier picture.
+    void Picture()
+    {
+        if (run_->pictureDir.empty())
+            return;
+        const std::string name = run_->pictureDir + "/" + (run_->properties ? "properties" : "preferences") + "-" +
+                                 std::to_string(current_ + 1) + ".png";
+        if (!host::RenderWindowPng(sheet_, name))
+            return;
+        for (const std::string& written : run_->pictures) {
+            if (written == name)
+                return;
+        }
+        run_->pictures.push_back(name);
+    }
+
+private:
+    const std::vector<UiAction>& actions_;
+    UiRun* run_;
+    HWND sheet_ = nullptr;
+    int current_ = 0;
+};
+
+}  // namespace
+
+bool ParseUiScript(std::string_view text, std::vector<UiAction>* actions, std::string* error)
+{
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        Words words;
+        if (!Split(line, &words)) {
+            *error = "line " + std::to_string(number) + ": a quote is not closed";
+            return false;
+        }
+        if (words.items.empty())
+            continue;
+        UiAction action;
+        action.line = number;
+        if (!ParseLine(words, &action)) {
+            *error = "line " + std::to_string(number) + ": not an action: " + line;
+            return false;
+        }
+        actions->push_back(action);
+    }
+    return true;
+}
+
+bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::vector<UiAction>& actions, UiRun* run)
+{
+    Player player(actions, run);
+    host::ScriptNextDialog([&](HWND sheet) { player.Play(sheet); });
+    std::u16string name = printerName;
+    if (run->properties) {
+        run->result = PrinterPropertiesW(nullptr, printer) ? IDOK : -1;
+        return run->result != -1;
+    }
+    const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    if (size <= 0)
+        return false;
+    run->input.assign(static_cast<size_t>(size), 0);
+    auto* input = reinterpret_cast<DEVMODEW*>(run->input.data());
+    if (DocumentPropertiesW(nullptr, printer, name.data(), input, nullptr, DM_OUT_BUFFER) != IDOK)
+        return false;
+    run->devmode.assign(static_cast<size_t>(size), 0);
+    run->result = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(run->devmode.data()),
+                                      input, DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT);
+    return run->result != -1;
+}
+
+std::string ChangedSettingLines(HANDLE printer, PRINTER_INFO_2W* printerInfo, DEVMODEW* devmode, DEVMODEW* reference)
+{
+    DevmodeHolder holder;
+    holder.Init(printer, printerInfo, nullptr, DevmodeSource::PrinterDevmode);
+    DevmodeAccessor chosen(holder.view, devmode);
+    DevmodeAccessor before(holder.view, reference);
+    std::string lines;
+    for (size_t i = 0; i < kSettingNamesCount; ++i) {
+        const NamedCode& setting = kSettingNames[i];
+        if (!JobMaySet(&holder, setting.value))
+            continue;
+        const INT id = static_cast<INT>(setting.value);
+        const FunctionData* definition = holder.view->Find(id);
+        if (definition != nullptr && definition->type == static_cast<UINT>(SettingType::String)) {
+            const WCHAR* now = chosen.GetString(id);
+            if (std::u16string(now) != std::u16string(before.GetString(id))) {
+                std::string text;
+                for (const WCHAR* c = now; *c != u'\0'; ++c)
+                    text.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+                lines += "setting " + std::string(setting.name) + " = " + Quoted(text) + "\n";
+            }
+        } else if (definition != nullptr && definition->type != static_cast<UINT>(SettingType::Binary)) {
+            const INT now = chosen.GetInt(id);
+            if (now != before.GetInt(id))
+                lines += "setting " + std::string(setting.name) + " = " + std::to_string(now) + "\n";
+        }
+    }
+    return lines;
+}

@@ -1,0 +1,45 @@
+// The user-action scripts of zbn36ui: what a user does in the printing preferences or the
+// printer properties, run by the headless user on the sheet the host opens.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Ok, Cancel };
+
+// select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL | tab PAGE |
+// answer ok|cancel (the next dialog an action opens) | ok | cancel. A control or page is a
+// number (its id; a page's position from 1) or a "quoted" text; an item is a text or #index.
+struct UiAction {
+    UiActionKind kind = UiActionKind::Ok;
+    int id = 0;                 // the control's id or the page's position; 0 when named by text
+    std::u16string name;        // the control's or page's text
+    std::u16string argument;    // the item, the typed text
+    int index = -1;             // select by #index
+    bool on = true;             // check on|off, answer ok|cancel
+    int line = 0;
+};
+
+// FALSE with "line N: why" at the first line that is none of the actions.
+bool ParseUiScript(std::string_view text, std::vector<UiAction>* actions, std::string* error);
+
+struct UiRun {
+    bool properties = false;              // the printer properties instead of the preferences
+    std::string pictureDir;               // each visited page as <dir>/<sheet>-<n>.png; none when empty
+    std::vector<std::string> pictures;    // the files written
+    std::vector<std::string> failures;    // actions that found nothing to act on
+    LONG result = -1;                     // IDOK, IDCANCEL, or -1
+    std::vector<BYTE> input;              // the DEVMODE the preferences were opened with
+    std::vector<BYTE> devmode;            // the preferences' output DEVMODE
+};
+
+// Opens the sheet of the printer as an application does (DocumentPropertiesW with
+// DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT over the default, or PrinterPropertiesW) and plays
+// the actions; a script that ends without ok or cancel cancels.
+bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::vector<UiAction>& actions, UiRun* run);
+
+// The job-file setting lines of every setting a job may set whose value in `devmode` differs
+// from `reference`.
+std::string ChangedSettingLines(HANDLE printer, PRINTER_INFO_2W* printerInfo, DEVMODEW* devmode, DEVMODEW* reference);
