@@ -29,23 +29,29 @@ constexpr const WCHAR* kBuildIdentifiers =
     u"PP:{226BD416-1BB0-4A41-8C13-34368F837696}";
 
 // The box's white brush lives in the dialog's own record, so two boxes never share one.
-HBRUSH& BrushOf(HWND dialog)
+ULONG_PTR* BrushSlot(HWND dialog)
 {
-    static HBRUSH none = nullptr;
     auto* record = reinterpret_cast<PageRecord*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    if (record == nullptr) {
-        none = nullptr;
-        return none;
-    }
-    return *reinterpret_cast<HBRUSH*>(&record->frameworkData[0]);
+    return record != nullptr ? &record->frameworkData[0] : nullptr;
+}
+
+HBRUSH BrushOf(HWND dialog)
+{
+    const ULONG_PTR* slot = BrushSlot(dialog);
+    return slot != nullptr ? reinterpret_cast<HBRUSH>(*slot) : nullptr;
+}
+
+void SetBrush(HWND dialog, HBRUSH brush)
+{
+    if (ULONG_PTR* slot = BrushSlot(dialog))
+        *slot = reinterpret_cast<ULONG_PTR>(brush);
 }
 
 void DeleteBrush(HWND dialog)
 {
-    HBRUSH& brush = BrushOf(dialog);
-    if (brush != nullptr)
+    if (HBRUSH brush = BrushOf(dialog))
         DeleteObject(brush);
-    brush = nullptr;
+    SetBrush(dialog, nullptr);
 }
 
 void Close(HWND dialog)
@@ -151,7 +157,7 @@ INT_PTR InitAbout(HWND dialog, LPARAM lParam)
         StringCchCatW(version, kAboutTextChars + 1, suffix);
     }
     SetLines(dialog, sheet, version, internal);
-    BrushOf(dialog) = CreateSolidBrush(RGB(255, 255, 255));
+    SetBrush(dialog, CreateSolidBrush(RGB(255, 255, 255)));
     CmnBitmapProc(dialog, SheetMsg::RefreshControl, kPictureId, 0);
     Layout(dialog);
     return 0;

@@ -175,8 +175,9 @@ TEST_F(PageFramework, ChangesRefreshDependantsAndMarkThePage)
             expected.push_back({id, SheetMsg::RefreshControl, MAKEWPARAM(id, 201)});
         EXPECT_EQ(expected, CallsOf(SheetMsg::RefreshControl));
         ASSERT_EQ(row.sheetChanges, g_sheetChanges.size());
-        if (row.sheetChanges != 0)
+        if (row.sheetChanges != 0) {
             EXPECT_EQ(reinterpret_cast<WPARAM>(page_window_), g_sheetChanges[0].first);
+        }
         EXPECT_EQ(0, sheet_.table->changeCount);
         DestroyWindow(page_window_);
         DestroyWindow(frame_);
