@@ -92,6 +92,7 @@ void FailGlyphSets(bool fail);   // EngComputeGlyphSet gives NULL
 // else the dialog ends with `defaultResult`.
 using DialogScript = std::function<void(HWND dialog)>;
 void ScriptNextDialog(DialogScript script, INT_PTR defaultResult = IDCANCEL);
+void ClearDialogScripts();   // drops the scripts no dialog took
 struct DialogRun {
     WORD templateId;          // 0 when the template was not from a resource
     std::vector<int> controlIds;

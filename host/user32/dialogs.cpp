@@ -197,6 +197,12 @@ __attribute__((visibility("default"))) void ScriptNextDialog(DialogScript script
     g_scripts.push_back(QueuedScript{std::move(script), defaultResult});
 }
 
+__attribute__((visibility("default"))) void ClearDialogScripts()
+{
+    std::lock_guard lock(g_dialogLock);
+    g_scripts.clear();
+}
+
 __attribute__((visibility("default"))) std::vector<DialogRun> DialogRuns()
 {
     std::lock_guard lock(g_dialogLock);

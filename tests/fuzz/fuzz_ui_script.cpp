@@ -33,6 +33,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         __builtin_trap();
     if (!OpenPrinterW(const_cast<LPWSTR>(kToolPrinterName), &g_printer, nullptr))
         __builtin_trap();
+    // The driver libraries are instrumented: libFuzzer keeps their coverage counters for the
+    // whole run, so they stay mapped however often the sheet loads and frees them.
+    DWORD needed = 0;
+    GetPrinterDriverW(g_printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed != 0 ? needed : 1);
+    if (!GetPrinterDriverW(g_printer, nullptr, 2, info.data(), needed, &needed))
+        __builtin_trap();
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+    if (LoadLibraryW(driver->pConfigFile) == nullptr || LoadLibraryW(driver->pDriverPath) == nullptr)
+        __builtin_trap();
     return 0;
 }
 

@@ -236,9 +236,13 @@ bool ParseUiScript(std::string_view text, std::vector<UiAction>* actions, std::s
 bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::vector<UiAction>& actions, UiRun* run)
 {
     Player player(actions, run);
-    host::ScriptNextDialog([&](HWND sheet) { player.Play(sheet); });
+    // The script refers to this call's player: a script no sheet took must not outlive it.
+    struct DropUntakenScript {
+        ~DropUntakenScript() { host::ClearDialogScripts(); }
+    } drop;
     std::u16string name = printerName;
     if (run->properties) {
+        host::ScriptNextDialog([&](HWND sheet) { player.Play(sheet); });
         run->result = PrinterPropertiesW(nullptr, printer) ? IDOK : -1;
         return run->result != -1;
     }
@@ -250,6 +254,7 @@ bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::v
     if (DocumentPropertiesW(nullptr, printer, name.data(), input, nullptr, DM_OUT_BUFFER) != IDOK)
         return false;
     run->devmode.assign(static_cast<size_t>(size), 0);
+    host::ScriptNextDialog([&](HWND sheet) { player.Play(sheet); });
     run->result = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(run->devmode.data()),
                                       input, DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT);
     return run->result != -1;
