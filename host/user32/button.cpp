@@ -119,7 +119,11 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
         return 0;
     case WM_LBUTTONDOWN:
+        // A pressed button takes the focus, so the control that had it (an edit) loses it first.
         if (IsWindowEnabled(hwnd)) {
+            if (GetFocus() != hwnd) {
+                SetFocus(hwnd);
+            }
             state->pushed = true;
         }
         return 0;
