@@ -65,6 +65,10 @@ LRESULT CALLBACK Option1097Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 LRESULT CALLBACK JobInfoWatermarkBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK QualityModeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ConflictChangeListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+struct SheetContext;
+// The display name of paper `code` in `text` (capacity characters, holding the code's name) with
+// the user size or the custom paper's name and size; 1.
+INT FormatCustomPaperName(INT code, WCHAR* text, int capacity, SheetContext* sheet);
 LRESULT CALLBACK HueboardBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK RequiredTextProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK JobNamePromptDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -319,11 +319,6 @@ LRESULT CALLBACK QualityModeProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ConflictChangeListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
 LRESULT CALLBACK HueboardBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
@@ -357,4 +352,9 @@ LRESULT CALLBACK PrFeedOptBtnProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 LRESULT CALLBACK SecurePrintDependentProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
+}
+
+INT FormatCustomPaperName(INT, WCHAR*, int, SheetContext*)
+{
+    return 1;
 }

@@ -107,6 +107,48 @@ bool SelectValue(HWND combo, LRESULT value)
     return false;
 }
 
+std::u16string ItemText(HWND list, int row, int column)
+{
+    WCHAR text[64] = {};
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+// The conflict dialog names the change and lists the one it needs: the tray, from the manual
+// feed to automatic selection, in three columns sharing the list's width.
+void CheckConflictList(HWND dialog)
+{
+    WCHAR caption[256] = {};
+    GetWindowTextW(GetDlgItem(dialog, 1426), caption, 256);
+    EXPECT_TRUE(std::u16string(caption).ends_with(u": conflict")) << std::string(caption, caption + 20);
+    HWND list = GetDlgItem(dialog, 1427);
+    ASSERT_NE(nullptr, list);
+    RECT rect = {};
+    GetWindowRect(list, &rect);
+    const int w = static_cast<int>(rect.right - rect.left) - 4;
+    const struct {
+        const char16_t* title;
+        int width;
+    } columns[] = {{u"Setting", 2 * w / 5}, {u"Current value", 3 * w / 10}, {u"New value", w - 2 * w / 5 - 3 * w / 10}};
+    for (int i = 0; i < 3; ++i) {
+        WCHAR title[64] = {};
+        LVCOLUMNW column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = title;
+        column.cchTextMax = 64;
+        ASSERT_NE(0, SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column)));
+        EXPECT_EQ(std::u16string(columns[i].title), std::u16string(title));
+        EXPECT_EQ(columns[i].width, column.cx);
+    }
+    ASSERT_EQ(1, SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ(u"Bypass tray", ItemText(list, 0, 1));
+    EXPECT_EQ(u"Auto select", ItemText(list, 0, 2));
+}
+
 bool ShowPage(HWND sheet, const char16_t* tab) { return host::UserClick(host::FindControlByText(sheet, tab)); }
 
 // The user's changes on two pages; the duplex click meets the manual feed chosen before it
@@ -119,6 +161,7 @@ void ChangeEverything(HWND sheet, INT_PTR conflictAnswer, int* conflicts)
     EXPECT_TRUE(host::UserType(host::FindControl(sheet, kCopiesEdit), u"3"));
     host::ScriptNextDialog([conflictAnswer, conflicts](HWND dialog) {
         ++*conflicts;
+        CheckConflictList(dialog);
         conflictAnswer == IDOK ? host::UserPressOk(dialog) : host::UserPressCancel(dialog);
     });
     // A refused change shows the button unchecked again.
