@@ -104,6 +104,8 @@ BOOL DoStartPage(SURFOBJ* pso)
         return FALSE;
     pdev->nupCellsPlaced += 1;
     pdev->flow.bandIndex = 0;
+    // The blits trim their clips to the frame; a raster page's frame is the printable page.
+    pdev->flow.frameExtent = SIZEL{pdev->geometry.physicalPageWidth, pdev->geometry.physicalPageHeight};
     pdev->flow.pageByte = static_cast<BYTE>(GetPdevSetting(pdev, SettingId::RasterPageByte) & 0xFF);
     return TRUE;
 }

@@ -123,9 +123,15 @@ TEST_F(DocumentDispatchTest, RasterPageStartCountsThePageUnlessOutputFailed)
     pdev->nupCellsPlaced = 3;
     pdev->flow.bandIndex = 5;
     pdev->flow.pageByte = 0xCC;
+    pdev->flow.frameExtent = SIZEL{0, 0};
     EXPECT_TRUE(DoStartPage(&so));
     EXPECT_EQ(4u, pdev->nupCellsPlaced);
     EXPECT_EQ(0u, pdev->flow.bandIndex);
+    // Without a frame the blits' page-trimmed clip would drop every blit of the page.
+    EXPECT_EQ(pdev->geometry.physicalPageWidth, pdev->flow.frameExtent.cx);
+    EXPECT_EQ(pdev->geometry.physicalPageHeight, pdev->flow.frameExtent.cy);
+    EXPECT_GT(pdev->flow.frameExtent.cx, 0);
+    EXPECT_GT(pdev->flow.frameExtent.cy, 0);
     EXPECT_EQ(static_cast<BYTE>(GetPdevSetting(pdev, SettingId::RasterPageByte) & 0xFF), pdev->flow.pageByte);
 
     SetJobFlag(pdev, JobFlag::WriteFailed);   // a WritePrinter of this job failed
