@@ -230,6 +230,8 @@ BOOL WriteColorRasterStart(PDEV* pdev)
     Escape(pdev, "\x1b*r", 't', s.bandHeight, FALSE);
     Escape(pdev, "\x1b*r", 's', s.bandWidth, FALSE);
     WritePclEscape(pdev, "\x1b*r", 'a', "1", TRUE);
+    // The band's blocks that fill the staging buffer go out without a method of their own.
+    WritePclEscape(pdev, "\x1b*b", 'm', "5", TRUE);
     return Written(pdev);
 }
 
