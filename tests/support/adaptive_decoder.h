@@ -3,7 +3,8 @@
 // 5 adaptive (a block of records {method, count high, count low}, where 4 is empty
 // rows and 5 duplicates of the seed row). The seed row is the last row of the current
 // raster graphic: zeros at ESC*r#A, zeros after empty rows, and untouched by a new
-// ESC*b#W transfer. Rows are zero-filled to the raster width and cut at it.
+// ESC*b#W transfer. With several planes a row of the graphic is one plane's, in turn,
+// and its seed is that plane's last row. Rows are zero-filled to the raster width and cut at it.
 // Header-only: the tests, the page reader and the fuzz targets share it.
 #pragma once
 
@@ -19,24 +20,42 @@ using Row = std::vector<uint8_t>;
 struct Decoder {
     size_t width = 0;           // raster row bytes
     bool pixelPackBits = false; // ESC/b5M: PackBits records run over 3-byte pixels
-    Row seed;
-    std::vector<Row> rows;
+    Row seed;                   // the seed of the plane the next row belongs to
+    std::vector<Row> rows;      // by plane within a pixel row: plane 0, 1, ... of row 0 first
     std::string error;          // the first fault found; empty while the data are sound
+    size_t planes = 1;          // rows of a pixel row; each plane keeps its own seed
+    size_t plane = 0;           // plane of the next row
+    std::vector<Row> planeSeeds;// the other planes' seeds (the current one is `seed`)
 
     Decoder() = default;
-    explicit Decoder(size_t rowBytes) : width(rowBytes), seed(rowBytes, 0) {}
+    explicit Decoder(size_t rowBytes, size_t planeCount = 1)
+        : width(rowBytes), seed(rowBytes, 0), planes(planeCount == 0 ? 1 : planeCount),
+          planeSeeds(planes, Row(rowBytes, 0))
+    {
+    }
 
-    void StartGraphic() { seed.assign(width, 0); }
+    void StartGraphic()
+    {
+        seed.assign(width, 0);
+        planeSeeds.assign(planes, Row(width, 0));
+        plane = 0;
+    }
     bool Fail(const std::string& why)
     {
         if (error.empty())
             error = why;
         return false;
     }
-    void Emit(const Row& row)
+    void Emit(Row row)
     {
-        seed = row;
         rows.push_back(row);
+        if (planes <= 1) {
+            seed = std::move(row);
+            return;
+        }
+        planeSeeds[plane] = std::move(row);
+        plane = (plane + 1) % planes;
+        seed = planeSeeds[plane];
     }
 
     // Bytes into a row of `width` bytes, cut at the width.
@@ -168,7 +187,7 @@ struct Decoder {
                 if (type == 4)
                     seed.assign(width, 0);
                 for (size_t k = 0; k < count; ++k)
-                    Emit(seed);
+                    Emit(type == 4 ? Row(width, 0) : seed);
                 continue;
             }
             if (type > 3)

@@ -2,7 +2,8 @@
 // tests' reference decoder (methods 0, 1, 2, 3 and 5, with the pixel form of ESC/b5M)
 // and drawn at the raster resolution from where ESC*r#A started them, in print
 // direction 0; pixels take their colour from the active palette (one bit a pixel by
-// default, indexed or direct by pixel after ESC*v#W). User patterns keep their bits for
+// default, indexed or direct by pixel after ESC*v#W, or one plane a bit of the index
+// after the simple colour palettes of ESC*r3U and ESC*r-3U, each plane with its seed). User patterns keep their bits for
 // the HP-GL/2 fills that name them (FT22).
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,22 @@ uint32_t PixelColour(const Palette& palette, const std::vector<uint8_t>& row, si
     return palette.colours.empty() ? kBlack : palette.colours[index % palette.colours.size()];
 }
 
+// Rows sent for one pixel row: the simple eight-colour palettes come as three planes.
+size_t PlanesOf(const Palette& palette)
+{
+    return palette.kind == PaletteKind::Simple && palette.colours.size() == 8 ? 3 : 1;
+}
+
+// The palette index of pixel x from its planes' rows (plane 0 the lowest bit).
+uint32_t PlanePixelColour(const Palette& palette, const std::vector<adaptive::Row>& rows, size_t first,
+                          size_t planes, size_t x)
+{
+    unsigned index = 0;
+    for (size_t p = 0; p < planes; ++p)
+        index |= ((rows[first + p][x / 8] >> (7 - x % 8)) & 1u) << p;
+    return palette.colours[index % palette.colours.size()];
+}
+
 size_t RowBytes(const Reader& r, int bits)
 {
     const double width = r.pcl.rasterWidth > 0
@@ -49,15 +66,18 @@ void DrawNewRows(Reader& r)
     MarkPage(r);
     const Palette& palette = r.palettes.active;
     const int bits = BitsPerPixel(palette);
+    const size_t planes = pcl.rasterRows.planes;
     const double dpi = r.options->dpi;
     const double left = LogicalLeft(r) + pcl.rasterOrigin.x;
     const double top = LogicalTop(r) + pcl.rasterOrigin.y;
     Canvas& canvas = r.canvas;
-    for (; pcl.rowsDrawn < rows.size(); ++pcl.rowsDrawn) {
+    // A pixel row is drawn once all its planes have come.
+    for (; pcl.rowsDrawn + planes <= rows.size(); pcl.rowsDrawn += planes) {
         const adaptive::Row& row = rows[pcl.rowsDrawn];
+        const size_t pixelRow = pcl.rowsDrawn / planes;
         const size_t pixels = row.size() * 8 / static_cast<size_t>(bits);
-        const int y0 = static_cast<int>(std::ceil((top + pcl.rowsDrawn * pcl.pixelHeight) * dpi - 0.5));
-        const int y1 = static_cast<int>(std::ceil((top + (pcl.rowsDrawn + 1) * pcl.pixelHeight) * dpi - 0.5));
+        const int y0 = static_cast<int>(std::ceil((top + pixelRow * pcl.pixelHeight) * dpi - 0.5));
+        const int y1 = static_cast<int>(std::ceil((top + (pixelRow + 1) * pcl.pixelHeight) * dpi - 0.5));
         for (int y = std::max(0, y0); y < std::min(canvas.height, y1); ++y) {
             uint32_t* out = canvas.pixels.data() + static_cast<size_t>(y) * canvas.width;
             const int x0 = std::max(0, static_cast<int>(std::ceil(left * dpi - 0.5)));
@@ -67,7 +87,8 @@ void DrawNewRows(Reader& r)
                 const auto px = static_cast<size_t>(((x + 0.5) / dpi - left) / pcl.pixelWidth);
                 if (px >= pixels)
                     continue;
-                uint32_t colour = PixelColour(palette, row, px, bits);
+                uint32_t colour = planes > 1 ? PlanePixelColour(palette, rows, pcl.rowsDrawn, planes, px)
+                                             : PixelColour(palette, row, px, bits);
                 if (r.pcl.monochrome)
                     colour = GreyOf(colour);
                 if (pcl.sourceTransparent && colour == kWhite)
@@ -100,7 +121,7 @@ void RasterStart(Reader& r, const PclCommandView& c)
     }
     pcl.rasterOrigin = {(c.value % 2) == 1 ? pcl.cursor.x : 0.0, pcl.cursor.y};
     const int bits = BitsPerPixel(r.palettes.active);
-    pcl.rasterRows = adaptive::Decoder(RowBytes(r, bits));
+    pcl.rasterRows = adaptive::Decoder(RowBytes(r, bits), PlanesOf(r.palettes.active));
     pcl.rowsDrawn = 0;
     pcl.rasterActive = true;
 }
@@ -134,9 +155,9 @@ void RasterYOffset(Reader& r, const PclCommandView& c)
     PclState& pcl = r.pcl;
     if (!pcl.rasterActive || c.value <= 0)
         return;
-    for (int i = 0; i < c.value; ++i)
+    for (size_t i = 0; i < static_cast<size_t>(c.value) * pcl.rasterRows.planes; ++i)
         pcl.rasterRows.Emit(adaptive::Row(pcl.rasterRows.width, 0));
-    pcl.rasterRows.seed.assign(pcl.rasterRows.width, 0);
+    pcl.rasterRows.StartGraphic();
     if (pcl.printDirection == 0)
         DrawNewRows(r);
 }
@@ -145,7 +166,8 @@ void RasterEnd(Reader& r)
 {
     PclState& pcl = r.pcl;
     if (pcl.rasterActive)
-        pcl.cursor.y = pcl.rasterOrigin.y + pcl.rasterRows.rows.size() / pcl.rasterResolution;
+        pcl.cursor.y = pcl.rasterOrigin.y +
+                       static_cast<double>(pcl.rasterRows.rows.size() / pcl.rasterRows.planes) / pcl.rasterResolution;
     pcl.rasterActive = false;
 }
 

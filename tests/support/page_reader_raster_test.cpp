@@ -1,5 +1,5 @@
 // The page reader's PCL raster graphics (every compression method the driver writes,
-// palettes indexed and direct by pixel) and user patterns in HP-GL/2 fills.
+// palettes indexed and direct by pixel or by plane) and user patterns in HP-GL/2 fills.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -125,6 +125,36 @@ TEST(PageReaderRaster, PalettesColourThePixels)
         EXPECT_EQ(c.colour, result.pages[0].bitmap.At(101, 50));
         EXPECT_EQ(kWhite, result.pages[0].bitmap.At(103, 50));
     }
+}
+
+// The simple CMY palette sends a pixel row as three planes, cyan first; each plane's
+// duplicate and delta rows follow that plane's own seed, not the row sent before.
+TEST(PageReaderRaster, CmyPlanesEachKeepTheirSeed)
+{
+    const std::string block = Bytes({0, 0, 2, 0xFF, 0x00,   // row 0: cyan
+                                     0, 0, 2, 0x0F, 0x00,   //        magenta
+                                     4, 0, 1,               //        yellow empty
+                                     5, 0, 3,               // row 1: every plane its seed
+                                     3, 0, 2, 0x01, 0xF0,   // row 2: cyan byte 1 changed
+                                     5, 0, 1,               //        magenta as before
+                                     3, 0, 2, 0x00, 0xFF}); //        yellow byte 0 set
+    const std::string setup = kEsc + "*r-3U" + kEsc + "*r16S";
+    const ReadResult result = ReadRaster(setup, kEsc + "*b5M" + Transfer(block));
+    EXPECT_TRUE(result.unknown.empty()) << page_reader::UnknownText(result);
+    ASSERT_EQ(1u, result.pages.size());
+    auto colours = [&](int y) {
+        std::string out;
+        for (int x = 100; x < 116; x += 4) {
+            const uint32_t c = result.pages[0].bitmap.At(x, y);
+            out += c == kWhite ? 'w' : c == kBlack ? 'k' : c == 0x00FFFF ? 'c' : c == 0x0000FF ? 'b'
+                 : c == 0x00FF00 ? 'g' : '?';
+        }
+        return out;
+    };
+    EXPECT_EQ("cbww", colours(50));
+    EXPECT_EQ("cbww", colours(51)) << "duplicates repeat each plane's own row";
+    EXPECT_EQ("gkcw", colours(52));
+    EXPECT_EQ("wwww", colours(53)) << "three planes make one pixel row";
 }
 
 // Under a logical operation the raster's texture is the foreground colour, black until ESC*v#S
