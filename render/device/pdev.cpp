@@ -18,6 +18,7 @@
 #include "render/device/ddi_bodies.h"
 #include "render/device/document_dispatch.h"
 #include "render/graphics/graphics_state.h"
+#include "render/output/output_bodies.h"
 #include "render/output/output_state.h"
 #include "render/output/spool_writer.h"
 
@@ -576,6 +577,7 @@ void FreePdev(PDEV* pdev)
     pdev->secureJob.clearHeaderLength = 0;
     ReleaseCryptoPlugin(pdev);
     ReleaseImagePlugin(pdev);   // a job that never reached DrvEndDoc still holds it
+    ReleaseColorDll(pdev);      // so does a colour raster job's dither module
     FreeOutputBuffers(pdev);
 
     delete pdev->fileTable;

@@ -321,6 +321,8 @@ BOOL CarryRasterDocument(PDEV* to, PDEV* from)
         return FALSE;
     const BOOL payloads = CarryEscapePayloads(to, from);
     FreeOutputBuffers(from);
+    // The old PDEV's document ends here; the new one loads its own at its restarted start.
+    ReleaseColorDll(from);
     CarryJobIdentity(to, from);
     if (Setting(from, SettingId::SecureMode) != 0)
         MoveSecureState(to, from);

@@ -20,6 +20,9 @@ BOOL EjectOpenSheet(PDEV* pdev);
 BOOL RasterStartDoc(SURFOBJ* pso, LPWSTR docName);
 BOOL RasterSendPage(SURFOBJ* pso);
 BOOL RasterEndDoc(SURFOBJ* pso);
+// Frees a colour raster document's dither module (color_plugin.h), also for a PDEV that
+// leaves its document without DrvEndDoc.
+void ReleaseColorDll(PDEV* pdev);
 // The band in pso (its dhpdev is the PDEV) into printer rows, and the end of a raster
 // page; FALSE for a cancelled job (ESC E then sent) or a failed write.
 BOOL OutputBand(SURFOBJ* pso);

@@ -16,6 +16,7 @@
 #include "host/testing.h"
 #include "render/device/ddi_bodies.h"
 #include "render/device/pdev.h"
+#include "render/output/color_plugin.h"
 #include "render/output/spool_writer.h"
 #include "tests/support/live_pdev_fixture.h"
 #include "tests/support/page_reader.h"
@@ -262,6 +263,34 @@ TEST_F(PdevResetTest, RasterBandBufferIsHandedOverOnlyForTheSameBand)
         }
         for (PDEV*& pdev : {std::ref(old_), std::ref(new_)}) {
             DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
+            pdev = nullptr;
+        }
+    }
+}
+
+// A colour raster document that never reaches DrvEndDoc still gives its dither module back:
+// at a reset inside the document (the new PDEV loads its own) and when the PDEV is disabled.
+TEST_F(PdevResetTest, ColourModuleIsFreedWithoutEndDoc)
+{
+    for (bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "disable");
+        MakePair();
+        old_->jobFlags |= static_cast<DWORD>(JobFlag::DocStarted);
+        ASSERT_TRUE(LoadColorDll(old_));
+        ASSERT_NE(nullptr, GetModuleHandleW(kColorPluginName));
+        if (reset) {
+            ASSERT_TRUE(RasterResetPDEV(reinterpret_cast<DHPDEV>(old_), reinterpret_cast<DHPDEV>(new_)));
+            EXPECT_EQ(nullptr, old_->colorModule);
+            EXPECT_EQ(nullptr, old_->colorParams);
+            EXPECT_EQ(nullptr, old_->colorProcs[kMakeDDBitmap]);
+        } else {
+            DoDisablePDEV(reinterpret_cast<DHPDEV>(old_));
+            old_ = nullptr;
+        }
+        EXPECT_EQ(nullptr, GetModuleHandleW(kColorPluginName)) << "the module is still loaded";
+        for (PDEV*& pdev : {std::ref(old_), std::ref(new_)}) {
+            if (pdev != nullptr)
+                DoDisablePDEV(reinterpret_cast<DHPDEV>(pdev));
             pdev = nullptr;
         }
     }
