@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/bench_printer.h"
+#include "bench/vector_pdev_bench.h"
 #include "host/testing.h"
 
 #include "render/device/pdev.h"
@@ -20,42 +21,10 @@ constexpr size_t kJobBytesBeforeRestart = size_t{32} << 20;   // the spooler kee
 constexpr int kLines = 10000;
 constexpr int kPolygonPoints = 100000;
 
-struct DrawingBench {
-    HDC hdc = nullptr;
-    SURFOBJ* pso = nullptr;
-    PDEV* pdev = nullptr;
-};
-
-bool OpenJob(PDEV* pdev)
+VectorPdevBench* Bench()
 {
-    DOC_INFO_1W doc{const_cast<LPWSTR>(u"drawing bench"), nullptr, nullptr};
-    return StartDocPrinterW(pdev->printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
-}
-
-DrawingBench* Bench()
-{
-    static DrawingBench* bench = []() -> DrawingBench* {
-        InstallBenchPrinter(kBenchDrawingPrinter, ZBN36_RENDER_LIBRARY);
-        auto* made = new DrawingBench;
-        made->hdc = CreateDCW(nullptr, kBenchDrawingPrinter, nullptr, nullptr);
-        made->pso = made->hdc != nullptr ? EngLockSurface(host::DeviceSurfaceOf(made->hdc)) : nullptr;
-        made->pdev = PdevFromSurface(made->pso);
-        if (made->pdev == nullptr || GetOutputPath(made->pdev) != OutputPath::Vector)
-            return nullptr;
-        made->pdev->flow.rowBytes = 3 * 4961;   // A4 at 600 dpi
-        made->pdev->flow.frameExtent = made->pso->sizlBitmap;
-        if (!AllocOutputBuffers(made->pdev) || !OpenJob(made->pdev))
-            return nullptr;
-        return made;
-    }();
+    static VectorPdevBench* bench = OpenVectorPdevBench(kBenchDrawingPrinter, u"drawing bench");
     return bench;
-}
-
-// Bytes the job holds so far, the spool buffer included.
-size_t WrittenBytes(const PDEV* pdev)
-{
-    const std::vector<host::PrintJob> jobs = host::PrintJobs();
-    return (jobs.empty() ? 0 : jobs.back().bytes.size()) + pdev->spool.fill;
 }
 
 void RestartJobWhenLong(benchmark::State& state, PDEV* pdev)
@@ -66,7 +35,7 @@ void RestartJobWhenLong(benchmark::State& state, PDEV* pdev)
     FlushSpool(pdev);
     EndDocPrinter(pdev->printer);
     host::ClearPrintJobs();
-    OpenJob(pdev);
+    OpenBenchJob(Bench());
     state.ResumeTiming();
 }
 
@@ -82,7 +51,7 @@ PATHOBJ* MakePath(const std::vector<POINTFIX>& points, bool closed)
 
 void BM_PageOfShortLines(benchmark::State& state)
 {
-    DrawingBench* bench = Bench();
+    VectorPdevBench* bench = Bench();
     if (bench == nullptr) {
         state.SkipWithError("no live vector PDEV");
         return;
@@ -119,7 +88,7 @@ BENCHMARK(BM_PageOfShortLines)->Unit(benchmark::kMillisecond);
 
 void BM_PolygonOf100000Points(benchmark::State& state)
 {
-    DrawingBench* bench = Bench();
+    VectorPdevBench* bench = Bench();
     if (bench == nullptr) {
         state.SkipWithError("no live vector PDEV");
         return;

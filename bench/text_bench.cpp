@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/bench_printer.h"
+#include "bench/vector_pdev_bench.h"
 #include "host/gdi/text_objects.h"
 #include "host/testing.h"
 #include "render/device/pdev.h"
@@ -20,41 +21,10 @@ constexpr const char16_t* kBenchTextPrinter = u"Bench Text Printer";
 constexpr size_t kJobBytesBeforeRestart = size_t{32} << 20;
 constexpr int kWords = 5000;
 
-struct TextBench {
-    HDC hdc = nullptr;
-    SURFOBJ* pso = nullptr;
-    PDEV* pdev = nullptr;
-};
-
-bool OpenJob(PDEV* pdev)
+VectorPdevBench* Bench()
 {
-    DOC_INFO_1W doc{const_cast<LPWSTR>(u"text bench"), nullptr, nullptr};
-    return StartDocPrinterW(pdev->printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
-}
-
-TextBench* Bench()
-{
-    static TextBench* bench = []() -> TextBench* {
-        InstallBenchPrinter(kBenchTextPrinter, ZBN36_RENDER_LIBRARY);
-        auto* made = new TextBench;
-        made->hdc = CreateDCW(nullptr, kBenchTextPrinter, nullptr, nullptr);
-        made->pso = made->hdc != nullptr ? EngLockSurface(host::DeviceSurfaceOf(made->hdc)) : nullptr;
-        made->pdev = PdevFromSurface(made->pso);
-        if (made->pdev == nullptr || GetOutputPath(made->pdev) != OutputPath::Vector)
-            return nullptr;
-        made->pdev->flow.rowBytes = 3 * 4961;
-        made->pdev->flow.frameExtent = made->pso->sizlBitmap;
-        if (!AllocOutputBuffers(made->pdev) || !OpenJob(made->pdev))
-            return nullptr;
-        return made;
-    }();
+    static VectorPdevBench* bench = OpenVectorPdevBench(kBenchTextPrinter, u"text bench");
     return bench;
-}
-
-size_t WrittenBytes(const PDEV* pdev)
-{
-    const std::vector<host::PrintJob> jobs = host::PrintJobs();
-    return (jobs.empty() ? 0 : jobs.back().bytes.size()) + pdev->spool.fill;
 }
 
 // GDI's copy of the driver's answer for the face.
@@ -76,7 +46,7 @@ private:
 
 void BM_PageOf5000WordsInADeviceFont(benchmark::State& state)
 {
-    TextBench* bench = Bench();
+    VectorPdevBench* bench = Bench();
     if (bench == nullptr) {
         state.SkipWithError("no live vector PDEV");
         return;
@@ -123,7 +93,7 @@ void BM_PageOf5000WordsInADeviceFont(benchmark::State& state)
             FlushSpool(bench->pdev);
             EndDocPrinter(bench->pdev->printer);
             host::ClearPrintJobs();
-            OpenJob(bench->pdev);
+            OpenBenchJob(bench);
             state.ResumeTiming();
         }
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_printer.h"
+#include "bench/vector_pdev_bench.h"
 #include "host/gdi/text_objects.h"
 #include "host/testing.h"
 #include "render/device/pdev.h"
@@ -26,44 +27,13 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 constexpr size_t kJobBytesBeforeRestart = size_t{32} << 20;
 constexpr int kWords = 2000;
 
-struct PageBench {
-    HDC hdc = nullptr;
-    SURFOBJ* pso = nullptr;
-    PDEV* pdev = nullptr;
-};
-
-bool OpenJob(PDEV* pdev)
+VectorPdevBench* Bench()
 {
-    DOC_INFO_1W doc{const_cast<LPWSTR>(u"truetype bench"), nullptr, nullptr};
-    return StartDocPrinterW(pdev->printer, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
-}
-
-PageBench* Bench()
-{
-    static PageBench* bench = []() -> PageBench* {
-        InstallBenchPrinter(kBenchPrinter, ZBN36_RENDER_LIBRARY);
-        auto* made = new PageBench;
-        made->hdc = CreateDCW(nullptr, kBenchPrinter, nullptr, nullptr);
-        made->pso = made->hdc != nullptr ? EngLockSurface(host::DeviceSurfaceOf(made->hdc)) : nullptr;
-        made->pdev = PdevFromSurface(made->pso);
-        if (made->pdev == nullptr || GetOutputPath(made->pdev) != OutputPath::Vector)
-            return nullptr;
-        made->pdev->flow.rowBytes = 3 * 4961;
-        made->pdev->flow.frameExtent = made->pso->sizlBitmap;
-        if (!AllocOutputBuffers(made->pdev) || !OpenJob(made->pdev))
-            return nullptr;
-        return made;
-    }();
+    static VectorPdevBench* bench = OpenVectorPdevBench(kBenchPrinter, u"truetype bench");
     return bench;
 }
 
-size_t WrittenBytes(const PDEV* pdev)
-{
-    const std::vector<host::PrintJob> jobs = host::PrintJobs();
-    return (jobs.empty() ? 0 : jobs.back().bytes.size()) + pdev->spool.fill;
-}
-
-bool DrawPage(PageBench* bench, FONTOBJ* font, const std::vector<STROBJ*>& strings)
+bool DrawPage(VectorPdevBench* bench, FONTOBJ* font, const std::vector<STROBJ*>& strings)
 {
     BRUSHOBJ black{0, nullptr, 0};
     for (STROBJ* str : strings)
@@ -75,7 +45,7 @@ bool DrawPage(PageBench* bench, FONTOBJ* font, const std::vector<STROBJ*>& strin
 // Arguments: dmTTOption (4 outlines, 2 bitmaps) and the page (0 first, 1 second).
 void BM_TrueTypePage(benchmark::State& state)
 {
-    PageBench* bench = Bench();
+    VectorPdevBench* bench = Bench();
     std::ifstream in(kFontFile, std::ios::binary);
     const truetype_builder::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bench == nullptr || file.empty()) {
@@ -133,7 +103,7 @@ void BM_TrueTypePage(benchmark::State& state)
             FlushSpool(bench->pdev);
             EndDocPrinter(bench->pdev->printer);
             host::ClearPrintJobs();
-            OpenJob(bench->pdev);
+            OpenBenchJob(bench);
             state.ResumeTiming();
         }
     }
