@@ -260,7 +260,7 @@ inline Bytes Mort(const std::vector<std::pair<uint16_t, uint16_t>>& horizontalTo
     return b;
 }
 
-struct FontSpec {
+struct FontLayout {
     std::vector<Bytes> glyphs;          // glyf data by glyph id (empty: an empty glyph)
     bool longLoca = false;
     Bytes cmap;
@@ -271,16 +271,16 @@ struct FontSpec {
     Bytes fpgm, prep, cvt;
 };
 
-inline std::vector<Table> FontTables(const FontSpec& spec)
+inline std::vector<Table> FontTables(const FontLayout& layout)
 {
     Bytes glyf, loca;
     auto offset = [&](size_t at) {
-        if (spec.longLoca)
+        if (layout.longLoca)
             Put32(loca, static_cast<uint32_t>(at));
         else
             Put16(loca, static_cast<unsigned>(at / 2));
     };
-    for (const Bytes& g : spec.glyphs) {
+    for (const Bytes& g : layout.glyphs) {
         offset(glyf.size());
         glyf.insert(glyf.end(), g.begin(), g.end());
         glyf.resize((glyf.size() + 1) & ~size_t{1}, 0);
@@ -290,43 +290,43 @@ inline std::vector<Table> FontTables(const FontSpec& spec)
     Set32(head, 0, 0x00010000);
     Set32(head, 12, 0x5F0F3CF5);
     Set16(head, 18, 1000);
-    Set16(head, 50, spec.longLoca ? 1 : 0);
+    Set16(head, 50, layout.longLoca ? 1 : 0);
     Bytes hhea(36, 0);
     Set32(hhea, 0, 0x00010000);
     Set16(hhea, 34, 1);
     Bytes maxp(32, 0);
     Set32(maxp, 0, 0x00010000);
-    Set16(maxp, 4, static_cast<unsigned>(spec.glyphs.size()));
+    Set16(maxp, 4, static_cast<unsigned>(layout.glyphs.size()));
     std::vector<Table> tables;
-    if (!spec.gsub.empty())
-        tables.push_back({"GSUB", spec.gsub});
-    tables.push_back({"cmap", spec.cmap});
-    if (!spec.cvt.empty())
-        tables.push_back({"cvt ", spec.cvt});
-    if (!spec.fpgm.empty())
-        tables.push_back({"fpgm", spec.fpgm});
+    if (!layout.gsub.empty())
+        tables.push_back({"GSUB", layout.gsub});
+    tables.push_back({"cmap", layout.cmap});
+    if (!layout.cvt.empty())
+        tables.push_back({"cvt ", layout.cvt});
+    if (!layout.fpgm.empty())
+        tables.push_back({"fpgm", layout.fpgm});
     tables.push_back({"glyf", glyf});
     tables.push_back({"head", head});
     tables.push_back({"hhea", hhea});
-    tables.push_back({"hmtx", spec.hmtx});
+    tables.push_back({"hmtx", layout.hmtx});
     tables.push_back({"loca", loca});
     tables.push_back({"maxp", maxp});
-    if (!spec.mort.empty())
-        tables.push_back({"mort", spec.mort});
+    if (!layout.mort.empty())
+        tables.push_back({"mort", layout.mort});
     std::vector<std::pair<uint16_t, std::u16string>> families;
-    if (!spec.localFamily.empty())
-        families.emplace_back(0x404, spec.localFamily);
-    families.emplace_back(0x409, spec.family);
+    if (!layout.localFamily.empty())
+        families.emplace_back(0x404, layout.localFamily);
+    families.emplace_back(0x409, layout.family);
     tables.push_back({"name", NameTable(families)});
-    if (!spec.prep.empty())
-        tables.push_back({"prep", spec.prep});
+    if (!layout.prep.empty())
+        tables.push_back({"prep", layout.prep});
     return tables;
 }
 
-inline Bytes MakeFont(const FontSpec& spec) { return Sfnt(FontTables(spec)); }
+inline Bytes MakeFont(const FontLayout& layout) { return Sfnt(FontTables(layout)); }
 
 // A "ttcf" file of the members, each with its own tables.
-inline Bytes Collection(const std::vector<FontSpec>& members)
+inline Bytes Collection(const std::vector<FontLayout>& members)
 {
     Bytes out;
     Put32(out, 0x74746366);

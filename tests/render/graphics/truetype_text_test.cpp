@@ -83,16 +83,16 @@ std::vector<FontCommand> OfKind(const std::vector<FontCommand>& all, const std::
 
 // Glyphs 0 notdef, 1 'A', 2 'B', 3 'C' (a composite of 1 and 2), 4 'D' (empty); cvt, fpgm
 // and prep of lengths that need padding.
-FontSpec BasicFont(bool longLoca = false)
+FontLayout BasicFont(bool longLoca = false)
 {
-    FontSpec spec;
-    spec.glyphs = {SimpleGlyph(5), SimpleGlyph(101), SimpleGlyph(202), CompositeGlyph({{1}, {2, 0x0008}}), {}};
-    spec.longLoca = longLoca;
-    spec.cmap = UnicodeCmap('A', 'D', 1);
-    spec.cvt = {0, 1};
-    spec.fpgm = {1, 2, 3, 4, 5};
-    spec.prep = {9, 8, 7};
-    return spec;
+    FontLayout layout;
+    layout.glyphs = {SimpleGlyph(5), SimpleGlyph(101), SimpleGlyph(202), CompositeGlyph({{1}, {2, 0x0008}}), {}};
+    layout.longLoca = longLoca;
+    layout.cmap = UnicodeCmap('A', 'D', 1);
+    layout.cvt = {0, 1};
+    layout.fpgm = {1, 2, 3, 4, 5};
+    layout.prep = {9, 8, 7};
+    return layout;
 }
 
 class TrueTypeTextTest : public LivePdevTest {
@@ -201,8 +201,8 @@ TEST_F(TrueTypeTextTest, OutlineFontHeaderAndCharacters)
     for (bool longLoca : {false, true}) {
         SCOPED_TRACE(longLoca ? "long loca" : "short loca");
         OpenPage(4);
-        const FontSpec spec = BasicFont(longLoca);
-        FONTOBJ* font = Built(MakeFont(spec), 5, 7);
+        const FontLayout layout = BasicFont(longLoca);
+        FONTOBJ* font = Built(MakeFont(layout), 5, 7);
         const std::string bytes = Drawn(String(u"ABC", font), font);
         const std::vector<FontCommand> all = FontCommands(bytes);
         const std::vector<FontCommand> headers = OfKind(all, ")sW");
@@ -240,7 +240,7 @@ TEST_F(TrueTypeTextTest, OutlineFontHeaderAndCharacters)
         EXPECT_EQ(3, sfnt.entrySelector);
         EXPECT_EQ(0, sfnt.rangeShift);
         EXPECT_EQ(0u, sfnt.tables[0].offset + sfnt.tables[0].length + sfnt.tables[0].checksum);
-        for (const Table& t : FontTables(spec)) {
+        for (const Table& t : FontTables(layout)) {
             const soft_font::SfntTable* found = sfnt.Find(t.tag.c_str());
             if (found == nullptr)
                 continue;
@@ -261,7 +261,7 @@ TEST_F(TrueTypeTextTest, OutlineFontHeaderAndCharacters)
             const soft_font::CharacterBlock b = Character(c);
             EXPECT_EQ(15, b.format);
             EXPECT_TRUE(b.checksumOk);
-            EXPECT_EQ(spec.glyphs[static_cast<size_t>(b.glyphId)], b.glyf);
+            EXPECT_EQ(layout.glyphs[static_cast<size_t>(b.glyphId)], b.glyf);
             EXPECT_EQ(b.glyf.size() + 10, static_cast<size_t>(c.value));
             sent.emplace_back(code, b.glyphId);
         }
@@ -291,9 +291,9 @@ TEST_F(TrueTypeTextTest, EmptyGlyphFallsBackAndIsTriedAgain)
 TEST_F(TrueTypeTextTest, DoubleByteHeaders)
 {
     host::SetAnsiCodePage(932);
-    FontSpec spec = BasicFont();
-    spec.cmap = UnicodeCmap(0x3042, 0x3042, 1);
-    const Bytes file = MakeFont(spec);
+    FontLayout layout = BasicFont();
+    layout.cmap = UnicodeCmap(0x3042, 0x3042, 1);
+    const Bytes file = MakeFont(layout);
     const struct {
         short option;
         int format, descriptor;
@@ -336,10 +336,10 @@ TEST_F(TrueTypeTextTest, DoubleByteHeaders)
 // single-byte face goes to glyph bitmaps, the double-byte one keeps its u32 form.
 TEST_F(TrueTypeTextTest, LargeGlobalTablesNeedWideSizes)
 {
-    FontSpec spec = BasicFont();
-    spec.hmtx = Bytes(70000, 7);
-    spec.cmap = Cmap({{3, 1, CmapFormat4({Segment{'A', 'A', 1 - 'A', {}}, Segment{0x3042, 0x3042, 1 - 0x3042, {}}})}});
-    const Bytes file = MakeFont(spec);
+    FontLayout layout = BasicFont();
+    layout.hmtx = Bytes(70000, 7);
+    layout.cmap = Cmap({{3, 1, CmapFormat4({Segment{'A', 'A', 1 - 'A', {}}, Segment{0x3042, 0x3042, 1 - 0x3042, {}}})}});
+    const Bytes file = MakeFont(layout);
     const struct {
         const char* name;
         UINT ansi;
@@ -611,14 +611,14 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
          u"Test Sans", true},
         {"glyph id beyond numGlyphs",
          [&] {
-             FontSpec s = BasicFont();
+             FontLayout s = BasicFont();
              s.cmap = UnicodeCmap('A', 'A', 50);
              return MakeFont(s);
          },
          u"Test Sans", true},
         {"loca offsets beyond glyf",
          [&] {
-             FontSpec s = BasicFont(true);
+             FontLayout s = BasicFont(true);
              Bytes f = MakeFont(s);
              size_t e = 0;
              tableAt(f, 0, "loca", &e);
@@ -628,7 +628,7 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
          u"Test Sans", true},
         {"cyclic composite",
          [&] {
-             FontSpec s = BasicFont();
+             FontLayout s = BasicFont();
              s.glyphs[1] = CompositeGlyph({{2}});
              s.glyphs[2] = CompositeGlyph({{1}});
              return MakeFont(s);
@@ -636,14 +636,14 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
          u"Test Sans", true},
         {"self-referencing composite",
          [&] {
-             FontSpec s = BasicFont();
+             FontLayout s = BasicFont();
              s.glyphs[1] = CompositeGlyph({{1}});
              return MakeFont(s);
          },
          u"Test Sans", true},
         {"composites nested deeper than followed",
          [&] {
-             FontSpec s = BasicFont();
+             FontLayout s = BasicFont();
              s.glyphs.resize(14);
              for (uint16_t g = 1; g < 13; ++g)
                  s.glyphs[g] = CompositeGlyph({{static_cast<uint16_t>(g + 1)}});
@@ -653,7 +653,7 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
          u"Test Sans", true},
         {"component option bytes past the glyph",
          [&] {
-             FontSpec s = BasicFont();
+             FontLayout s = BasicFont();
              s.glyphs[1] = CompositeGlyph({{2, 0x0080}});
              s.glyphs[1].resize(s.glyphs[1].size() - 6);
              return MakeFont(s);
@@ -670,7 +670,7 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
          u"Test Sans", true},
         {"glyphIdArray beyond the subtable",
          [&] {
-             FontSpec s = BasicFont();
+             FontLayout s = BasicFont();
              s.cmap = Cmap({{3, 1, CmapFormat4({Segment{'A', 'A', 0, {}}})}});
              Bytes f = MakeFont(s);
              size_t e = 0;
@@ -713,7 +713,7 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
          u"Other", false},
         {"huge mort count",
          [&] {
-             FontSpec s = BasicFont();
+             FontLayout s = BasicFont();
              s.mort = Mort({{1, 2}}, 0xFFFF);
              s.cmap = UnicodeCmap(0x3042, 0x3042, 1);
              return MakeFont(s);
@@ -721,7 +721,7 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
          u"@Test Sans", false},
         {"GSUB offsets beyond the table",
          [&] {
-             FontSpec s = BasicFont();
+             FontLayout s = BasicFont();
              s.gsub = Gsub({{1, 2}});
              Set16(s.gsub, 8, 0xFFF0);
              s.cmap = UnicodeCmap(0x3042, 0x3042, 1);
@@ -747,15 +747,15 @@ TEST_F(TrueTypeTextTest, CorruptFontsFallBackToBitmaps)
 // its languages: not one whose family is a prefix of it.
 TEST_F(TrueTypeTextTest, CollectionMemberByWholeFamilyName)
 {
-    FontSpec longer = BasicFont();
+    FontLayout longer = BasicFont();
     longer.family = u"Test Sans";
     longer.localFamily = u"\u6587\u6CC9";
     longer.glyphs[1] = SimpleGlyph(111);
-    FontSpec shorter = BasicFont();
+    FontLayout shorter = BasicFont();
     shorter.family = u"Test";
     shorter.localFamily = u"\u6587";
     shorter.glyphs[1] = SimpleGlyph(222);
-    FontSpec last = BasicFont();
+    FontLayout last = BasicFont();
     last.family = u"Test Sharp";
     last.glyphs[1] = SimpleGlyph(333);
     const Bytes file = Collection({longer, shorter, last});
@@ -778,8 +778,8 @@ TEST_F(TrueTypeTextTest, CollectionMemberByWholeFamilyName)
 TEST_F(TrueTypeTextTest, VerticalSubstitutesPreferGsub)
 {
     host::SetAnsiCodePage(932);
-    FontSpec spec = BasicFont();
-    spec.cmap = UnicodeCmap(0x3042, 0x3042, 1);
+    FontLayout layout = BasicFont();
+    layout.cmap = UnicodeCmap(0x3042, 0x3042, 1);
     const struct {
         const char* name;
         bool gsub, mort;
@@ -788,7 +788,7 @@ TEST_F(TrueTypeTextTest, VerticalSubstitutesPreferGsub)
     ULONG uniq = 60;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        FontSpec s = spec;
+        FontLayout s = layout;
         if (row.gsub)
             s.gsub = Gsub({{1, 2}});
         if (row.mort)
