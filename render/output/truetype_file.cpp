@@ -347,10 +347,11 @@ BOOL FamilyNameMatches(const SfntFace& face, const WCHAR* name)
             continue;
         ULONG k = 0;
         bool same = true;
+        // A NUL inside the record never matches, so the walk never passes the name's end.
         for (; k < text.size / 2 && same; ++k) {
             WORD c = 0;
             ReadU16(text, 2 * k, &c);
-            same = name[k] == c;
+            same = name[k] != 0 && name[k] == c;
         }
         if (same && name[k] == 0)
             return TRUE;

@@ -4,6 +4,7 @@
 // (descriptors, segments, the GT segment's font file, checksums) and characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "render/graphics/graphics_bodies.h"
 #include "render/graphics/text_output.h"
 #include "render/output/soft_fonts.h"
+#include "render/output/truetype_file.h"
 #include "tests/support/live_pdev_fixture.h"
 #include "tests/support/page_reader_soft_font_format.h"
 #include "tests/support/truetype_builder.h"
@@ -831,6 +833,30 @@ TEST(CmapFormat4, Lookups)
     }
     // A subtable cut before its arrays answers nothing.
     EXPECT_EQ(0, LookupCmapFormat4(FontSpan{plain.data(), 20}, 'A', FALSE));
+}
+
+// Family names are compared whole; a NUL inside a record stops at the asked name's end
+// (the names sit in buffers of their own length, so a read past one shows).
+TEST(FamilyName, ComparedWhole)
+{
+    const struct {
+        std::u16string family, asked;
+        BOOL matches;
+    } rows[] = {
+        {u"Test Sans", u"Test Sans", TRUE},      {u"Test Sans", u"Test", FALSE},
+        {u"Test", u"Test Sans", FALSE},          {std::u16string(u"Test\0Sans", 9), u"Test", FALSE},
+        {std::u16string(u"Test\0", 5), u"Test", FALSE}, {u"Test Sans", u"@Test Sans", TRUE},
+    };
+    for (const auto& row : rows) {
+        FontLayout layout = BasicFont();
+        layout.family = row.family;
+        const Bytes file = MakeFont(layout);
+        const SfntFace face{file.data(), static_cast<ULONG>(file.size()), 0};
+        const auto asked = std::make_unique<WCHAR[]>(row.asked.size() + 1);
+        std::copy(row.asked.begin(), row.asked.end(), asked.get());
+        asked[row.asked.size()] = 0;
+        EXPECT_EQ(row.matches, FamilyNameMatches(face, asked.get()));
+    }
 }
 
 }  // namespace
