@@ -902,6 +902,15 @@ WINHOSTAPI HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
 WINHOSTAPI HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2);
 // hrgnDst = hrgnSrc1 op hrgnSrc2 (RGN_COPY: hrgnSrc1); the result's type, or ERROR.
 WINHOSTAPI int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
+// The pixels whose centres lie inside the polygon by its fill mode (ALTERNATE or WINDING).
+WINHOSTAPI HRGN WINAPI CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
+WINHOSTAPI BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y);
+WINHOSTAPI int WINAPI OffsetRgn(HRGN hrgn, int x, int y);
+// PaintRgn: the DC's brush in the DC's mix mode (SetROP2); FillRgn: the brush, copied;
+// FrameRgn: the brush over the region's pixels within w across and h down of its outside.
+WINHOSTAPI BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn);
+WINHOSTAPI BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);
+WINHOSTAPI BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h);
 
 // Clipping. A DC without a clip region draws on the whole surface; each call returns the new
 // clip's type, or ERROR (the clip unchanged).
