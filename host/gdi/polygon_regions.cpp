@@ -141,10 +141,12 @@ WINHOSTAPI BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    const int rop2 = SetROP2(hdc, R2_COPYPEN);
+    // A DC that keeps no mix mode draws with the default one.
+    int rop2 = SetROP2(hdc, R2_COPYPEN);
     if (rop2 == 0)
-        return FALSE;
-    SetROP2(hdc, rop2);
+        rop2 = R2_COPYPEN;
+    else
+        SetROP2(hdc, rop2);
     const DWORD rop3 = static_cast<DWORD>(host::internal::Rop3OfRop2(static_cast<ULONG>(rop2))) << 16;
     return FillWithRop(hdc, *region, rop3);
 }

@@ -101,6 +101,13 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_GETDLGCODE 0x0087
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
+// Virtual keys of the arrow keys and Enter; WM_GETDLGCODE's answer of a control that takes arrows.
+#define VK_RETURN 0x0D
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define DLGC_WANTARROWS 0x0001
 #define WM_CHAR 0x0102
 #define WM_HSCROLL 0x0114
 #define WM_VSCROLL 0x0115

@@ -208,22 +208,6 @@ void ButtonUp(HWND window, RegionControlState* state, LPARAM lParam)
     ReleaseCapture();
 }
 
-LRESULT QueryNewPalette(HWND window, RegionControlState* state)
-{
-    if (state->palette == nullptr)
-        return 0;
-    HDC dc = GetDC(window);
-    if (dc == nullptr)
-        return 0;
-    HPALETTE previous = SelectPalette(dc, state->palette, FALSE);
-    const UINT changed = RealizePalette(dc);
-    SelectPalette(dc, previous, FALSE);
-    ReleaseDC(window, dc);
-    if (changed != 0 && changed != GDI_ERROR)
-        InvalidateRect(window, nullptr, TRUE);
-    return changed == GDI_ERROR ? 0 : static_cast<LRESULT>(changed);
-}
-
 LRESULT Paint(HWND window, RegionControlState* state)
 {
     PAINTSTRUCT paint{};
@@ -293,7 +277,7 @@ LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, Locked
             ButtonUp(window, state, lParam);
         return 0;
     case WM_QUERYNEWPALETTE:
-        return QueryNewPalette(window, state);
+        return RealizeRegionPalette(window, state);
     case RegionCtlMsg::SetRegions:
         return SetRegions(window, locked, wParam, lParam);
     case RegionCtlMsg::SetPicture:

@@ -47,6 +47,8 @@ constexpr SIZE_T RegionStateBytes(INT count)
 // The palette of the picture's colour table (1 to 8 bits per pixel, the entries the resource holds);
 // NULL for pictures without one.
 HPALETTE CreateDibPalette(const RegionControlState* state);
+// WM_QUERYNEWPALETTE: realises the picture's palette in the window's DC; the entries realised.
+LRESULT RealizeRegionPalette(HWND window, RegionControlState* state);
 // Draws the picture, border, focus, selection and pressed frame on the paint DC.
 void PaintRegionControl(HDC dc, HWND window, RegionControlState* state);
 // Gives the region control `controlId` of the dialog its picture and areas from the control records.
