@@ -34,23 +34,6 @@ void StoreColour(WatermarkPreviewState* state, COLORREF colour)
     state->colour = colour;
 }
 
-LRESULT RealizeCachedPalette(HWND window, WatermarkPreviewState* state)
-{
-    if (state->palette == nullptr)
-        return static_cast<LRESULT>(state->colour);
-    HDC dc = GetDC(window);
-    if (dc != nullptr) {
-        HPALETTE previous = SelectPalette(dc, state->palette, FALSE);
-        const UINT changed = ::RealizePalette(dc);
-        if (changed != 0 && changed != GDI_ERROR)
-            InvalidateRect(window, nullptr, TRUE);
-        if (previous != nullptr)
-            SelectPalette(dc, previous, FALSE);
-        ReleaseDC(window, dc);
-    }
-    return static_cast<LRESULT>(state->colour);
-}
-
 // One member of the family on a locked state; true when the message was one.
 bool ApplySetter(HWND window, WatermarkPreviewState* state, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
@@ -87,7 +70,7 @@ bool ApplySetter(HWND window, WatermarkPreviewState* state, UINT message, WPARAM
         StoreColour(state, static_cast<COLORREF>(lParam));
         break;
     case WatermarkPreviewMsg::RealizePalette:
-        *result = RealizeCachedPalette(window, state);
+        *result = RealizeWatermarkPalette(window, state);
         break;
     case WatermarkPreviewMsg::SetText:
         SetText(state, reinterpret_cast<const WCHAR*>(lParam));

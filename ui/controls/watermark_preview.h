@@ -107,5 +107,8 @@ WatermarkLayout LayoutWatermark(const WatermarkPreviewState& state, const Previe
 
 INT IntegerSquareRoot(LONGLONG value);
 
+// RealizePalette: realises the cached palette in the window's DC (repainting when entries changed);
+// the stored colour.
+LRESULT RealizeWatermarkPalette(HWND window, WatermarkPreviewState* state);
 // Paints the whole control on the DC; FALSE, painting nothing, when the window has no state.
 BOOL PaintWatermarkPreview(HWND window, HDC dc);
