@@ -15,6 +15,7 @@
 #include "ui/controls/handler_common.h"
 #include "ui/features/page_handlers.h"
 #include "ui/features/saved_sets.h"
+#include "ui/features/settings_list.h"
 
 namespace {
 
@@ -171,40 +172,6 @@ bool PrintRows(HWND dialog, SheetContext* sheet)
     return printed;
 }
 
-// The text in the ANSI code page, bounded to the block with room for its NUL (a double-byte
-// code page can need two bytes a character).
-bool CopyRows(const std::u16string& text)
-{
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kClipboardBytes);
-    if (block == nullptr)
-        return false;
-    auto* bytes = static_cast<char*>(GlobalLock(block));
-    if (bytes == nullptr) {
-        GlobalFree(block);
-        return false;
-    }
-    int written = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), bytes,
-                                      static_cast<int>(kClipboardBytes - 1), nullptr, nullptr);
-    // Too long for the block: as many whole characters as fit.
-    for (size_t chars = text.size(); written == 0 && chars > 0;) {
-        chars = chars > 1 ? chars / 2 + (chars - chars / 2) / 2 : 0;
-        written = chars == 0 ? 0
-                             : WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(chars), bytes,
-                                                   static_cast<int>(kClipboardBytes - 1), nullptr, nullptr);
-    }
-    bytes[written > 0 ? written : 0] = 0;
-    GlobalUnlock(block);
-    if (!OpenClipboard(nullptr)) {
-        GlobalFree(block);
-        return false;
-    }
-    const bool placed = EmptyClipboard() && SetClipboardData(CF_TEXT, block) != nullptr;
-    CloseClipboard();
-    if (!placed)
-        GlobalFree(block);
-    return placed;
-}
-
 bool WriteRows(const WCHAR* path, const std::u16string& text)
 {
     HANDLE file = OpenFileForWrite(path);
@@ -217,12 +184,58 @@ bool WriteRows(const WCHAR* path, const std::u16string& text)
     return ok && written == size;
 }
 
+// The longest run of whole characters whose ANSI form fits `room` bytes, converted; its bytes.
+int ConvertWholeCharacters(const std::u16string& text, char* out, int room)
+{
+    int used = 0;
+    for (size_t at = 0; at < text.size();) {
+        const bool pair = at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
+                          text[at + 1] <= 0xDFFF;
+        const int units = pair ? 2 : 1;
+        char piece[8] = {};
+        const int bytes = WideCharToMultiByte(CP_ACP, 0, text.data() + at, units, piece, sizeof(piece), nullptr, nullptr);
+        if (bytes <= 0 || used + bytes > room)
+            break;
+        for (int i = 0; i < bytes; ++i)
+            out[used + i] = piece[i];
+        used += bytes;
+        at += static_cast<size_t>(units);
+    }
+    return used;
+}
+
 SheetContext* CommandSheet(HWND dialog, UINT message)
 {
     return message == WM_COMMAND ? CmnGetSheetContext(dialog) : nullptr;
 }
 
 }  // namespace
+
+// A double-byte code page can need two bytes a character: the text is bounded to the block with
+// room for its NUL.
+bool PutTextOnClipboard(const std::u16string& text)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kClipboardBytes);
+    if (block == nullptr)
+        return false;
+    auto* bytes = static_cast<char*>(GlobalLock(block));
+    if (bytes == nullptr) {
+        GlobalFree(block);
+        return false;
+    }
+    const int written = ConvertWholeCharacters(text, bytes, static_cast<int>(kClipboardBytes - 1));
+    bytes[written] = 0;
+    GlobalUnlock(block);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(block);
+        return false;
+    }
+    const bool placed = EmptyClipboard() && SetClipboardData(CF_TEXT, block) != nullptr;
+    CloseClipboard();
+    if (!placed)
+        GlobalFree(block);
+    return placed;
+}
 
 LRESULT CALLBACK SettingsListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -249,7 +262,7 @@ LRESULT CALLBACK CopySettingsListBtnProc(HWND dialog, UINT message, WPARAM, LPAR
     SheetContext* sheet = CommandSheet(dialog, message);
     if (sheet == nullptr)
         return 0;
-    if (!CopyRows(JoinedRows(dialog, sheet)))
+    if (!PutTextOnClipboard(JoinedRows(dialog, sheet)))
         ShowSetMessage(dialog, sheet, kStringClipboardFailed);
     return 1;
 }
