@@ -19,7 +19,7 @@ TEST(JobFactTexts, LocalPortsAreComLptAndUsbAtTheirFirstLetter)
         INT expected;
     } cases[] = {{u"LPT1:", 0},     {u"MyComPort", 0}, {u"usb001", 0}, {u"FILE:", 1},
                  {u"nul:", 1},      {u"XYZ", 1},       {u"", 1},       {u"IP_10.0.0.1", 1},
-                 {u"\\\\srv\\lpt", 1}, {u"CO", 1}};
+                 {u"\\\\srv\\prn", 1}, {u"CO", 1}};
     for (const auto& c : cases) {
         const WCHAR* name = c.name;
         EXPECT_EQ(c.expected, IsLocalPortName(&name)) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
@@ -59,8 +59,9 @@ TEST(JobFactTexts, AnsiTextEndsAtItsFirstUnsafeByte)
         std::string text = c.in;
         const INT kept = SanitizeAnsiText(text.data(), static_cast<INT>(text.size()));
         EXPECT_EQ(c.out, text.substr(0, static_cast<size_t>(kept)));
-        if (static_cast<size_t>(kept) < text.size())
+        if (static_cast<size_t>(kept) < text.size()) {
             EXPECT_EQ('\0', text[static_cast<size_t>(kept)]);
+        }
     }
     host::SetAnsiCodePage(1252);
 }

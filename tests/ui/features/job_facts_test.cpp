@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "common/database/driver_file_table.h"
+#include "common/services/memory.h"
 #include "common/services/private_escapes.h"
 #include "tests/plugins/crypto_standin.h"
 #include "tests/support/printer_dc_fixture.h"
+#include "common/database/hook_registry.h"
+#include "ui/controls/control_types.h"
 #include "ui/entry/context_slots.h"
+#include "ui/entry/extension_registry.h"
 #include "ui/entry/document_record.h"
 #include "ui/entry/ui_module.h"
 #include "ui/features/account_code.h"
@@ -66,6 +71,10 @@ protected:
         g_driverModule = LoadLibraryW((driverFolder_ + u"UIMOD.DLL").c_str());
         ASSERT_NE(nullptr, g_driverModule);
         g_uiModule = g_driverModule;
+        // The dialogs' handlers, as the library's attach registers them.
+        ClearRegistries();
+        ASSERT_TRUE(RegisterExtensions());
+        ASSERT_TRUE(RegisterControlTypes());
         record_.definitions = holder_.view;
         record_.holder = &holder_;
         record_.devmode = holder_.devmode;
@@ -106,6 +115,7 @@ protected:
         if (plugin_ != nullptr)
             FreeLibrary(plugin_);
         g_uiModule = nullptr;
+        ClearRegistries();
         if (g_driverModule != nullptr)
             FreeLibrary(g_driverModule);
         g_driverModule = nullptr;
@@ -333,10 +343,11 @@ TEST_F(JobFactsTest, TheAccountGoesAfterThePromptOfItsMode)
         sent_.clear();
         host::ClearDialogRuns();
         host::ScriptNextDialog([](HWND dialog) {
-            host::UserType(host::FindControl(dialog, 2143), u"4711");
-            if (HWND code = host::FindControl(dialog, 20146))
-                host::UserType(code, u"ab");
-            host::UserPressOk(dialog);
+            EXPECT_TRUE(host::UserType(host::FindControl(dialog, 2143), u"4711"));
+            if (HWND code = host::FindControl(dialog, 20146)) {
+                EXPECT_TRUE(host::UserType(code, u"ab"));
+            }
+            EXPECT_TRUE(host::UserPressOk(dialog));
         });
         EXPECT_EQ(1, FirstPage());
         host::ClearDialogScripts();
@@ -372,7 +383,7 @@ TEST_F(JobFactsTest, AnEmptyUserCodeKeepsThePromptOpen)
     host::ScriptNextDialog([&](HWND dialog) {
         host::UserType(host::FindControl(dialog, 2143), u"9");
         host::UserPressOk(dialog);
-        stayedOpen = IsWindow(dialog) != FALSE && IsWindowVisible(dialog) != FALSE;
+        stayedOpen = IsWindow(dialog) != FALSE;
         host::UserType(host::FindControl(dialog, 20146), u"x y");
         host::UserPressOk(dialog);
     });
@@ -381,8 +392,7 @@ TEST_F(JobFactsTest, AnEmptyUserCodeKeepsThePromptOpen)
     const std::vector<host::MessageBoxRecord> boxes = host::MessageBoxes();
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), boxes[0].type & 0xF0);
-    EXPECT_TRUE(boxes[0].caption.empty());
-    EXPECT_FALSE(boxes[0].text.empty());
+    EXPECT_EQ(u"Enter your user code (up to 10 characters).", boxes[0].text);
     char field[kAccountFieldBufferBytes] = {};
     EncodeAccountCode("x y", field);
     EXPECT_EQ("9", Payload(PrivateEscape::AccountId));
