@@ -45,16 +45,23 @@ struct JobFactTexts {
     char mac[kMacAddressChars] = {};
 };
 
-// Each fact goes only to a driver that reports it; an empty one goes without a buffer.
-void SendFact(HDC hdc, PrivateEscape escape, const void* data, INT size)
+// Each fact goes only to a driver that reports it; an empty one goes without a buffer. False
+// when the driver reported the fact and then refused it.
+bool SendFact(HDC hdc, PrivateEscape escape, const void* data, INT size)
 {
     DWORD code = static_cast<DWORD>(escape);
-    if (ExtEscape(hdc, QUERYESCSUPPORT, sizeof(code), reinterpret_cast<LPCSTR>(&code), 0, nullptr) <= 0)
-        return;
-    ExtEscape(hdc, static_cast<int>(code), size, size > 0 ? static_cast<LPCSTR>(data) : nullptr, 0, nullptr);
+    const int supported = ExtEscape(hdc, QUERYESCSUPPORT, sizeof(code), reinterpret_cast<LPCSTR>(&code), 0, nullptr);
+    if (supported == 0)
+        return true;
+    if (supported < 0)
+        return false;
+    const int result =
+        ExtEscape(hdc, static_cast<int>(code), size, size > 0 ? static_cast<LPCSTR>(data) : nullptr, 0, nullptr);
+    return size == 0 || result > 0;
 }
 
-// The validation-code files of the system folder; false when a file's buffer cannot be had.
+// The validation-code files of the system folder; false when a file there could not be read
+// or handed over.
 bool SendValidationCodeFiles(HDC hdc)
 {
     WCHAR folder[MAX_PATH] = {};
@@ -81,19 +88,23 @@ bool SendValidationCodeFiles(HDC hdc)
             return false;
         }
         DWORD read = 0;
-        if (size == 0 || !ReadFile(file, bytes, size, &read, nullptr))
-            read = 0;
+        const bool wasRead = size == 0 || ReadFile(file, bytes, size, &read, nullptr);
         CloseHandle(file);
-        SendFact(hdc, static_cast<PrivateEscape>(static_cast<DWORD>(PrivateEscape::ValCodeCustom0) + 2 * n), bytes,
-                 static_cast<INT>(read));
+        const bool sent =
+            wasRead && SendFact(hdc, static_cast<PrivateEscape>(static_cast<DWORD>(PrivateEscape::ValCodeCustom0) + 2 * n),
+                                bytes, static_cast<INT>(read));
         MemFree(bytes);
+        if (!sent)
+            return false;
     }
     return true;
 }
 
-// JOB_INFO_1W of the job in MemAlloc memory, or NULL.
-JOB_INFO_1W* ReadJobInfo1(HANDLE printer, DWORD jobId)
+// JOB_INFO_1W of the job in MemAlloc memory, or NULL (with *failed when the job is known
+// but could not be read).
+JOB_INFO_1W* ReadJobInfo1(HANDLE printer, DWORD jobId, bool* failed)
 {
+    *failed = jobId != kNoJobId;
     DWORD needed = 0;
     GetJobW(printer, jobId, 1, nullptr, 0, &needed);
     if (needed == 0)
@@ -103,6 +114,7 @@ JOB_INFO_1W* ReadJobInfo1(HANDLE printer, DWORD jobId)
         MemFree(info);
         return nullptr;
     }
+    *failed = info == nullptr;
     return info;
 }
 
@@ -122,11 +134,13 @@ ULONGLONG SecondsSince2000(const SYSTEMTIME& submitted)
     return to > from ? (to - from) / 10000000ULL : 0;
 }
 
-void ReadJobFacts(HANDLE printer, DWORD jobId, JobFactTexts* facts)
+// False when the job is known but its information could not be read.
+bool ReadJobFacts(HANDLE printer, DWORD jobId, JobFactTexts* facts)
 {
-    JOB_INFO_1W* info = ReadJobInfo1(printer, jobId);
+    bool failed = false;
+    JOB_INFO_1W* info = ReadJobInfo1(printer, jobId, &failed);
     if (info == nullptr)
-        return;
+        return !failed;
     if (info->pDocument != nullptr) {
         char converted[kDocumentNameEscapeMaxBytes * 2 + 4] = {};
         const int bytes = WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, info->pDocument, -1, converted,
@@ -140,6 +154,7 @@ void ReadJobFacts(HANDLE printer, DWORD jobId, JobFactTexts* facts)
     }
     facts->receptionSeconds = SecondsSince2000(info->Submitted);
     MemFree(info);
+    return true;
 }
 
 void EncodeCleanPort(const PRINTER_INFO_2W* printerInfo, JobFactTexts* facts)
@@ -151,7 +166,7 @@ void EncodeCleanPort(const PRINTER_INFO_2W* printerInfo, JobFactTexts* facts)
     facts->portLength = EncodePortName(port, facts->port);
 }
 
-void SendHostAddress(HDC hdc, const PRINTER_INFO_2W* printerInfo, const JobFactTexts& facts)
+bool SendHostAddress(HDC hdc, const PRINTER_INFO_2W* printerInfo, const JobFactTexts& facts)
 {
     const WCHAR* name = printerInfo != nullptr ? printerInfo->pPortName : nullptr;
     char address[kLocalAddressBytes] = {};
@@ -164,12 +179,11 @@ void SendHostAddress(HDC hdc, const PRINTER_INFO_2W* printerInfo, const JobFactT
         }
     }
     if (length == 0)
-        SendFact(hdc, PrivateEscape::HostAddress, facts.port, facts.portLength);
-    else
-        SendFact(hdc, PrivateEscape::HostAddress, address, length);
+        return SendFact(hdc, PrivateEscape::HostAddress, facts.port, facts.portLength);
+    return SendFact(hdc, PrivateEscape::HostAddress, address, length);
 }
 
-void SendMacAddress(HDC hdc, JobFactTexts* facts)
+bool SendMacAddress(HDC hdc, JobFactTexts* facts)
 {
     WCHAR text[kMacAddressChars] = {};
     if (GetMacAddressText(text, kMacAddressChars)) {
@@ -179,10 +193,10 @@ void SendMacAddress(HDC hdc, JobFactTexts* facts)
     } else {
         std::snprintf(facts->mac, sizeof(facts->mac), "%s", kNoAdapter);
     }
-    SendFact(hdc, PrivateEscape::MacAddress, facts->mac, static_cast<INT>(strnlen(facts->mac, sizeof(facts->mac))));
+    return SendFact(hdc, PrivateEscape::MacAddress, facts->mac, static_cast<INT>(strnlen(facts->mac, sizeof(facts->mac))));
 }
 
-// false when the user cancelled the prompt and the document is aborted.
+// false when the user cancelled the prompt and the document is aborted, or the account was refused.
 bool SendAccount(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, DocumentHookState* state)
 {
     DocumentRecord* record = state != nullptr ? state->record : nullptr;
@@ -205,21 +219,21 @@ bool SendAccount(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, Document
     IntToText(static_cast<INT>(accountId), number);
     char text[16] = {};
     const int bytes = WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, number, -1, text, sizeof(text), nullptr, nullptr);
-    SendFact(hdc, PrivateEscape::AccountId, text, bytes > 0 ? bytes - 1 : 0);
-    if (mode == 2)
-        SendFact(hdc, PrivateEscape::AccountUserData, code, kAccountFieldChars);
-    return true;
+    if (!SendFact(hdc, PrivateEscape::AccountId, text, bytes > 0 ? bytes - 1 : 0))
+        return false;
+    return mode != 2 || SendFact(hdc, PrivateEscape::AccountUserData, code, kAccountFieldChars);
 }
 
-void SendEmbeddedData(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, DocumentHookState* state,
+bool SendEmbeddedData(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, DocumentHookState* state,
                       const JobFactTexts& facts)
 {
     WCHAR path[MAX_PATH] = {};
     if (!BuildPluginPath(printer, printerInfo, u"CryptoDll", kSectionChars, kFileChars, path))
-        return;
+        return true;
     HMODULE plugin = LoadModule(path);
     if (plugin == nullptr)
-        return;
+        return true;
+    bool sent = true;
     auto encrypt = reinterpret_cast<EncryptEmbededDataProc>(GetProcAddress(plugin, "EncryptEmbededData"));
     const auto* slot = reinterpret_cast<const BYTE*>(GetDocumentSlot(state, DocumentSlotId::JobInfoCommand));
     DWORD length = 0;
@@ -244,12 +258,13 @@ void SendEmbeddedData(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, Doc
                     block1, &length1, block2, &length2) != 0) {
             BYTE payload[kEmbeddedPayloadBytes];
             BuildEmbeddedPayload(block1, length1, block2, length2, payload);
-            SendFact(hdc, PrivateEscape::EmbeddedJobData, payload, sizeof(payload));
+            sent = SendFact(hdc, PrivateEscape::EmbeddedJobData, payload, sizeof(payload));
         } else {
             SendFact(hdc, PrivateEscape::EmbeddedJobData, nullptr, 0);
         }
     }
     FreeModule(plugin);
+    return sent;
 }
 
 }  // namespace
@@ -262,24 +277,26 @@ INT JobAccountingDocHook(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, 
     const DocumentRecord* record = state != nullptr ? state->record : nullptr;
     if (record != nullptr && record->jobPages != 0)
         return 1;
+    // A fact that could not be had or handed over fails the job's first page rather than
+    // print the job with a header it did not ask for.
     if (!SendValidationCodeFiles(hdc))
-        return 1;
+        return DOCUMENTEVENT_FAILURE;
     JobFactTexts facts;
-    ReadJobFacts(printer, record != nullptr ? record->jobId : kNoJobId, &facts);
-    SendFact(hdc, PrivateEscape::DocumentName, facts.documentName, facts.documentLength);
+    if (!ReadJobFacts(printer, record != nullptr ? record->jobId : kNoJobId, &facts) ||
+        !SendFact(hdc, PrivateEscape::DocumentName, facts.documentName, facts.documentLength))
+        return DOCUMENTEVENT_FAILURE;
     EncodeCleanPort(printerInfo, &facts);
-    SendFact(hdc, PrivateEscape::PortName, facts.port, facts.portLength);
     WCHAR seconds[24] = {};
     Int64ToText(static_cast<LONGLONG>(facts.receptionSeconds), seconds);
     char secondsText[24] = {};
     const int bytes =
         WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, seconds, -1, secondsText, sizeof(secondsText), nullptr, nullptr);
-    SendFact(hdc, PrivateEscape::ReceptionTime, secondsText, bytes > 0 ? bytes - 1 : 0);
-    SendHostAddress(hdc, printerInfo, facts);
-    SendMacAddress(hdc, &facts);
-    // An aborted job must not go on to its first page as if it had been accepted.
-    if (!SendAccount(printer, printerInfo, hdc, state))
+    if (!SendFact(hdc, PrivateEscape::PortName, facts.port, facts.portLength) ||
+        !SendFact(hdc, PrivateEscape::ReceptionTime, secondsText, bytes > 0 ? bytes - 1 : 0) ||
+        !SendHostAddress(hdc, printerInfo, facts) || !SendMacAddress(hdc, &facts))
         return DOCUMENTEVENT_FAILURE;
-    SendEmbeddedData(printer, printerInfo, hdc, state, facts);
+    // An aborted job must not go on to its first page as if it had been accepted.
+    if (!SendAccount(printer, printerInfo, hdc, state) || !SendEmbeddedData(printer, printerInfo, hdc, state, facts))
+        return DOCUMENTEVENT_FAILURE;
     return 1;
 }
