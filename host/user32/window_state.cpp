@@ -280,3 +280,13 @@ WINHOSTAPI BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint)
     MapWindowPoints(nullptr, hWnd, lpPoint, 1);
     return TRUE;
 }
+
+// The top-level window that holds the focus (no window is activated otherwise here).
+WINHOSTAPI HWND WINAPI GetActiveWindow(void)
+{
+    HOST_FAULT_SITE("GetActiveWindow");
+    HWND window = host::internal::FocusWindow();
+    while (window != nullptr && (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) != 0)
+        window = GetParent(window);
+    return window;
+}
