@@ -295,3 +295,134 @@ TEST_F(WatermarkPreviewMessages, WithoutStateEveryMemberAnswersZeroAndACreateWit
 }
 
 }  // namespace
+
+namespace {
+
+// The preview painted from a table of watermark records: what reaches the window's drawing log.
+class WatermarkPreviewPaint : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        ASSERT_TRUE(RegisterControlClass(u"QEL_WATERMARK_CTL", WatermarkPreviewWndProc, nullptr, nullptr, nullptr));
+        control_ = CreateWindowExW(0, u"QEL_WATERMARK_CTL", u"", WS_POPUP | WS_VISIBLE, 0, 0, 150, 120, nullptr,
+                                   nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, control_);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(control_);
+        HostTest::TearDown();
+    }
+
+    // The layout the painter must follow, measured with the font it makes.
+    WatermarkLayout Expected(const WatermarkPreviewState& state)
+    {
+        const PreviewPaper paper = ScalePreviewPaper(150, 120, static_cast<SHORT>(state.pageWidth),
+                                                     static_cast<SHORT>(state.pageHeight));
+        LOGFONTW logical = state.font;
+        logical.lfHeight = PreviewFontHeight(state.fontSize, paper.p);
+        logical.lfEscapement = state.angle * 10;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT font = CreateFontIndirectW(&logical);
+        HGDIOBJ previous = SelectObject(dc, font);
+        SIZE extent{}, space{};
+        GetTextExtentPoint32W(dc, state.text, static_cast<int>(std::u16string(state.text).size()), &extent);
+        GetTextExtentPoint32W(dc, u" ", 1, &space);
+        SelectObject(dc, previous);
+        DeleteObject(font);
+        DeleteDC(dc);
+        return LayoutWatermark(state, paper, extent.cx, extent.cy, space.cx);
+    }
+
+    HWND control_ = nullptr;
+};
+
+TEST_F(WatermarkPreviewPaint, TextRotationPlacementAndTilingReachTheWindow)
+{
+    struct Record {
+        const char16_t* text;
+        WORD size, angle, placement, frame;
+        SHORT x;
+        COLORREF colour;
+    } records[] = {
+        {u"DRAFT", 72, 0, 3, 2, 0, 0xFF0000},     // 0xFF0000 is blue as a COLORREF
+        {u"DRAFT", 72, 45, 0, 0, 0, 0x808080},
+        {u"COPY", 120, 135, 6, 1, 0, 0x0000FF},
+        {u"SECRET", 60, 200, 9, 3, 81, 0},        // an unknown placement centres
+        {u"TOP", 36, 300, 1, 0, -81, 0},
+        {u"TILE", 40, 30, kTiledPlacement, 2, 400, 0x00C000},
+    };
+    for (const Record& r : records) {
+        const std::string at = std::string(r.text, r.text + std::u16string(r.text).size()) + " " + std::to_string(r.angle);
+        SendMessageW(control_, WatermarkPreviewMsg::SetPageSize, 0, MAKELPARAM(595, 842));
+        SendMessageW(control_, WatermarkPreviewMsg::SetText, 0, reinterpret_cast<LPARAM>(r.text));
+        SendMessageW(control_, WatermarkPreviewMsg::SetFontSize, 0, r.size);
+        SendMessageW(control_, WatermarkPreviewMsg::SetAngle, 0, r.angle);
+        SendMessageW(control_, WatermarkPreviewMsg::SetStyle, 0, r.placement);
+        SendMessageW(control_, WatermarkPreviewMsg::SetStyle2, 0, r.frame);
+        SendMessageW(control_, WatermarkPreviewMsg::SetPosition, 0, MAKELPARAM(static_cast<WORD>(r.x), 0));
+        SendMessageW(control_, WatermarkPreviewMsg::SetColour, 1, r.colour);
+        ASSERT_TRUE(host::PaintWindowTree(control_));
+        auto handle = reinterpret_cast<HGLOBAL>(GetWindowLongPtrW(control_, 0));
+        const WatermarkPreviewState state = *static_cast<WatermarkPreviewState*>(GlobalLock(handle));
+        GlobalUnlock(handle);
+        const WatermarkLayout layout = Expected(state);
+
+        std::vector<host::DrawingRecord> texts;
+        const host::DrawingRecord* copy = nullptr;
+        for (const host::DrawingRecord& d : host::WindowDrawingLog(control_)) {
+            if (d.kind == host::DrawingKind::ExtTextOut && d.offscreen)
+                texts.push_back(d);
+            if (d.kind == host::DrawingKind::BitBlt && !d.offscreen && d.rop == SRCCOPY)
+                copy = &d;
+        }
+        ASSERT_NE(nullptr, copy) << at;
+        EXPECT_EQ(38, copy->rect.left) << at << ": the paper is copied in one blit";
+        EXPECT_EQ(8, copy->rect.top) << at;
+        EXPECT_EQ(111, copy->rect.right) << at;
+        EXPECT_EQ(112, copy->rect.bottom) << at;
+        const size_t copies = r.placement == kTiledPlacement ? layout.tiles.size() : 1;
+        ASSERT_EQ(copies, texts.size()) << at;
+        EXPECT_GT(copies, 1u * (r.placement == kTiledPlacement)) << at;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const host::DrawingRecord& t = texts[i];
+            const POINT expected = r.placement == kTiledPlacement ? layout.tiles[i] : layout.reference;
+            ASSERT_FALSE(t.points.empty()) << at;
+            EXPECT_EQ(expected.x, t.points[0].x) << at;
+            EXPECT_EQ(expected.y, t.points[0].y) << at;
+            EXPECT_EQ(r.angle * 10, t.escapement) << at;
+            EXPECT_EQ(PreviewFontHeight(r.size, layout.paper.p), t.fontHeight) << at;
+            EXPECT_EQ(r.colour, t.textColor) << at;
+            EXPECT_EQ(r.placement == kTiledPlacement ? 0u : static_cast<UINT>(ETO_CLIPPED), t.options & ETO_CLIPPED) << at;
+        }
+    }
+}
+
+TEST_F(WatermarkPreviewPaint, NoTextNoPaperOrNoSizeDrawsNoText)
+{
+    SendMessageW(control_, WatermarkPreviewMsg::SetFontSize, 0, 72);
+    SendMessageW(control_, WatermarkPreviewMsg::SetText, 0, reinterpret_cast<LPARAM>(u"DRAFT"));
+    const auto textCount = [this] {
+        host::PaintWindowTree(control_);
+        size_t n = 0;
+        for (const host::DrawingRecord& d : host::WindowDrawingLog(control_))
+            n += d.kind == host::DrawingKind::ExtTextOut ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(0u, textCount()) << "no page size yet: only the border";
+    SendMessageW(control_, WatermarkPreviewMsg::SetPageSize, 0, MAKELPARAM(595, 842));
+    EXPECT_EQ(1u, textCount());
+    SendMessageW(control_, WatermarkPreviewMsg::SetFontSize, 0, 0);
+    EXPECT_EQ(0u, textCount()) << "font size 0";
+    SendMessageW(control_, WatermarkPreviewMsg::SetFontSize, 0, 72);
+    SendMessageW(control_, WatermarkPreviewMsg::SetText, 0, reinterpret_cast<LPARAM>(u"!"));
+    EXPECT_EQ(0u, textCount()) << "the text \"!\" is no text";
+    const size_t objects = host::LiveGdiObjects();
+    SendMessageW(control_, WatermarkPreviewMsg::SetText, 0, reinterpret_cast<LPARAM>(u"DRAFT"));
+    SendMessageW(control_, WatermarkPreviewMsg::SetStyle2, 0, 3);
+    textCount();
+    EXPECT_EQ(objects, host::LiveGdiObjects()) << "a paint gives back what it made";
+}
+
+}  // namespace
