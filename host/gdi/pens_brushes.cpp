@@ -2,6 +2,7 @@
 // bits as given; what the driver sees of it (LINEATTRS) is made at each drawing call.
 #include "host/base/fault_site.h"
 #include "host/gdi/gdi_object_table.h"
+#include "host/gdi/palettes.h"
 
 #include <cstring>
 
@@ -147,12 +148,16 @@ WINHOSTAPI HGDIOBJ WINAPI GetStockObject(int i)
 WINHOSTAPI BOOL WINAPI DeleteObject(HGDIOBJ ho)
 {
     HOST_FAULT_SITE("DeleteObject");
+    if (host::internal::DeletePaletteObject(ho))
+        return TRUE;
     return host::internal::DeleteGdiObject(ho) ? TRUE : FALSE;
 }
 
 WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h)
 {
     HOST_FAULT_SITE("GetObjectType");
+    if (host::internal::IsPaletteHandle(h))
+        return OBJ_PAL;
     const std::optional<host::internal::ObjectKind> kind = host::internal::KindOf(h);
     if (!kind) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -701,6 +701,26 @@ struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];
 };
+// --- logical palettes (true-colour displays: kept for their entries, nothing realised)
+struct PALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+typedef PALETTEENTRY* LPPALETTEENTRY;
+struct LOGPALETTE {
+    WORD palVersion;  // 0x300
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+};
+static_assert(sizeof(PALETTEENTRY) == 4 && sizeof(LOGPALETTE) == 8 && offsetof(LOGPALETTE, palPalEntry) == 4);
+#define OBJ_PAL 5
+WINHOSTAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal);
+WINHOSTAPI UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT nEntries, LPPALETTEENTRY pPalEntries);
+WINHOSTAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
+WINHOSTAPI UINT WINAPI RealizePalette(HDC hdc);  // 0 entries mapped; GDI_ERROR for no DC
+
 #pragma pack(push, 2)
 struct BITMAPFILEHEADER {
     WORD bfType;         // "BM"

@@ -64,6 +64,8 @@ WINHOSTAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 // Fills lprc (right and bottom edges excluded) with hbr as PatBlt with PATCOPY does; 0 for a
 // wrong DC or brush. hbr must be a brush handle (system-colour indices are not served).
 WINHOSTAPI int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+WINHOSTAPI int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+WINHOSTAPI BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc);
 
 // ===== windows, classes and messages (host/user32: a headless window tree) =====
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -207,6 +209,7 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define CS_GLOBALCLASS 0x4000
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
 #define COLOR_WINDOW 5
+#define COLOR_WINDOWFRAME 6
 #define COLOR_WINDOWTEXT 8
 #define COLOR_HIGHLIGHT 13
 #define COLOR_HIGHLIGHTTEXT 14

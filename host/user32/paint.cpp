@@ -124,6 +124,8 @@ COLORREF SystemColor(int index)
         return RGB(109, 109, 109);
     case COLOR_3DDKSHADOW:
         return RGB(105, 105, 105);
+    case COLOR_WINDOWFRAME:
+        return RGB(100, 100, 100);
     case COLOR_3DLIGHT:
         return RGB(227, 227, 227);
     default:

@@ -1,6 +1,7 @@
 // The picture control's window procedure, layout, painting and push-button input.
 #include "ui/controls/bitmap_control.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,19 @@ int Margin(DWORD style)
 RECT Grown(const RECT& r, int by)
 {
     return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
+void Move(RECT* r, LONG dx, LONG dy)
+{
+    r->left += dx, r->right += dx, r->top += dy, r->bottom += dy;
+}
+
+// The part of `r` within `bounds`; empty when they do not meet.
+RECT Cut(const RECT& r, const RECT& bounds)
+{
+    RECT c{std::max(r.left, bounds.left), std::max(r.top, bounds.top), std::min(r.right, bounds.right),
+           std::min(r.bottom, bounds.bottom)};
+    return c.left < c.right && c.top < c.bottom ? c : RECT{};
 }
 
 bool Inside(const RECT& r, LPARAM lParam)
@@ -472,7 +486,7 @@ void LayoutBitmapControl(HWND window, BitmapControlState* state)
     switch (style & BitmapCtlStyle::CaptionVertical) {
     case 0x10:
         if ((style & BitmapCtlStyle::PictureVertical) == 1) {
-            OffsetRect(&p, 0, t.cy + 1);
+            Move(&p, 0, t.cy + 1);
             c.top = m;
         } else {
             c.top = p.top - t.cy - 1;
@@ -487,7 +501,7 @@ void LayoutBitmapControl(HWND window, BitmapControlState* state)
         if ((style & BitmapCtlStyle::PictureVertical) == 3) {
             c.bottom = H - m;
             c.top = c.bottom - t.cy;
-            OffsetRect(&p, 0, -(t.cy + 1));
+            Move(&p, 0, -(t.cy + 1));
         } else {
             c.top = p.bottom + 1;
             c.bottom = c.top + t.cy;
@@ -498,7 +512,7 @@ void LayoutBitmapControl(HWND window, BitmapControlState* state)
     switch (style & BitmapCtlStyle::CaptionHorizontal) {
     case 0x40:
         if ((style & BitmapCtlStyle::PictureHorizontal) == 4) {
-            OffsetRect(&p, t.cx + 1, 0);
+            Move(&p, t.cx + 1, 0);
             c.left = m;
         } else {
             c.left = p.left - t.cx - 1;
@@ -513,7 +527,7 @@ void LayoutBitmapControl(HWND window, BitmapControlState* state)
         if ((style & BitmapCtlStyle::PictureHorizontal) == 12) {
             c.right = W - m;
             c.left = c.right - t.cx;
-            OffsetRect(&p, -(t.cx + 1), 0);
+            Move(&p, -(t.cx + 1), 0);
         } else {
             c.left = p.right + 1;
             c.right = c.left + t.cx;
@@ -548,8 +562,7 @@ void LayoutBitmapControl(HWND window, BitmapControlState* state)
     state->captionX = c.left;
     state->captionY = c.top;
     const RECT inner{m, m, W - m, H - m};
-    if (!IntersectRect(&state->captionClip, &c, &inner))
-        state->captionClip = RECT{};
+    state->captionClip = Cut(c, inner);
     state->hit = p;
 }
 

@@ -97,7 +97,7 @@ TEST(ColourAdjust, GreyLevelsThroughGainAndOffset)
         {30, 128, {158, 158, 158, 158, 158}},
         {0, 100, {198, 255, 255, 255, 255}},   // the wrapped offset: 128 gives 783, clamped
         {0, 93, {255, 255, 255, 255, 255}},    // wrapped positive: even black turns white
-        {0, 127, {128, 255, 255, 255, 255}},   // 12800 gain; 255 gives 32768, read as -32768: 0
+        {0, 127, {128, 255, 255, 255, 0}},     // 12800 gain; 255 gives 32768, read as -32768: 0
         {200, 128, {0, 0, 0, 0, 0}},           // offset wrapped to -32736
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -129,8 +129,8 @@ TEST(ColourAdjust, SaturationSteps)
         std::vector<BYTE> rgb;  // red, green, blue of each entry
     } rows[] = {
         {-100, {255, 255, 255, 200, 200, 200, 40, 40, 40}},  // grey at the value
-        {-50, {255, 127, 191, 200, 200, 150, 40, 40, 40}},
-        {100, {255, 0, 127, 200, 200, 0, 40, 40, 40}},       // past 100 is full saturation
+        {-50, {255, 127, 191, 200, 200, 200, 40, 40, 40}},   // 50 - 50 is grey
+        {100, {255, 0, 127, 200, 200, 0, 40, 0, 0}},         // past 100 is full; grey has hue 0: red
         {0, {255, 0, 128, 200, 200, 100, 40, 40, 40}},       // no saturation step at all
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
