@@ -206,28 +206,36 @@ def region_background():
     return p
 
 
-TRAY_PICTURE_WIDTH = 100
-TRAY_PICTURE_HEIGHT = 90
+# The region control's client size (74 x 60 dialog units at 8 points); the area records
+# 2231-2236 give these parts' rectangles in picture pixels.
+TRAY_PICTURE_WIDTH = 111
+TRAY_PICTURE_HEIGHT = 97
+BODY_RECT = (16, 4, 96, 30)       # 2231: automatic selection
+MANUAL_RECT = (0, 32, 16, 44)     # 2232: manual feed
+TRAY_TOP = 46                     # 2233: the upper tray, then 2234-2236 below it
+TRAY_PITCH = 11
 
 
-def tray_printer(extra_trays, large_feeder):
-    """Pictures 300-304 and 310-314: the printer, its manual feed, upper tray and extra trays."""
+def tray_printer(trays, manual_open):
+    """Pictures 221-225 and 231-235: the printer with 1-5 trays, its manual feed closed or open."""
     p = Picture(TRAY_PICTURE_WIDTH, TRAY_PICTURE_HEIGHT)
-    body = BODY if not large_feeder else (206, 200, 190)
-    top = 4
-    printer_body(p, 14, top, 72, 34, body)
-    p.polygon([(86, top + 14), (98, top + 10), (98, top + 14), (86, top + 20)], TRAY)  # manual feed
-    p.rect(18, top + 24, 82, top + 32, TRAY)                                          # upper tray
-    p.rect(22, top + 27, 78, top + 29, TRAY_SLOT)
-    y = top + 34
-    for _ in range(extra_trays):
-        p.rect(14, y, 86, y + 11, body)
-        p.frame(14, y, 86, y + 11, BODY_DARK)
-        p.rect(18, y + 2, 82, y + 9, TRAY)
-        p.rect(22, y + 5, 78, y + 6, TRAY_SLOT)
-        y += 11
-    if large_feeder:
-        p.rect(10, y, 90, min(y + 6, TRAY_PICTURE_HEIGHT), BODY_DARK)
+    left, top, right, bottom = BODY_RECT
+    printer_body(p, left, top, right - left, TRAY_TOP - top, BODY)
+    p.rect(left + 6, bottom - 8, right - 6, bottom - 5, TRAY_SLOT)   # paper path window
+    ml, mt, mr, mb = MANUAL_RECT
+    if manual_open:
+        p.polygon([(mr, mt), (ml, mt + 4), (ml, mb), (mr, mb)], TRAY)
+        p.rect(ml + 2, mt + 7, mr, mt + 8, TRAY_SLOT)
+    else:
+        p.rect(mr - 3, mt, mr, mb, TRAY)
+        p.frame(mr - 3, mt, mr, mb, BODY_DARK)
+    for n in range(trays):
+        y = TRAY_TOP + n * TRAY_PITCH
+        if n > 0:
+            p.rect(left, y - 2, right, y + TRAY_PITCH - 2, BODY)
+            p.frame(left, y - 2, right, y + TRAY_PITCH - 2, BODY_DARK)
+        p.rect(left + 2, y, right - 2, min(y + 9, TRAY_PICTURE_HEIGHT), TRAY)
+        p.rect(left + 30, y + 4, right - 30, min(y + 5, TRAY_PICTURE_HEIGHT), TRAY_SLOT)   # handle
     return p
 
 
@@ -253,9 +261,9 @@ PICTURES = {
     488: ("paper_edge_columns", lambda: paper_edge(False)),
     498: ("region_background", region_background),
 }
-for n in range(5):
-    PICTURES[300 + n] = ("printer_trays_%d" % n, lambda n=n: tray_printer(n, False))
-    PICTURES[310 + n] = ("printer_feeder_trays_%d" % n, lambda n=n: tray_printer(n, True))
+for n in range(1, 6):
+    PICTURES[220 + n] = ("printer_trays_%d" % n, lambda n=n: tray_printer(n, False))
+    PICTURES[230 + n] = ("printer_trays_%d_manual_open" % n, lambda n=n: tray_printer(n, True))
 
 
 def main():

@@ -32,8 +32,9 @@ constexpr WORD kGreySample = 210;
 constexpr int kCellWidth = 136;
 constexpr int kCellHeight = 64;
 constexpr int kColumns = 6;
-// Picture at the top, centred; caption below it, centred.
-constexpr DWORD kPlaced = 0x1 | 0x8 | 0x30 | 0x80;
+// The picture centred; the caption is a label below the control.
+constexpr DWORD kPlaced = 0x2 | 0x8;
+constexpr int kLabelHeight = 16;
 
 struct Look {
     const char16_t* caption;
@@ -72,10 +73,13 @@ const Adjustment kAdjustments[] = {
 
 HWND Cell(HWND parent, int index, const std::u16string& caption, DWORD style)
 {
-    return CreateWindowExW(0, u"QEL_BITMAP_CTL", caption.c_str(), WS_CHILD | WS_VISIBLE | style,
-                           4 + (index % kColumns) * kCellWidth, 4 + (index / kColumns) * kCellHeight, kCellWidth - 4,
-                           kCellHeight - 4, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + index)), nullptr,
-                           nullptr);
+    const int x = 4 + (index % kColumns) * kCellWidth;
+    const int y = 4 + (index / kColumns) * kCellHeight;
+    CreateWindowExW(0, u"Static", caption.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, x, y + kCellHeight - 4 - kLabelHeight,
+                    kCellWidth - 4, kLabelHeight, parent, nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, u"QEL_BITMAP_CTL", caption.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, kCellWidth - 4,
+                           kCellHeight - 4 - kLabelHeight, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + index)), nullptr, nullptr);
 }
 
 std::u16string Wide(const char* text)
@@ -101,7 +105,9 @@ bool DrawPictureControls(const std::string& dir, std::string* why)
         *why = "no window for the picture controls";
         return false;
     }
-    std::string table = "# brightness contrast: the grey sample's 16 steps (0, 17, ... 255) after the adjustment\n";
+    std::string table =
+        "# the requests {b, b, b, c, c, c, 0} of picture-controls.png (colour sample, then grey sample)\n"
+        "# brightness contrast  what the palette does\n";
     int index = 0;
     for (const Look& look : kLooks) {
         HWND control = Cell(window, index++, look.caption, look.style);
@@ -111,7 +117,7 @@ bool DrawPictureControls(const std::string& dir, std::string* why)
         if (look.focus)
             SetFocus(control);
         if (look.pressed)
-            host::UserMouseDown(control, (kCellWidth - 4) / 2, 18);
+            host::UserMouseDown(control, (kCellWidth - 4) / 2, (kCellHeight - 4 - kLabelHeight) / 2);
     }
     for (WORD picture : {kColourSample, kGreySample}) {
         for (const Adjustment& adjustment : kAdjustments) {

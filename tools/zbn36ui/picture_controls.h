@@ -3,6 +3,6 @@
 #pragma once
 #include <string>
 
-// Writes <dir>/picture-controls.png and the measured adjustment table <dir>/colour-adjustment.txt;
+// Writes <dir>/picture-controls.png and the list of its colour requests <dir>/colour-adjustment.txt;
 // false with the reason when the dialog module or the control class is not there.
 bool DrawPictureControls(const std::string& dir, std::string* why);

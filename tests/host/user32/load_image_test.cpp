@@ -20,10 +20,10 @@ constexpr COLORREF kMagenta = RGB(255, 0, 255);
 std::vector<BYTE> Staircase(LONG w, LONG h, COLORREF colour)
 {
     BITMAPINFOHEADER header = {sizeof(BITMAPINFOHEADER), w, h, 1, 8, BI_RGB, 0, 0, 0, 2, 0};
-    std::vector<BYTE> dib(sizeof(header));
-    memcpy(dib.data(), &header, sizeof(header));
     const RGBQUAD table[2] = {{255, 0, 255, 0}, {GetBValue(colour), GetGValue(colour), GetRValue(colour), 0}};
-    dib.insert(dib.end(), reinterpret_cast<const BYTE*>(table), reinterpret_cast<const BYTE*>(table + 2));
+    std::vector<BYTE> dib(sizeof(header) + sizeof(table));
+    memcpy(dib.data(), &header, sizeof(header));
+    memcpy(dib.data() + sizeof(header), table, sizeof(table));
     const LONG stride = (w + 3) / 4 * 4;
     for (LONG row = h - 1; row >= 0; --row)
         for (LONG x = 0; x < stride; ++x)
@@ -161,7 +161,7 @@ TEST_F(LoadImageTest, PackagePicturesLoad)
     } pictures[] = {{200, 120, 36, red}, {210, 120, 36, 0},   {241, 36, 36, m},   {244, 36, 36, m},
                     {251, 48, 32, m},    {258, 48, 32, m},    {260, 64, 32, m},   {485, 64, 4, red},
                     {486, 4, 64, red},   {487, 480, 2, edge}, {488, 2, 480, edge}, {498, 16, 16, RGB(236, 240, 246)},
-                    {300, 100, 90, m},   {314, 100, 90, m}};
+                    {221, 111, 97, m},   {235, 111, 97, m}};
     for (const auto& picture : pictures) {
         SCOPED_TRACE(picture.id);
         HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(picture.id));
