@@ -336,4 +336,24 @@ TEST_F(BitmapControlTest, PaintsTransparentInvertedAndEmbossed)
     }
 }
 
+// Every paint gives back what it made (the windows' own surfaces are the host's).
+TEST_F(BitmapControlTest, PaintsLeaveNoObjects)
+{
+    for (DWORD style : {0x0u, 0x4F0Au, 0x2B0Au, 0x810Au}) {
+        SCOPED_TRACE(style);
+        HWND control = Control(style, 100, 50, kColourSample);
+        const size_t before = host::LiveGdiObjects();
+        SendMessageW(control, BitmapCtlMsg::SetState, 1, 0);
+        Painted(control);
+        SendMessageW(control, BitmapCtlMsg::SetLocked, 1, 0);
+        Painted(control);
+        SendMessageW(control, BitmapCtlMsg::SetLocked, 0, 0);
+        SendMessageW(control, BitmapCtlMsg::SetState, 0, 0);
+        SetFocus(control);
+        Painted(control);
+        EXPECT_EQ(before, host::LiveGdiObjects());
+        DestroyWindow(control);
+    }
+}
+
 }  // namespace
