@@ -28,9 +28,38 @@ RECT Grown(const RECT& r, int by)
     return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
 }
 
-void Move(RECT* r, LONG dx, LONG dy)
+// One axis of the caption: mode 0 none, 1 before the picture, 2 centred on it, 3 after it.
+// A picture placed at the start (placement 1) or the end (3) makes room for a caption there.
+void PlaceCaption(DWORD mode, DWORD placement, LONG extent, LONG margin, LONG size, LONG* pictureStart,
+                  LONG* pictureEnd, LONG* start, LONG* end)
 {
-    r->left += dx, r->right += dx, r->top += dy, r->bottom += dy;
+    switch (mode) {
+    case 1:
+        if (placement == 1) {
+            *pictureStart += extent + 1;
+            *pictureEnd += extent + 1;
+            *start = margin;
+        } else {
+            *start = *pictureStart - extent - 1;
+        }
+        break;
+    case 2:
+        *start = (*pictureEnd - extent - *pictureStart) / 2 + *pictureStart;
+        break;
+    case 3:
+        if (placement == 3) {
+            *start = size - margin - extent;
+            *pictureStart -= extent + 1;
+            *pictureEnd -= extent + 1;
+        } else {
+            *start = *pictureEnd + 1;
+        }
+        break;
+    default:
+        *start = *end = 0;
+        return;
+    }
+    *end = *start + extent;
 }
 
 // The part of `r` within `bounds`; empty when they do not meet.
@@ -483,58 +512,10 @@ void LayoutBitmapControl(HWND window, BitmapControlState* state)
     if (dc != nullptr)
         ReleaseDC(window, dc);
     RECT c{};
-    switch (style & BitmapCtlStyle::CaptionVertical) {
-    case 0x10:
-        if ((style & BitmapCtlStyle::PictureVertical) == 1) {
-            Move(&p, 0, t.cy + 1);
-            c.top = m;
-        } else {
-            c.top = p.top - t.cy - 1;
-        }
-        c.bottom = c.top + t.cy;
-        break;
-    case 0x20:
-        c.top = (p.bottom - t.cy - p.top) / 2 + p.top;
-        c.bottom = c.top + t.cy;
-        break;
-    case 0x30:
-        if ((style & BitmapCtlStyle::PictureVertical) == 3) {
-            c.bottom = H - m;
-            c.top = c.bottom - t.cy;
-            Move(&p, 0, -(t.cy + 1));
-        } else {
-            c.top = p.bottom + 1;
-            c.bottom = c.top + t.cy;
-        }
-        break;
-    default: break;
-    }
-    switch (style & BitmapCtlStyle::CaptionHorizontal) {
-    case 0x40:
-        if ((style & BitmapCtlStyle::PictureHorizontal) == 4) {
-            Move(&p, t.cx + 1, 0);
-            c.left = m;
-        } else {
-            c.left = p.left - t.cx - 1;
-        }
-        c.right = c.left + t.cx;
-        break;
-    case 0x80:
-        c.left = (p.right - t.cx - p.left) / 2 + p.left;
-        c.right = c.left + t.cx;
-        break;
-    case 0xC0:
-        if ((style & BitmapCtlStyle::PictureHorizontal) == 12) {
-            c.right = W - m;
-            c.left = c.right - t.cx;
-            Move(&p, -(t.cx + 1), 0);
-        } else {
-            c.left = p.right + 1;
-            c.right = c.left + t.cx;
-        }
-        break;
-    default: break;
-    }
+    PlaceCaption((style & BitmapCtlStyle::CaptionVertical) >> 4, style & BitmapCtlStyle::PictureVertical, t.cy, m, H,
+                 &p.top, &p.bottom, &c.top, &c.bottom);
+    PlaceCaption((style & BitmapCtlStyle::CaptionHorizontal) >> 6, (style & BitmapCtlStyle::PictureHorizontal) >> 2, t.cx,
+                 m, W, &p.left, &p.right, &c.left, &c.right);
     // Cut to the inner client area; a placed picture keeps its pixels in place.
     const bool placed = (style & (BitmapCtlStyle::PictureVertical | BitmapCtlStyle::PictureHorizontal)) != 0;
     state->sourceX = state->sourceY = 0;

@@ -133,6 +133,13 @@ TEST_F(BitmapControlTest, Layout)
         {0x20A, 20, 20, kPortrait, {2, 2, 18, 18}, {10, 10}, {0, 0, 20, 20}},        // and inside the margin
         {0x0, 20, 20, kPortrait, {0, 0, 20, 20}, {0, 0}, {0, 0, 20, 20}},            // unplaced: no source offset
         {0xA, 100, 50, 9999, {49, 24, 51, 26}, {0, 0}, {49, 24, 51, 26}},            // no picture: 2 x 2
+        // A caption (empty here) before a picture placed at the start, or after one at the end,
+        // moves the picture by the caption's extent plus one.
+        {0x3B, 100, 50, kPortrait, {32, 13, 68, 49}, {0, 0}, {32, 13, 68, 49}},      // below, picture at the bottom
+        {0x19, 100, 50, kPortrait, {32, 1, 68, 37}, {0, 0}, {32, 1, 68, 37}},        // above, picture at the top
+        {0x1A, 100, 50, kPortrait, {32, 7, 68, 43}, {0, 0}, {32, 7, 68, 43}},        // above a centred one: no move
+        {0xCE, 100, 50, kPortrait, {63, 7, 99, 43}, {0, 0}, {63, 7, 99, 43}},        // right of a right-placed one
+        {0x46, 100, 50, kPortrait, {1, 7, 37, 43}, {0, 0}, {1, 7, 37, 43}},          // left of a left-placed one
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
