@@ -1,135 +1,125 @@
-// CreatePalette, GetPaletteEntries, SelectPalette and RealizePalette. The host's displays
-// are true colour (no RC_PALETTE): a palette is kept for its entries and its DC's
-// selection, and realising it maps nothing into a system palette.
-#include <windows.h>
+// Logical palettes: CreatePalette, a DC's selection of one, and what a true-colour display makes
+// of them (nothing to realise, colours shown as they are). DIB_PAL_COLORS tables read through
+// the DC's palette (PaletteColorsOf).
+#include "host/base/fault_site.h"
+#include "host/gdi/dc_drawing.h"
+#include "host/gdi/gdi_object_table.h"
+#include "host/gdi/image_surfaces.h"
+#include "host/gdi/printer_dc.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
-#include <vector>
+#include <utility>
 
-#include "host/base/fault_site.h"
-#include "host/base/handle_table.h"
-#include "host/gdi/palettes.h"
-
-namespace {
-
-constexpr ULONG_PTR kPaletteTag = 0x50000000;  // 'P'
-constexpr WORD kPaletteVersion = 0x300;
-
-struct Palettes {
-    std::mutex lock;
-    host::internal::HandleTable<HGDIOBJ, std::vector<PALETTEENTRY>, kPaletteTag> table;
-    std::map<HDC, HPALETTE> selected;  // a DC without an entry has the default palette
-};
-
-Palettes& State()
-{
-    static Palettes palettes;
-    return palettes;
-}
-
-// The palette every DC starts with (black and white here); made once, never deleted.
-HPALETTE DefaultPalette(Palettes& p)
-{
-    static HPALETTE made = static_cast<HPALETTE>(
-        p.table.Add({PALETTEENTRY{0, 0, 0, 0}, PALETTEENTRY{255, 255, 255, 0}}));
-    return made;
-}
-
-}  // namespace
+using namespace host::internal;
 
 namespace host::internal {
 
-bool DeletePaletteObject(HGDIOBJ handle)
+std::vector<COLORREF> PaletteColorsOf(HDC hdc)
 {
-    Palettes& p = State();
-    std::lock_guard guard(p.lock);
-    if (p.table.Find(handle) == nullptr)
-        return false;
-    if (handle == DefaultPalette(p))
-        return true;  // as a stock object: stays
-    for (auto at = p.selected.begin(); at != p.selected.end();) {
-        at = at->second == handle ? p.selected.erase(at) : std::next(at);
-    }
-    p.table.Remove(handle);
-    return true;
-}
-
-bool IsPaletteHandle(HGDIOBJ handle)
-{
-    Palettes& p = State();
-    std::lock_guard guard(p.lock);
-    return p.table.Find(handle) != nullptr;
+    if (hdc == nullptr)
+        return {};
+    HGDIOBJ selected = StockObjectOf(DEFAULT_PALETTE);
+    if (DrawingDc locked = LockDrawingDc(hdc); locked && locked.state->palette != nullptr)
+        selected = locked.state->palette;
+    std::vector<COLORREF> colors;
+    if (std::optional<PaletteObject> palette = PaletteOf(selected))
+        for (const PALETTEENTRY& e : palette->entries)
+            colors.push_back(RGB(e.peRed, e.peGreen, e.peBlue));
+    return colors;
 }
 
 }  // namespace host::internal
 
-// A palette of plpal's entries; NULL with ERROR_INVALID_PARAMETER for a version other than
-// 0x300 or no entries.
 WINHOSTAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal)
 {
     HOST_FAULT_SITE("CreatePalette");
-    if (plpal == nullptr || plpal->palVersion != kPaletteVersion || plpal->palNumEntries == 0) {
+    if (plpal == nullptr || plpal->palVersion != 0x300 || plpal->palNumEntries == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::vector<PALETTEENTRY> entries(plpal->palPalEntry, plpal->palPalEntry + plpal->palNumEntries);
-    Palettes& p = State();
-    std::lock_guard guard(p.lock);
-    return static_cast<HPALETTE>(p.table.Add(std::move(entries)));
+    PaletteObject palette;
+    palette.entries.assign(plpal->palPalEntry, plpal->palPalEntry + plpal->palNumEntries);
+    return static_cast<HPALETTE>(AddPalette(std::move(palette)));
 }
 
-// Copies entries iStart.. (at most nEntries, as many as the palette has); with pPalEntries
-// NULL the palette's count. 0 for a wrong handle.
-WINHOSTAPI UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT nEntries, LPPALETTEENTRY pPalEntries)
-{
-    HOST_FAULT_SITE("GetPaletteEntries");
-    Palettes& p = State();
-    std::lock_guard guard(p.lock);
-    const std::vector<PALETTEENTRY>* entries = p.table.Find(hpal);
-    if (entries == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    if (pPalEntries == nullptr)
-        return static_cast<UINT>(entries->size());
-    if (iStart >= entries->size())
-        return 0;
-    const UINT count = std::min<UINT>(nEntries, static_cast<UINT>(entries->size()) - iStart);
-    std::copy_n(entries->begin() + iStart, count, pPalEntries);
-    return count;
-}
-
-// The DC's previous palette (the default palette the first time); NULL for a wrong
-// palette or DC.
-WINHOSTAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd)
+WINHOSTAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL)
 {
     HOST_FAULT_SITE("SelectPalette");
-    (void)bForceBkgd;  // no system palette to give way in
-    Palettes& p = State();
-    std::lock_guard guard(p.lock);
-    HPALETTE fallback = DefaultPalette(p);
-    if (hdc == nullptr || hPal == nullptr || p.table.Find(hPal) == nullptr) {
+    if (!PaletteOf(hPal)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    auto at = p.selected.find(hdc);
-    HPALETTE previous = at != p.selected.end() ? at->second : fallback;
-    if (hPal == fallback)
-        p.selected.erase(hdc);
-    else
-        p.selected[hdc] = hPal;
+    DrawingDc locked = LockDrawingDc(hdc);
+    if (!locked)
+        return nullptr;
+    const auto standard = static_cast<HPALETTE>(StockObjectOf(DEFAULT_PALETTE));
+    HPALETTE& slot = locked.state->palette;
+    HPALETTE previous = slot != nullptr ? slot : standard;
+    HPALETTE next = hPal == standard ? nullptr : hPal;
+    Select(next);
+    Deselect(slot);
+    slot = next;
     return previous;
 }
 
-// Entries mapped into the system palette: none on a true-colour display.
 WINHOSTAPI UINT WINAPI RealizePalette(HDC hdc)
 {
     HOST_FAULT_SITE("RealizePalette");
-    if (hdc == nullptr) {
+    DrawingDc locked = LockDrawingDc(hdc);
+    return locked ? 0 : GDI_ERROR;
+}
+
+WINHOSTAPI UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTEENTRY* pPalEntries)
+{
+    HOST_FAULT_SITE("GetPaletteEntries");
+    const std::optional<PaletteObject> palette = PaletteOf(hpal);
+    if (!palette) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return GDI_ERROR;
+        return 0;
     }
+    const auto count = static_cast<UINT>(palette->entries.size());
+    if (pPalEntries == nullptr)
+        return count;  // the palette's size
+    if (iStart >= count)
+        return 0;
+    const UINT copied = std::min(cEntries, count - iStart);
+    std::copy_n(palette->entries.begin() + iStart, copied, pPalEntries);
+    return copied;
+}
+
+WINHOSTAPI UINT WINAPI SetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, const PALETTEENTRY* pPalEntries)
+{
+    HOST_FAULT_SITE("SetPaletteEntries");
+    std::optional<PaletteObject> palette = PaletteOf(hpal);
+    if (!palette || pPalEntries == nullptr) {
+        SetLastError(palette ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const auto count = static_cast<UINT>(palette->entries.size());
+    if (iStart >= count)
+        return 0;
+    const UINT copied = std::min(cEntries, count - iStart);
+    std::copy_n(pPalEntries, copied, palette->entries.begin() + iStart);
+    return SetPaletteOf(hpal, std::move(*palette)) ? copied : 0;
+}
+
+WINHOSTAPI UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT, UINT, PALETTEENTRY*)
+{
+    HOST_FAULT_SITE("GetSystemPaletteEntries");
+    DrawingDc locked = LockDrawingDc(hdc);
+    if (locked && (locked.dc->pdev.gdiInfo.flRaster & RC_PALETTE) == 0)
+        SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
+}
+
+WINHOSTAPI COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF color)
+{
+    HOST_FAULT_SITE("GetNearestColor");
+    DrawingDc locked = LockDrawingDc(hdc);
+    if (!locked)
+        return CLR_INVALID;
+    const PaletteDesc palette = SurfacePalette(*locked.dc);
+    if (locked.dc->bitmap == nullptr)
+        return color & 0xFFFFFF;
+    return DecodeColor(palette, EncodeColor(palette, color & 0xFFFFFF));
 }

@@ -2,7 +2,6 @@
 // bits as given; what the driver sees of it (LINEATTRS) is made at each drawing call.
 #include "host/base/fault_site.h"
 #include "host/gdi/gdi_object_table.h"
-#include "host/gdi/palettes.h"
 
 #include <cstring>
 
@@ -148,16 +147,12 @@ WINHOSTAPI HGDIOBJ WINAPI GetStockObject(int i)
 WINHOSTAPI BOOL WINAPI DeleteObject(HGDIOBJ ho)
 {
     HOST_FAULT_SITE("DeleteObject");
-    if (host::internal::DeletePaletteObject(ho))
-        return TRUE;
     return host::internal::DeleteGdiObject(ho) ? TRUE : FALSE;
 }
 
 WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h)
 {
     HOST_FAULT_SITE("GetObjectType");
-    if (host::internal::IsPaletteHandle(h))
-        return OBJ_PAL;
     const std::optional<host::internal::ObjectKind> kind = host::internal::KindOf(h);
     if (!kind) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -169,6 +164,7 @@ WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h)
     case host::internal::ObjectKind::Region: return OBJ_REGION;
     case host::internal::ObjectKind::Font: return OBJ_FONT;
     case host::internal::ObjectKind::Bitmap: return OBJ_BITMAP;
+    case host::internal::ObjectKind::Palette: return OBJ_PAL;
     }
     return 0;
 }
