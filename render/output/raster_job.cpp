@@ -178,7 +178,9 @@ BOOL WriteRasterJobSetup(PDEV* pdev)
     Escape(pdev, "\x1b&l", 'h', PclSource(pdev, dm), TRUE);
     const PclPaperRow& paper = PclPaperRowFor(dm->dmPaperSize, 0);
     Escape(pdev, "\x1b&l", 'a', paper.pageSize, FALSE);
-    Escape(pdev, "\x1b&l", 'd', 4, FALSE);
+    // The table's text length counts lines at 6 per inch, and the one-line top margin is where
+    // PCL's row 0 lies: at 4 per inch the page sat 1/12 inch below the vector page's.
+    Escape(pdev, "\x1b&l", 'd', 6, FALSE);
     Escape(pdev, "\x1b&l", 'e', 1, FALSE);
     Escape(pdev, "\x1b&l", 'f', paper.textLines, TRUE);
     if (pdev->widePaperFeed != 0 && dm->dmPaperSize == 274 && (o == 1 || o == 2))
@@ -192,7 +194,9 @@ BOOL WriteRasterJobSetup(PDEV* pdev)
         WritePclEscape(pdev, "\x1b*t", 'j', "3", TRUE);
         AssignColorIndex(pdev, 0xFFFFFF, 0, FALSE);
         AssignColorIndex(pdev, 0x000000, 1, FALSE);
-        WritePclEscape(pdev, "\x1b*v", 's', "1", TRUE);
+        // A simple palette keeps its colours, so index 1 stays cyan; the foreground tints
+        // colour raster, and only black (index 7 of CMY) leaves the planes' own colours.
+        WritePclEscape(pdev, "\x1b*v", 's', "7", TRUE);
     }
     return Written(pdev);
 }

@@ -577,8 +577,9 @@ TEST_F(RasterOutputTest, ColourRowsBecomeThreePlanes)
     ASSERT_EQ(static_cast<ULONG>(BMF_24BPP), so->iBitmapFormat);
     const PdevSurfaces& s = pdev_->surfaces;
     const size_t n = static_cast<size_t>((s.bandWidth + 7) / 8);
-    // Rows 0-7 white, 8-15 black, 16-23 red, 24-31 blue (bytes blue, green, red).
-    const BYTE colours[4][3] = {{255, 255, 255}, {0, 0, 0}, {0, 0, 255}, {255, 0, 0}};
+    // Rows 0-7 white, 8-15 black, 16-23 red, 24-31 blue, as the driver's RGB palette stores
+    // them (bytes red, green, blue).
+    const BYTE colours[4][3] = {{255, 255, 255}, {0, 0, 0}, {255, 0, 0}, {0, 0, 255}};
     const BYTE expected[4][3] = {{0, 0, 0}, {0xFF, 0xFF, 0xFF}, {0, 0xFF, 0xFF}, {0xFF, 0xFF, 0}};   // C, M, Y
     const std::string stream = Document([&](SURFOBJ* surface) {
         BandedPage(surface, [&](POINTL origin) {
