@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
-enum class UiActionKind { Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print };
+enum class UiActionKind { Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Pictures };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
 // click-at CONTROL X Y | double-click-at CONTROL X Y (the mouse at a client point) | tab PAGE |
-// answer ok|cancel (the next dialog an action opens) | ok | cancel | print. A control or page is
+// answer ok|cancel (the next dialog an action opens) | ok | cancel | print | pictures (the picture
+// controls' looks and colour adjustments, drawn into the picture folder). A control or page is
 // a number (its id; a page's position from 1) or a "quoted" text; an item is a text or #index.
 // After the sheet's ok, print prints a page with the chosen settings as an application does; the
 // lines after it act on the first dialog the job opens (such as a prompt at print time).

@@ -5,8 +5,3 @@ LRESULT CALLBACK LayoutPreviewWndProc(HWND window, UINT message, WPARAM wParam, 
 {
     return DefWindowProcW(window, message, wParam, lParam);
 }
-
-LRESULT CALLBACK BitmapCtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
