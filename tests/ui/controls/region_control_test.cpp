@@ -247,3 +247,62 @@ TEST_F(RegionControl, StyleAndUserValueMessages)
 }
 
 }  // namespace
+
+namespace {
+
+class RegionControlPaint : public RegionControl {
+protected:
+    void SetUp() override
+    {
+        RegionControl::SetUp();
+        PlaceFile(ZBN36_PACKAGE_BUILD_DIR "/ZBN36WDG.res", u"C:\\Windows\\System32\\ZBN36WDG.DLL");
+        module_ = LoadLibraryW(u"ZBN36WDG.DLL");
+        ASSERT_NE(nullptr, module_);
+        PlantRecords(u"1");
+        Marker();
+    }
+    void TearDown() override
+    {
+        DestroyWindow(control_);
+        FreeLibrary(module_);
+        RegionControl::TearDown();
+    }
+    size_t Count(host::DrawingKind kind)
+    {
+        host::PaintWindowTree(control_);
+        size_t n = 0;
+        for (const host::DrawingRecord& d : host::WindowDrawingLog(control_))
+            n += d.kind == kind && !d.offscreen ? 1 : 0;
+        return n;
+    }
+    HMODULE module_ = nullptr;
+};
+
+TEST_F(RegionControlPaint, SelectionDarkensItsAreaAndThePressedAreaIsFramed)
+{
+    EXPECT_EQ(0u, Count(host::DrawingKind::BitBlt)) << "without the background picture nothing is painted";
+    SendMessageW(control_, RegionCtlMsg::SetPicture, reinterpret_cast<WPARAM>(module_), 221);
+    std::vector<HRGN> areas{CreateRectRgn(10, 10, 60, 40), CreateRectRgn(70, 10, 120, 40)};
+    SendMessageW(control_, RegionCtlMsg::SetRegions, 2, reinterpret_cast<LPARAM>(areas.data()));
+    EXPECT_GT(Count(host::DrawingKind::BitBlt), 0u) << "background and composed picture";
+    EXPECT_EQ(0u, Count(host::DrawingKind::PaintRgn)) << "nothing selected";
+
+    SendMessageW(control_, RegionCtlMsg::Select, 1, 0);
+    EXPECT_EQ(1u, Count(host::DrawingKind::PaintRgn));
+    host::UserMouseDown(control_, 20, 20);
+    EXPECT_EQ(1u, Count(host::DrawingKind::FrameRgn)) << "the pressed area";
+    EXPECT_EQ(1u, Count(host::DrawingKind::DrawFocusRect)) << "the press took the focus";
+    host::UserMouseUp(control_, 20, 20);
+    EXPECT_EQ(0u, Count(host::DrawingKind::FrameRgn));
+
+    // Shrinking the areas below the selection leaves nothing selected to paint.
+    std::vector<HRGN> one{CreateRectRgn(0, 0, 5, 5)};
+    SendMessageW(control_, RegionCtlMsg::Select, 1, 0);
+    SendMessageW(control_, RegionCtlMsg::SetRegions, 1, reinterpret_cast<LPARAM>(one.data()));
+    EXPECT_EQ(0u, Count(host::DrawingKind::PaintRgn));
+    const size_t objects = host::LiveGdiObjects();
+    Count(host::DrawingKind::BitBlt);
+    EXPECT_EQ(objects, host::LiveGdiObjects()) << "a paint gives back what it made";
+}
+
+}  // namespace
