@@ -18,6 +18,7 @@ struct DriverFiles {
     std::string packageBuild;    // the build's package folder with the compiled *.res
     std::string renderLibrary;   // the built ZBN36WRM and ZBN36WUI
     std::string uiLibrary;
+    std::string pluginDir = {};  // the build's plug-in stand-ins (job files' `plugin` lines); may be empty
 };
 
 // Installs the package into the current sandbox and adds kToolPrinterName on it.
