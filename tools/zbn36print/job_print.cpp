@@ -154,8 +154,6 @@ BOOL InstallToolPrinter(const DriverFiles& files, JobMessage* error)
     return TRUE;
 }
 
-namespace {
-
 // Each `plugin` line: the stand-in beside the driver as MODULE.DLL, named in the capability
 // INI's model section (the INI is replaced through the host, never written in place).
 BOOL InstallJobPlugins(const JobFile& job, const PrinterSession& session, JobMessage* error)
@@ -188,8 +186,6 @@ BOOL InstallJobPlugins(const JobFile& job, const PrinterSession& session, JobMes
     }
     return TRUE;
 }
-
-}  // namespace
 
 BOOL PrintJobFile(const JobFile& job, const std::u16string& fallbackDocument, PrintOutcome* outcome,
                   JobMessage* error)

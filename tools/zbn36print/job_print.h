@@ -39,6 +39,8 @@ struct PrinterSession {
 
 // Opens kToolPrinterName with its default DEVMODE; FALSE with the reason.
 BOOL OpenToolPrinter(PrinterSession* session, JobMessage* error);
+// The job's `plugin` lines: each stand-in beside the driver, named in the capability INI.
+BOOL InstallJobPlugins(const JobFile& job, const PrinterSession& session, JobMessage* error);
 
 struct PrintOutcome {
     int pages = 0;                       // pages the driver ended
