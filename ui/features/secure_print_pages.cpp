@@ -400,11 +400,13 @@ LRESULT CALLBACK RequiredTextProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     const LRESULT result = CmnEditProc(dialog, message, wParam, lParam);
     const bool edited = message == WM_COMMAND && (HIWORD(wParam) == EN_CHANGE || HIWORD(wParam) == EN_KILLFOCUS);
     if (edited || message == SheetMsg::RefreshControl) {
+        // A refresh of the setting reaches every dialog; only the one holding the edit acts.
         const UINT id = CmnGetControlId(dialog, message, wParam, lParam);
         WCHAR text[kRequiredTextChars + 1] = {};
-        if (HWND edit = GetDlgItem(dialog, static_cast<int>(id)))
+        if (HWND edit = GetDlgItem(dialog, static_cast<int>(id))) {
             GetWindowTextW(edit, text, kRequiredTextChars);
-        Enable(dialog, IDOK, text[0] != 0);
+            Enable(dialog, IDOK, text[0] != 0);
+        }
     }
     return result;
 }
