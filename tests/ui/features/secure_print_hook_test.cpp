@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "common/database/driver_file_table.h"
+#include "common/database/hook_registry.h"
 #include "common/services/private_escapes.h"
 #include "common/stores/devopt_store.h"
 #include "tests/plugins/card_standin.h"
 #include "tests/plugins/crypto_standin.h"
 #include "tests/support/printer_dc_fixture.h"
+#include "ui/controls/control_types.h"
 #include "ui/entry/document_record.h"
+#include "ui/entry/extension_registry.h"
 #include "ui/features/feature_hooks.h"
 #include "ui/features/secure_print.h"
 
@@ -395,6 +398,49 @@ TEST_F(SecurePrintHookTest, ThePasswordPromptStartsFromTheStoredPassword)
     const std::string sealed = Bytes(crypto_standin::Seal(crypto_standin::kPromptPassword));
     EXPECT_EQ(sealed, StoredSealed());
     EXPECT_EQ(std::vector<SentEscape>({{kSealed, sealed}}), sent_);
+}
+
+TEST_F(SecurePrintHookTest, TheJobNameAskedAtPrintTimeGoesEscapedIntoTheParameters)
+{
+    // The prompt's controls answer through the library's registered handlers.
+    ClearRegistries();
+    ASSERT_TRUE(RegisterControlTypes());
+    ASSERT_TRUE(RegisterExtensions());
+    Set(S::JobType, 2);
+    Set(S::SecureMode, 0);
+    Set(S::AskJobName, 1);
+    const struct {
+        const char* what;
+        const char16_t* datatype;
+        bool ok;
+        const char16_t* name;
+        const char16_t* parameters;
+    } rows[] = {
+        {"EMF job", u"NT EMF 1.008", true, u"Pay day=1;\\x\"", u"JOBNAME=Pay\\2day\\31\\4\\0x\\2;old=1;"},
+        {"RAW job: the name goes by escape", u"RAW", true, u"Forms", u"old=1;"},
+        {"cancelled: nothing changes", u"NT EMF 1.008", false, u"Draft", u"old=1;"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(0, holder_.SetString(S::JobName, u"Draft"));
+        StartJob(row.datatype, u"old=1;");
+        std::u16string preset;
+        host::ScriptNextDialog([&](HWND dialog) {
+            WCHAR text[64] = {};
+            GetWindowTextW(host::FindControl(dialog, 1259), text, 64);
+            preset = text;
+            host::UserType(host::FindControl(dialog, 1259), row.name);
+            row.ok ? host::UserPressOk(dialog) : host::UserPressCancel(dialog);
+        });
+        EXPECT_EQ(1, Event(DOCUMENTEVENT_STARTDOCPOST));
+        EXPECT_EQ(u"Draft", preset);
+        EXPECT_EQ(std::u16string(row.parameters), Parameters());
+        const std::u16string cleaned = row.ok && row.name[0] == u'P' ? u"Pay day=1;\\x " : row.ok ? row.name : u"Draft";
+        EXPECT_EQ(cleaned, std::u16string(holder_.accessor->GetString(S::JobName)));
+        EndDocPrinter(printer_);
+        job_ = 0;
+    }
+    ClearRegistries();
 }
 
 TEST_F(SecurePrintHookTest, OtherJobsHandNothingOver)
