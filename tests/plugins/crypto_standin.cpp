@@ -1,5 +1,6 @@
-// A stand-in of the secure-print crypto plug-in: the nine procedures of the driver's
-// contract over the cipher of crypto_standin.h, each call recorded. Built whole, without
+// A stand-in of the secure-print crypto plug-in: the nine procedures the rendering library
+// calls over the cipher of crypto_standin.h and the three of the secure-print page and
+// print time, each call recorded. Built whole, without
 // InitEncryptionEx2 (CRYPTO_STANDIN_WITHOUT_EX2) and without UpdateEncryption (CRYPTO_STANDIN_WITHOUT_UPDATE).
 #include "tests/plugins/crypto_standin.h"
 

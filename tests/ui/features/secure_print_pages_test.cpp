@@ -1,6 +1,8 @@
 // The secure-print controls of the document sheet as a user meets them: which held-job kinds
 // the printer offers, the copies reset, the job-name and PIN dialog 10017 and the settings
-// dialog of the crypto plug-in, through DocumentPropertiesW and the headless user.
+// dialog of the crypto plug-in, through DocumentPropertiesW and the headless user. The PIN
+// and the plain user code are not kept at rest: the DEVMODE the sheet writes back for the
+// printer to keep (DM_UPDATE) carries them wiped, the copy an application prints with keeps them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include "common/database/definition_views.h"
 #include "common/database/setting_ids.h"
 #include "common/devmode/private_devmode.h"
+#include "common/devmode/secrets_at_rest.h"
+#include "common/devmode/setting_block.h"
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "common/stores/devopt_store.h"
@@ -70,20 +74,35 @@ protected:
         DefinitionView view(printer_, info_);
         DevmodeAccessor(&view, Dm(input_)).SetInt(id, value);
     }
+    void SetInputText(S id, const char16_t* text)
+    {
+        DefinitionView view(printer_, info_);
+        DevmodeAccessor(&view, Dm(input_)).Set(id, text, 2 * (std::char_traits<char16_t>::length(text) + 1),
+                                               SettingType::String);
+    }
 
     INT Output(S id)
     {
         DefinitionView view(printer_, info_);
         return DevmodeAccessor(&view, Dm(output_)).GetInt(id);
     }
-    std::u16string OutputText(S id)
+    std::u16string OutputText(S id, bool* wiped = nullptr)
     {
         DefinitionView view(printer_, info_);
-        return DevmodeAccessor(&view, Dm(output_)).GetString(id);
+        DevmodeAccessor settings(&view, Dm(output_));
+        UINT capacity = 0;
+        const WCHAR* text = settings.GetString(id, &capacity);
+        if (wiped != nullptr) {
+            *wiped = true;
+            for (UINT i = 0; i < capacity; ++i)
+                *wiped = *wiped && text[i] == 0;
+        }
+        return text;
     }
 
     // The sheet over the input, the user's actions on the secure-print page, then OK.
-    void OnSecurePage(const std::function<void(HWND sheet)>& actions)
+    void OnSecurePage(const std::function<void(HWND sheet)>& actions,
+                      DWORD mode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT)
     {
         host::ScriptNextDialog([&](HWND sheet) {
             ASSERT_TRUE(host::UserClick(GetDlgItem(sheet, kTabFirstId + kSecurePage - 1)));
@@ -91,8 +110,7 @@ protected:
             host::UserPressOk(sheet);
         });
         output_.assign(input_.size(), 0);
-        ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(output_), Dm(input_),
-                                            DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT));
+        ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(output_), Dm(input_), mode));
     }
 
     std::u16string folder_;
@@ -210,6 +228,48 @@ TEST_F(SecurePrintPages, ThePluginDialogSealsThePassword)
     EXPECT_EQ(static_cast<INT>(crypto_standin::kDialogParam1), Output(S::SecureParam1));
     EXPECT_EQ(static_cast<INT>(crypto_standin::Seal(crypto_standin::kDialogPassword).size()),
               Output(S::EncryptedPasswordLength));
+}
+
+TEST_F(SecurePrintPages, ThePrintersCopyHasNoPinOrUserCode)
+{
+    SetInputText(S::JobPin, u"2580");
+    SetInputText(S::AccountName, u"4711");
+    const struct {
+        const char* what;
+        DWORD mode;
+        const char16_t* kept;   // the PIN and the user code in the copy
+    } rows[] = {
+        {"the application's copy for its job", DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT, u"2580"},
+        {"the printer's settings", DM_IN_BUFFER | DM_OUT_BUFFER | DM_UPDATE | DM_PROMPT, u""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        OnSecurePage([](HWND) {}, row.mode);
+        bool pinWiped = false;
+        bool accountWiped = false;
+        EXPECT_EQ(std::u16string(row.kept), OutputText(S::JobPin, &pinWiped));
+        EXPECT_EQ(row.kept[0] == 0 ? u"" : u"4711", OutputText(S::AccountName, &accountWiped));
+        EXPECT_EQ(row.kept[0] == 0, pinWiped && accountWiped);
+    }
+}
+
+TEST_F(SecurePrintPages, ASettingBlockIsWipedToo)
+{
+    DefinitionView view(printer_, info_);
+    const INT pin = static_cast<INT>(S::JobPin);
+    const INT account = static_cast<INT>(S::AccountName);
+    const INT name = static_cast<INT>(S::JobName);
+    INT ids[] = {pin, account, name};   // sorted in place by the builder
+    SettingBlock* block = BuildSettingBlockFromIds(&view, 3, ids);
+    ASSERT_NE(nullptr, block);
+    SetSettingString(block, pin, u"2580");
+    SetSettingString(block, account, u"4711");
+    SetSettingString(block, name, u"Payroll");
+    ClearSecretsAtRest(block);
+    EXPECT_EQ(u"", std::u16string(GetSettingString(block, pin)));
+    EXPECT_EQ(u"", std::u16string(GetSettingString(block, account)));
+    EXPECT_EQ(u"Payroll", std::u16string(GetSettingString(block, name)));
+    MemFree(block);
 }
 
 }  // namespace
