@@ -394,3 +394,21 @@ namespace host {
 // keeps a copy until DestroyPropertySheetPage); false for a handle that is no live page.
 bool PropertySheetPageRecord(HPROPSHEETPAGE page, PROPSHEETPAGEW* record);
 }  // namespace host
+
+#include <array>
+namespace host {
+// --- network identity: what gethostname/gethostbyname (Windows Sockets) and Netbios report.
+// ResetHost restores the defaults: host "zbn36host" at 192.0.2.36; one adapter, LANA 0,
+// 02-00-5e-10-36-01, answering.
+void SetHostNetworkForTest(const std::string& hostName, const std::vector<std::string>& ipv4Addresses);
+int WinsockStartupsOutstanding();   // WSAStartup calls not yet matched by WSACleanup
+struct NetAdapterSetup {
+    UCHAR lana;
+    std::array<BYTE, 6> address;
+    bool answers = true;            // NCBASTAT succeeds
+};
+void SetNetAdaptersForTest(const std::vector<NetAdapterSetup>& adapters);   // in NCBENUM's order
+// --- spooler jobs: the Submitted time (UTC) of the jobs started from now; an all-zero
+// time (the default, and after ResetHost) takes the clock's.
+void SetJobSubmittedTimeForTest(const SYSTEMTIME& time);
+}  // namespace host

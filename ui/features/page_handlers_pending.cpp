@@ -284,11 +284,6 @@ LRESULT CALLBACK WatermarkPreviewProc(HWND dialog, UINT message, WPARAM wParam, 
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK JobAccountingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
 LRESULT CALLBACK Option1097Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
