@@ -76,6 +76,12 @@ bool ParseLine(const Words& words, UiAction* action)
         action->kind = verb == "ok" ? UiActionKind::Ok : UiActionKind::Cancel;
         return count == 1;
     }
+    if (verb == "file") {
+        action->kind = UiActionKind::File;
+        if (count != 2)
+            return false;
+        return words.quoted[1] || words.items[1] != "cancel" ? Utf8ToUtf16(words.items[1], &action->argument) : true;
+    }
     if (verb == "answer") {
         action->kind = UiActionKind::Answer;
         action->on = count == 2 && words.items[1] == "ok";
@@ -162,6 +168,10 @@ private:
                 Player player(nested, run, "dialog");
                 player.Play(dialog);
             });
+            return true;
+        }
+        if (action.kind == UiActionKind::File) {
+            host::AnswerNextFileDialog(action.argument);
             return true;
         }
         if (action.kind == UiActionKind::Answer) {
