@@ -134,6 +134,9 @@ struct MessageBoxRecord {
 };
 std::vector<MessageBoxRecord> MessageBoxes();
 
+// --- USER: the clipboard's block of a format, byte for byte (GlobalSize bytes); empty when none.
+std::vector<BYTE> ClipboardBytes(UINT format);
+
 // --- comdlg32: the colour and font dialogs run the next queued script; none: the
 // user cancels. The script changes the record as the user's choice and returns
 // TRUE for OK.
@@ -141,6 +144,19 @@ using ChooseColorScript = std::function<BOOL(CHOOSECOLORW& choice)>;
 using ChooseFontScript = std::function<BOOL(CHOOSEFONTW& choice)>;
 void ScriptNextChooseColor(ChooseColorScript script);
 void ScriptNextChooseFont(ChooseFontScript script);
+// --- comdlg32: GetOpenFileNameW and GetSaveFileNameW take the next queued answer: the path
+// the user picks (without an extension the dialog's default one is added), or an empty path
+// to cancel; none queued: the user cancels. Each request is recorded.
+void AnswerNextFileDialog(const std::u16string& path);
+struct FileDialogRecord {
+    bool save;                 // GetSaveFileNameW
+    std::u16string filter;     // the filter's NUL-separated strings, each NUL written as '|'
+    DWORD filterIndex;
+    DWORD maxFile;
+    DWORD flags;
+    std::u16string defaultExtension;
+};
+std::vector<FileDialogRecord> FileDialogs();
 
 // --- imm32: the input context a window has now (each starts with the default one).
 HIMC InputContextOf(HWND window);

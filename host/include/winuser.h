@@ -709,3 +709,14 @@ WINHOSTAPI BOOL WINAPI UpdateWindow(HWND hWnd);
 WINHOSTAPI HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent,
                                                   DLGPROC lpDialogFunc, LPARAM dwInitParam);
 WINHOSTAPI int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+
+// --- clipboard (host/user32/clipboard.cpp): one process-wide store; SetClipboardData takes
+// a movable global block after OpenClipboard and EmptyClipboard on the same thread
+#define CF_TEXT 1
+#define CF_UNICODETEXT 13
+WINHOSTAPI BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
+WINHOSTAPI BOOL WINAPI CloseClipboard(void);
+WINHOSTAPI BOOL WINAPI EmptyClipboard(void);
+WINHOSTAPI HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
+WINHOSTAPI HANDLE WINAPI GetClipboardData(UINT uFormat);
+WINHOSTAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format);

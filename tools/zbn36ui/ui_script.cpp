@@ -76,6 +76,12 @@ bool ParseLine(const Words& words, UiAction* action)
         action->kind = verb == "ok" ? UiActionKind::Ok : UiActionKind::Cancel;
         return count == 1;
     }
+    if (verb == "file") {
+        action->kind = UiActionKind::File;
+        if (count != 2)
+            return false;
+        return words.quoted[1] || words.items[1] != "cancel" ? Utf8ToUtf16(words.items[1], &action->argument) : true;
+    }
     if (verb == "answer") {
         action->kind = UiActionKind::Answer;
         action->on = count >= 2 && words.items[1] == "ok";
@@ -176,6 +182,10 @@ private:
         }
         if (action.kind == UiActionKind::Printer)
             return true;   // applied before the sheet opened
+        if (action.kind == UiActionKind::File) {
+            host::AnswerNextFileDialog(action.argument);
+            return true;
+        }
         if (action.kind == UiActionKind::Answer) {
             const bool ok = action.on;
             const auto typed = action.typed;

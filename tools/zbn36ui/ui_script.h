@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Dialog, Ok, Cancel, Print, Printer };
+enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL | tab PAGE |
 // answer ok|cancel [type CONTROL TEXT]... (the next dialog an action opens, after typing into
@@ -17,6 +17,7 @@ enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Dialog, Ok, C
 // dialog ... end: the actions between act on the next dialog an action opens. After the sheet's
 // ok, print prints a page with the chosen settings as an application does; the lines after it act
 // on the first dialog the job opens (such as a prompt at print time).
+// file PATH | file cancel: the user's answer to the next file dialog (open or save).
 struct UiAction {
     UiActionKind kind = UiActionKind::Ok;
     int id = 0;                 // the control's id or the page's position; 0 when named by text
