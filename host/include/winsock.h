@@ -1,16 +1,29 @@
 // Windows Sockets 1.1 as the driver uses it: start-up, the host's own name and its
-// addresses. The functions keep their Windows names in C++ and are exported under
-// winhost_ names, so they never stand in for the C library's of the same name.
+// addresses. The C library has functions and records of the same names: its headers come
+// first, then the Windows names are mapped to the host's own (WinHost*), so both can be in
+// one translation unit and the host never stands in for the C library's.
 #pragma once
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
 #include "windef.h"
 
 #include <cstddef>
+
+#define in_addr WinHostInAddr
+#define hostent WinHostHostent
+#define gethostname WinHostGetHostName
+#define gethostbyname WinHostGetHostByName
+#define inet_ntoa WinHostInetNtoa
 
 #define WSAAPI
 #define WSADESCRIPTION_LEN 256
 #define WSASYS_STATUS_LEN 128
 #define SOCKET_ERROR (-1)
+#ifndef AF_INET
 #define AF_INET 2
+#endif
 
 #define WSAEFAULT 10014L
 #define WSAVERNOTSUPPORTED 10092L
@@ -62,6 +75,6 @@ static_assert(sizeof(hostent) == 32 && offsetof(hostent, h_addrtype) == 16 && of
 WINHOSTAPI int WSAAPI WSAStartup(WORD wVersionRequested, LPWSADATA lpWSAData);
 WINHOSTAPI int WSAAPI WSACleanup(void);
 WINHOSTAPI int WSAAPI WSAGetLastError(void);
-WINHOSTAPI int WSAAPI gethostname(char* name, int namelen) __asm__("winhost_gethostname");
-WINHOSTAPI hostent* WSAAPI gethostbyname(const char* name) __asm__("winhost_gethostbyname");
-WINHOSTAPI char* WSAAPI inet_ntoa(in_addr in) __asm__("winhost_inet_ntoa");
+WINHOSTAPI int WSAAPI gethostname(char* name, int namelen);
+WINHOSTAPI hostent* WSAAPI gethostbyname(const char* name);
+WINHOSTAPI char* WSAAPI inet_ntoa(in_addr in);

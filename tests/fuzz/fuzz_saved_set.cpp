@@ -37,6 +37,7 @@ SheetContext* g_sheet = nullptr;
 PageRecord g_record{};
 HWND g_dialog = nullptr;
 const WCHAR* g_store = nullptr;
+std::string g_importFile;   // the Linux path of kImportPath
 
 LONG_PTR CALLBACK IgnoringComPropSheet(HANDLE, UINT, LPARAM, LPARAM) { return 1; }
 INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
@@ -77,6 +78,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_info = QueryPrinterInfo2(g_printer);
     g_store = DriverFileTable(g_printer, g_info).FindFile(static_cast<UINT>(FileKind::SavedSets));
     std::filesystem::create_directories(std::filesystem::path(host::LinuxPathOf(g_store)).parent_path());
+    // In the printer's sandbox (WriteFuzzFile would make a new one).
+    CreateDirectoryW(u"C:\\fuzz", nullptr);
+    g_importFile = host::LinuxPathOf(kImportPath);
     g_header.cbSize = sizeof(g_header);
     g_header.hPrinter = g_printer;
     g_header.pszPrinterName = const_cast<LPWSTR>(kFuzzPrinterName);
@@ -102,7 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WriteFuzzFile(kImportPath, data, size);
+    WriteFileBytes(g_importFile, data, size);
     // Twice: the second import of the same file meets the name of the first.
     for (int i = 0; i < 2; ++i) {
         host::AnswerNextFileDialog(kImportPath);

@@ -59,6 +59,22 @@ TEST(Zbn36Ui, ChosenSettingsAreTheUsersChanges)
     fs::remove(changed);
 }
 
+// The user saves the settings as a set in the save dialog: the sheet returns them with the set's number.
+TEST(Zbn36Ui, SavingASet)
+{
+    int status = -1;
+    const std::string script =
+        WriteScript("type 1067 \"3\"\ndialog\ntype 20109 \"Three copies\"\nok\nend\nclick 2145\nok\n");
+    EXPECT_EQ("# the settings chosen\n"
+              "setting PaperLength = 2794\n"
+              "setting PaperWidth = 2159\n"
+              "setting Copies = 3\n"
+              "setting SavedSetSelection = 2000\n",
+              Stdout(script, &status));
+    EXPECT_EQ(0, status);
+    fs::remove(script);
+}
+
 // Every page of both sheets is pictured with the package's defaults, each of the sheet's size.
 TEST(Zbn36Ui, PicturesOfEveryPage)
 {
@@ -115,6 +131,9 @@ TEST(Zbn36Ui, ScriptLines)
         {"click-at 1100 12 30\ndouble-click-at \"Picture\" 0 0\n", true, 2},
         {"click-at 1100 12\n", false, 0},
         {"click-at 1100 -1 4\n", false, 0},
+        {"file \"C:\\\\Users\\\\office.xmd\"\nfile cancel\nfile \"cancel\"\nok\n", true, 4},
+        {"file\n", false, 0},
+        {"file a b\n", false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);

@@ -82,6 +82,15 @@ UINT CutIncompleteUtf8(const char* text, UINT length)
     return length;
 }
 
+// The text's first bytes (at most kPortNameBytes) into copy, the escapers' source; their count.
+UINT CopyForRebuild(const char* text, int length, char* copy)
+{
+    const UINT count = length <= 0 ? 0 : static_cast<UINT>(length) < kPortNameBytes ? static_cast<UINT>(length)
+                                                                                     : kPortNameBytes;
+    std::memcpy(copy, text, count);
+    return count;
+}
+
 }  // namespace
 
 void SanitizeWideText(WCHAR* text)
@@ -125,9 +134,7 @@ INT EscapeAnsiPortName(char* text, int length, UINT capacity)
     if (text == nullptr || capacity == 0)
         return 0;
     char copy[kPortNameBytes] = {};
-    const UINT count = length <= 0 ? 0 : static_cast<UINT>(length) < sizeof(copy) ? static_cast<UINT>(length)
-                                                                                    : sizeof(copy);
-    std::memcpy(copy, text, count);
+    const UINT count = CopyForRebuild(text, length, copy);
     const UINT room = (capacity < kPortNameBytes ? capacity : kPortNameBytes) - 1;
     UINT at = 0;
     for (UINT i = 0; i < count; ++i) {
@@ -153,9 +160,7 @@ INT EscapeUtf8PortName(char* text, int length, UINT capacity)
     if (text == nullptr || capacity == 0)
         return 0;
     char copy[kPortNameBytes] = {};
-    const UINT count = length <= 0 ? 0 : static_cast<UINT>(length) < sizeof(copy) ? static_cast<UINT>(length)
-                                                                                    : sizeof(copy);
-    std::memcpy(copy, text, count);
+    const UINT count = CopyForRebuild(text, length, copy);
     const UINT room = (capacity < kPortNameBytes ? capacity : kPortNameBytes) - 1;
     UINT at = 0;
     for (UINT i = 0; i < count; ++i) {

@@ -22,7 +22,7 @@
 #include "ui/features/job_accounting_dialog.h"
 #include "ui/features/job_fact_network.h"
 #include "ui/features/job_info_commands.h"
-#include "ui/features/job_info_plugin.h"
+#include "ui/features/secure_print.h"
 #include "ui/features/job_info_values.h"
 
 static_assert(std::is_same_v<decltype(&JobAccountingDocHook), DocumentEventHook>);
@@ -32,8 +32,6 @@ namespace {
 constexpr int kValCodeFiles = 4;
 constexpr int kPortChars = 31;
 constexpr int kAddressChars = 31;
-constexpr UINT kSectionChars = 128;
-constexpr UINT kFileChars = 260;
 constexpr const char* kNoAdapter = "000000000000";
 
 struct JobFactTexts {
@@ -224,11 +222,11 @@ bool SendAccount(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, Document
     return mode != 2 || SendFact(hdc, PrivateEscape::AccountUserData, code, kAccountFieldChars);
 }
 
-bool SendEmbeddedData(HANDLE printer, PRINTER_INFO_2W* printerInfo, HDC hdc, DocumentHookState* state,
+bool SendEmbeddedData(HANDLE printer, PRINTER_INFO_2W*, HDC hdc, DocumentHookState* state,
                       const JobFactTexts& facts)
 {
     WCHAR path[MAX_PATH] = {};
-    if (!BuildPluginPath(printer, printerInfo, u"CryptoDll", kSectionChars, kFileChars, path))
+    if (!GetCryptoPluginPath(printer, hdc, path, MAX_PATH, TRUE))
         return true;
     HMODULE plugin = LoadModule(path);
     if (plugin == nullptr)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/constraints/sheet_context.h"
+#include "common/devmode/secrets_at_rest.h"
 #include "common/devmode/setting_table.h"
 #include "common/services/memory.h"
 #include "common/stores/setting_store.h"
@@ -23,16 +24,7 @@ constexpr int kCaptionChars = 33;
 
 OPENFILENAMEW SetFileRequest(HWND owner, WCHAR* path, DWORD flags)
 {
-    OPENFILENAMEW request = {};
-    request.lStructSize = sizeof(request);
-    request.hwndOwner = owner;
-    request.lpstrFilter = kSetFileFilter;
-    request.nFilterIndex = 1;
-    request.lpstrFile = path;
-    request.nMaxFile = kStorePathChars;
-    request.Flags = flags;
-    request.lpstrDefExt = u"xmd";
-    return request;
+    return FileDialogRequest(owner, path, kSetFileFilter, flags, u"xmd");
 }
 
 // The block of the number the set selector of the dialog shows, or NULL.
@@ -175,8 +167,7 @@ LRESULT ExportSet(HWND dialog, SheetContext* sheet)
         SetSettingBlockName(copy, text);
     }
     // The file is a set at rest: the job's secrets stay out of it.
-    SetSettingString(copy, static_cast<INT>(SettingId::JobPin), u"");
-    SetSettingString(copy, static_cast<INT>(SettingId::AccountName), u"");
+    ClearSecretsAtRest(copy);
     copy->flags &= ~kSettingBlockChanged;
     BOOL saved = FALSE;
     {

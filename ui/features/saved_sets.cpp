@@ -10,6 +10,7 @@
 #include "common/database/function_definition.h"
 #include "common/database/hook_registry.h"
 #include "common/devmode/devmode_holder.h"
+#include "common/devmode/secrets_at_rest.h"
 #include "common/devmode/setting_table.h"
 #include "common/services/memory.h"
 #include "common/services/resources.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-// Secrets of a job that a DEVMODE at rest never keeps.
-constexpr INT kSecretSettings[] = {static_cast<INT>(SettingId::JobPin), static_cast<INT>(SettingId::AccountName)};
 
 bool IsPaperSetting(INT id)
 {
@@ -72,12 +71,6 @@ HookType<Slot> FirstHook()
     return GetHook<Slot>(0);
 }
 
-void ClearSecrets(SettingBlock* block)
-{
-    for (INT id : kSecretSettings)
-        SetSettingString(block, id, u"");
-}
-
 // Set 4: the printer's default document settings.
 void AddDefaultSet(SheetContext* sheet)
 {
@@ -89,7 +82,7 @@ void AddDefaultSet(SheetContext* sheet)
     if (auto hook = FirstHook<HookSlot::DevmodeToSettings>())
         hook(sheet->printer, sheet->printerInfo, &holder, block);
     holder.Free();
-    ClearSecrets(block);
+    ClearSecretsAtRest(block);
     block->number = kDefaultSetNumber;
     SetSettingDword(block, SettingId::SavedSetSelection, kDefaultSetNumber);
     SetSettingDword(block, SettingId::SavedSetApplyPaper, 1);
@@ -200,7 +193,7 @@ void RoundTripThroughDevmode(SheetContext* sheet, SettingBlock* source, SettingB
     checked.Merge(sheet->printer, sheet->printerInfo, written.accessor);
     if (auto hook = FirstHook<HookSlot::DevmodeToSettings>())
         hook(sheet->printer, sheet->printerInfo, &checked, target);
-    ClearSecrets(target);
+    ClearSecretsAtRest(target);
 }
 
 INT CountUserSets(SheetContext* sheet)
@@ -253,6 +246,20 @@ void ShowSetMessage(HWND owner, SheetContext* sheet, UINT stringId)
     WCHAR text[129] = {};
     LoadSheetString(sheet, stringId, text, 129);
     MessageBoxW(owner, text, nullptr, MB_ICONEXCLAMATION);
+}
+
+OPENFILENAMEW FileDialogRequest(HWND owner, WCHAR* path, LPCWSTR filter, DWORD flags, LPCWSTR extension)
+{
+    OPENFILENAMEW request = {};
+    request.lStructSize = sizeof(request);
+    request.hwndOwner = owner;
+    request.lpstrFilter = filter;
+    request.nFilterIndex = 1;
+    request.lpstrFile = path;
+    request.nMaxFile = MAX_PATH;
+    request.Flags = flags;
+    request.lpstrDefExt = extension;
+    return request;
 }
 
 void RefreshSheetControls(HWND page, SheetContext* sheet)

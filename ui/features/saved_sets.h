@@ -4,6 +4,7 @@
 // buttons change them.
 #pragma once
 #include <windows.h>
+#include <commdlg.h>
 
 #include "common/database/setting_ids.h"
 
@@ -66,5 +67,7 @@ bool IsSetNameTaken(SheetContext* sheet, const WCHAR* name);
 void LoadSheetString(SheetContext* sheet, UINT id, WCHAR* text, int capacity);
 // MessageBoxW with the string, no caption, MB_ICONEXCLAMATION.
 void ShowSetMessage(HWND owner, SheetContext* sheet, UINT stringId);
+// The request of a file dialog: the filter from index 1, a path of 260 characters (MAX_PATH).
+OPENFILENAMEW FileDialogRequest(HWND owner, WCHAR* path, LPCWSTR filter, DWORD flags, LPCWSTR extension);
 // RefreshChildProc over the property sheet's children, then the page's.
 void RefreshSheetControls(HWND page, SheetContext* sheet);

@@ -273,15 +273,7 @@ LRESULT CALLBACK SaveSettingsListBtnProc(HWND dialog, UINT message, WPARAM, LPAR
     if (sheet == nullptr)
         return 0;
     WCHAR path[MAX_PATH] = {};
-    OPENFILENAMEW request = {};
-    request.lStructSize = sizeof(request);
-    request.hwndOwner = dialog;
-    request.lpstrFilter = kTextFileFilter;
-    request.nFilterIndex = 1;
-    request.lpstrFile = path;
-    request.nMaxFile = MAX_PATH;
-    request.Flags = OFN_OVERWRITEPROMPT;
-    request.lpstrDefExt = u"txt";
+    OPENFILENAMEW request = FileDialogRequest(dialog, path, kTextFileFilter, OFN_OVERWRITEPROMPT, u"txt");
     if (!GetSaveFileNameW(&request))
         return 0;
     if (!WriteRows(path, JoinedRows(dialog, sheet)))

@@ -101,6 +101,18 @@ TEST(JobFactTexts, PortNameEncodingUsesUtf8OutsideJapan)
     EXPECT_STREQ("", out);
 }
 
+TEST(JobFactTexts, PortNameEncodingUsesTheAnsiCodePageInJapan)
+{
+    host::SetUserCountry(81);
+    host::SetAnsiCodePage(932);
+    char out[kPortNameBytes];
+    // HIRAGANA A is 82 A0 in Shift-JIS; the backslash is doubled as in UTF-8.
+    EXPECT_EQ(5, EncodePortName(u"\u3042\\1", out));
+    EXPECT_STREQ("\x82\xa0\\\\1", out);
+    host::SetAnsiCodePage(1252);
+    host::SetUserCountry(1);
+}
+
 TEST(JobFactTexts, Ipv4AndDecimalParsers)
 {
     const struct {

@@ -259,6 +259,20 @@ TEST_F(JobFactsTest, WithoutJobInformationAdapterOrAddressTheFallbacksGo)
     EXPECT_EQ(0, host::WinsockStartupsOutstanding());
 }
 
+TEST_F(JobFactsTest, AJobSubmittedBefore2000HasReceptionTimeZero)
+{
+    SYSTEMTIME submitted{};
+    submitted.wYear = 1999;
+    submitted.wMonth = 12;
+    submitted.wDay = 31;
+    submitted.wHour = 23;
+    host::SetJobSubmittedTimeForTest(submitted);
+    StartJob(u"Old");
+    EXPECT_EQ(1, FirstPage());
+    EXPECT_EQ("0", Payload(PrivateEscape::ReceptionTime));   // not the seconds wrapped round
+    EXPECT_EQ("Old", Payload(PrivateEscape::DocumentName));
+}
+
 TEST_F(JobFactsTest, ALocalPortIsItsOwnHostAddressAndOnlyReportedEscapesGo)
 {
     port_ = u"LPT1:\"\\x";
