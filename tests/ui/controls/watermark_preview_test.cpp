@@ -371,7 +371,8 @@ TEST_F(WatermarkPreviewPaint, TextRotationPlacementAndTilingReachTheWindow)
 
         std::vector<host::DrawingRecord> texts;
         const host::DrawingRecord* copy = nullptr;
-        for (const host::DrawingRecord& d : host::WindowDrawingLog(control_)) {
+        const std::vector<host::DrawingRecord> log = host::WindowDrawingLog(control_);
+        for (const host::DrawingRecord& d : log) {
             if (d.kind == host::DrawingKind::ExtTextOut && d.offscreen)
                 texts.push_back(d);
             if (d.kind == host::DrawingKind::BitBlt && !d.offscreen && d.rop == SRCCOPY)
