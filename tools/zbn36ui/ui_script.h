@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File };
+enum class UiActionKind { Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File };
 
-// select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL | tab PAGE |
+// select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
+// click-at CONTROL X Y | double-click-at CONTROL X Y (the mouse at a client point) | tab PAGE |
 // answer ok|cancel [type CONTROL TEXT]... (the next dialog an action opens, after typing into
 // its edits) | ok | cancel | print. A control or page is a number (its id; a page's position
 // from 1) or a "quoted" text; an item is a text or #index. The job file's printer lines `option
@@ -24,6 +25,7 @@ struct UiAction {
     std::u16string name;        // the control's or page's text
     std::u16string argument;    // the item, the typed text
     int index = -1;             // select by #index
+    POINT at{};                 // click-at: the client point
     bool on = true;             // check on|off, answer ok|cancel
     int line = 0;
     std::vector<UiAction> nested;   // dialog ... end
