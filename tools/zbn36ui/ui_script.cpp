@@ -1,5 +1,6 @@
 // Parsing and playing the user-action scripts of zbn36ui.
 #include "tools/zbn36ui/ui_script.h"
+#include "tools/zbn36ui/picture_controls.h"
 
 #include <prsht.h>
 
@@ -74,6 +75,10 @@ bool ParseLine(const Words& words, UiAction* action)
     }
     if (verb == "ok" || verb == "cancel") {
         action->kind = verb == "ok" ? UiActionKind::Ok : UiActionKind::Cancel;
+        return count == 1;
+    }
+    if (verb == "pictures") {
+        action->kind = UiActionKind::Pictures;
         return count == 1;
     }
     if (verb == "file") {
@@ -209,6 +214,8 @@ private:
             });
             return true;
         }
+        if (action.kind == UiActionKind::Pictures)
+            return Pictures();
         if (action.kind == UiActionKind::Tab) {
             HWND tab = action.id != 0 ? GetDlgItem(sheet_, kTabFirstId + action.id - 1)
                                       : host::FindControlByText(sheet_, action.name);
@@ -238,6 +245,19 @@ private:
         default:
             return false;
         }
+    }
+
+    bool Pictures()
+    {
+        if (run_->pictureDir.empty())
+            return true;
+        std::string why;
+        if (!DrawPictureControls(run_->pictureDir, &why)) {
+            run_->failures.push_back(why);
+            return true;
+        }
+        run_->pictures.push_back(run_->pictureDir + "/picture-controls.png");
+        return true;
     }
 
     // The sheet with its current page; a page shown again replaces its earlier picture.
