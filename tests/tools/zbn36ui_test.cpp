@@ -128,12 +128,12 @@ TEST(Zbn36Ui, ScriptLines)
         {"dialog\nok\n", false, 0},
         {"end\n", false, 0},
         {"print now\n", false, 0},
-        {"click-at 1100 12 30\ndouble-click-at \"Picture\" 0 0\n", true, 2},
-        {"click-at 1100 12\n", false, 0},
-        {"click-at 1100 -1 4\n", false, 0},
         {"file \"C:\\\\Users\\\\office.xmd\"\nfile cancel\nfile \"cancel\"\nok\n", true, 4},
         {"file\n", false, 0},
         {"file a b\n", false, 0},
+        {"click-at 1100 12 30\ndouble-click-at \"Picture\" 0 0\n", true, 2},
+        {"click-at 1100 12\n", false, 0},
+        {"click-at 1100 -1 4\n", false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);

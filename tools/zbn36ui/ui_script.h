@@ -8,7 +8,7 @@
 #include <vector>
 
 enum class UiActionKind {
-    Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Pictures, Printer, File
+    Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File, Pictures
 };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
@@ -16,11 +16,11 @@ enum class UiActionKind {
 // answer ok|cancel [type CONTROL TEXT]... (the next dialog an action opens, after typing into
 // its edits) | ok | cancel | print | pictures (the picture controls' looks and colour
 // adjustments, drawn into the picture folder). A control or page is a number (its id; a page's
-// position from 1) or a "quoted" text; an item is a text or #index. The job file's printer lines
-// `option NAME = VALUE` and `plugin KEY "MODULE"` set the printer up before the sheet opens
-// (PrinterSetupOf). dialog ... end: the actions between act on the next dialog an action opens.
-// After the sheet's ok, print prints a page with the chosen settings as an application does; the
-// lines after it act on the first dialog the job opens (such as a prompt at print time).
+// position from 1) or a "quoted" text; an item is a text or #index. The job file's printer lines `option
+// NAME = VALUE` and `plugin KEY "MODULE"` set the printer up before the sheet opens (PrinterSetupOf).
+// dialog ... end: the actions between act on the next dialog an action opens. After the sheet's
+// ok, print prints a page with the chosen settings as an application does; the lines after it act
+// on the first dialog the job opens (such as a prompt at print time).
 // file PATH | file cancel: the user's answer to the next file dialog (open or save).
 struct UiAction {
     UiActionKind kind = UiActionKind::Ok;
