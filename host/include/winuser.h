@@ -118,6 +118,24 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
 #define WM_RBUTTONDBLCLK 0x0206
+#define WM_SETCURSOR 0x0020
+#define WM_MOUSELEAVE 0x02A3
+#define WM_CAPTURECHANGED 0x0215
+#define HTCLIENT 1
+#define HTNOWHERE 0
+#define TME_LEAVE 0x00000002
+#define TME_CANCEL 0x80000000
+#define CWP_ALL 0x0000
+#define CWP_SKIPINVISIBLE 0x0001
+#define CWP_SKIPDISABLED 0x0002
+#define CWP_SKIPTRANSPARENT 0x0004
+#define RDW_INVALIDATE 0x0001
+#define RDW_ERASE 0x0004
+#define RDW_ALLCHILDREN 0x0080
+#define RDW_UPDATENOW 0x0100
+#define RDW_ERASENOW 0x0200
+#define RDW_NOCHILDREN 0x0040
+#define RDW_FRAME 0x0400
 #define WM_APP 0x8000
 #define MK_LBUTTON 0x0001
 #define MK_SHIFT 0x0004
@@ -702,6 +720,24 @@ WINHOSTAPI HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 WINHOSTAPI BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 WINHOSTAPI BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 WINHOSTAPI BOOL WINAPI UpdateWindow(HWND hWnd);
+WINHOSTAPI BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
+
+// --- the mouse: capture, leave tracking, hit-testing
+typedef struct tagTRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+static_assert(sizeof(TRACKMOUSEEVENT) == 24 && offsetof(TRACKMOUSEEVENT, hwndTrack) == 8);
+WINHOSTAPI HWND WINAPI SetCapture(HWND hWnd);
+WINHOSTAPI BOOL WINAPI ReleaseCapture(void);
+WINHOSTAPI HWND WINAPI GetCapture(void);
+WINHOSTAPI BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
+WINHOSTAPI HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point);
+WINHOSTAPI HWND WINAPI ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
+WINHOSTAPI HCURSOR WINAPI SetCursor(HCURSOR hCursor);
+WINHOSTAPI BOOL WINAPI PtInRect(const RECT* lprc, POINT pt);
 
 // --- dialogs
 WINHOSTAPI HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent,
