@@ -330,6 +330,8 @@ WINHOSTAPI HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, in
 WINHOSTAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv)
 {
     HOST_FAULT_SITE("GetObjectW");
+    if (KindOf(h) == ObjectKind::Bitmap)
+        return BitmapObjectInfo(h, c, pv);
     const std::optional<FontObject> font = FontObjectOf(h);
     if (!font) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -57,6 +57,8 @@ std::optional<BrushObject> BrushObjectOf(HGDIOBJ handle);
 std::optional<Region> RegionOf(HGDIOBJ handle);
 std::optional<FontObject> FontObjectOf(HGDIOBJ handle);
 std::optional<BitmapObject> BitmapOf(HGDIOBJ handle);
+// GetObjectW for a bitmap handle (bitmap_queries.cpp).
+int BitmapObjectInfo(HGDIOBJ handle, int c, LPVOID pv);
 bool SetRegionOf(HGDIOBJ handle, Region region);
 HGDIOBJ StockObjectOf(int index);     // NULL for an index not served
 // A DC takes and gives back a selection; both ignore a wrong handle.

@@ -838,6 +838,17 @@ WINHOSTAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
 // OBJ_* of a pen, brush or region handle; 0 for any other.
 WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h);
 // A font's LOGFONTW (fonts only); the bytes written, 0 for other objects or a short buffer.
+// What GetObjectW writes for a bitmap.
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+static_assert(sizeof(BITMAP) == 32 && offsetof(BITMAP, bmPlanes) == 16 && offsetof(BITMAP, bmBits) == 24, "BITMAP");
 WINHOSTAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
 
 // DC attributes; each returns the previous value (0 on failure).
@@ -882,6 +893,8 @@ WINHOSTAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, 
 // Memory DCs: a bitmap selected into one is drawn by the engine. A new one holds a 1-by-1
 // monochrome bitmap. hdc is not needed (any DC or NULL).
 WINHOSTAPI HDC WINAPI CreateCompatibleDC(HDC hdc);
+// A bitmap in the DC's format: a memory DC's selected bitmap's (1 bpp stays monochrome), else 32 bpp.
+WINHOSTAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 // A DIB section: a bitmap whose bits the application reads and writes at *ppvBits, laid out as
 // the DIB (hSection must be NULL).
 WINHOSTAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits,
@@ -892,6 +905,9 @@ WINHOSTAPI BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
                                   int ySrc, int wSrc, int hSrc, DWORD rop);
 WINHOSTAPI BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSrc, int xSrc,
                                int ySrc, HBITMAP hbmMask, int xMask, int yMask, DWORD rop);
+// msimg32: the source stretched onto the target, pixels of crTransparent left out.
+WINHOSTAPI BOOL WINAPI TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc,
+                                      int xoriginSrc, int yoriginSrc, int wSrc, int hSrc, UINT crTransparent);
 // BLACKONWHITE, WHITEONBLACK, COLORONCOLOR or HALFTONE; the previous mode, 0 on failure.
 WINHOSTAPI int WINAPI SetStretchBltMode(HDC hdc, int mode);
 WINHOSTAPI int WINAPI GetStretchBltMode(HDC hdc);

@@ -1,5 +1,7 @@
 // The layout preview control's window procedure: its state block, its setters, the paint
 // dispatch and the hidden test menu (Ctrl+Shift+click).
+#include <iterator>
+
 #include "common/services/memory.h"
 #include "ui/controls/layout_preview.h"
 #include "ui/controls/preview_controls.h"
