@@ -306,6 +306,9 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define STN_CLICKED 0
 #define STN_DBLCLK 1
 #define IMAGE_BITMAP 0
+#define LR_DEFAULTCOLOR 0x0000
+#define LR_LOADFROMFILE 0x0010
+#define LR_CREATEDIBSECTION 0x2000
 
 // --- edits
 #define ES_LEFT 0x0000L
@@ -643,6 +646,9 @@ WINHOSTAPI BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance
 WINHOSTAPI BOOL WINAPI GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, LPWNDCLASSW lpWndClass);
 WINHOSTAPI int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 WINHOSTAPI HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+// A module's bitmap resource as a 32-bit bitmap; LoadImageW stretches it to cx x cy.
+WINHOSTAPI HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
+WINHOSTAPI HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 WINHOSTAPI DWORD WINAPI GetSysColor(int nIndex);
 WINHOSTAPI HBRUSH WINAPI GetSysColorBrush(int nIndex);
 

@@ -55,6 +55,8 @@ BOOL ComputeSpread(HWND window, const LayoutPreviewState* s, Spread* sp)
             X = X * B / 4200; Y = Y * B / 4200; M = M * B / 4200; Q = Q * B / 4200;
         }
     }
+    if (X <= 0 || Y <= 0)
+        return FALSE;   // a control too small for the margins has no spread to draw
     if (s->BindingEdge == 0)
         M = 0;
     if (sp->K == 1 && X == 110 && Y == 78) {

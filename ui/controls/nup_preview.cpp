@@ -68,6 +68,8 @@ BOOL ComputeLayout(HWND window, const LayoutPreviewState* s, NupLayout* out)
     out->ch = client.bottom;
     int paperW = s->PaperWidth, paperH = s->PaperHeight;
     int OW = s->OutputWidth, OH = s->OutputHeight;
+    if (OW <= 0 || OH <= 0)
+        return FALSE;   // a sheet of no size has no scale for its pages
     int pct = 100;
     if ((s->Orientation == 1 && OH > 4200) || (s->Orientation == 2 && OW > 4200)) {
         const int ref = s->Orientation == 2 ? paperW : paperH;
