@@ -31,17 +31,17 @@ UINT_PTR Key(HMENU menu) { return reinterpret_cast<UINT_PTR>(menu); }
 }  // namespace
 
 namespace host {
-void ChoosePopupMenuItem(UINT id)
+__attribute__((visibility("default"))) void ChoosePopupMenuItem(UINT id)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     g_choice = id;
 }
-std::vector<PopupMenuItem> LastTrackedPopupMenu()
+__attribute__((visibility("default"))) std::vector<PopupMenuItem> LastTrackedPopupMenu()
 {
     std::lock_guard<std::mutex> hold(g_lock);
     return g_lastTracked;
 }
-size_t LiveMenus()
+__attribute__((visibility("default"))) size_t LiveMenus()
 {
     std::lock_guard<std::mutex> hold(g_lock);
     return g_menus.size();

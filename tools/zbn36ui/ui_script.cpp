@@ -81,6 +81,11 @@ bool ParseLine(const Words& words, UiAction* action)
         action->kind = verb == "click" ? UiActionKind::Click : UiActionKind::Tab;
         return count == 2 && Target(words, 1, action);
     }
+    if (verb == "picture") {
+        // picture CONTROL NAME: the control as its WM_PAINT draws it, as NAME.png
+        action->kind = UiActionKind::Picture;
+        return count == 3 && Target(words, 1, action) && Utf8ToUtf16(words.items[2], &action->argument);
+    }
     if (verb == "check") {
         action->kind = UiActionKind::Check;
         action->on = count == 3 && words.items[2] == "on";
@@ -178,9 +183,22 @@ private:
             return host::UserType(control, action.argument);
         case UiActionKind::Click:
             return host::UserClick(control);
+        case UiActionKind::Picture:
+            return ControlPicture(control, action.argument);
         default:
             return false;
         }
+    }
+
+    bool ControlPicture(HWND control, const std::u16string& name)
+    {
+        if (run_->pictureDir.empty())
+            return true;
+        const std::string path = run_->pictureDir + "/" + std::string(name.begin(), name.end()) + ".png";
+        if (!host::RenderWindowPng(control, path))
+            return false;
+        run_->pictures.push_back(path);
+        return true;
     }
 
     // The sheet with its current page; a page shown again replaces its earlier picture.

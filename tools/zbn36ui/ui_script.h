@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Ok, Cancel };
+enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Ok, Cancel, Picture };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL | tab PAGE |
-// answer ok|cancel (the next dialog an action opens) | ok | cancel. A control or page is a
+// answer ok|cancel (the next dialog an action opens) | picture CONTROL NAME (the control alone, as
+// NAME.png in the picture folder) | ok | cancel. A control or page is a
 // number (its id; a page's position from 1) or a "quoted" text; an item is a text or #index.
 struct UiAction {
     UiActionKind kind = UiActionKind::Ok;

@@ -14,6 +14,18 @@
 #include "tests/support/res_builder.h"
 #include "ui/controls/layout_preview.h"
 #include "ui/controls/page_framework.h"
+#include "ui/features/feature_hooks.h"
+
+// Rectangles compare and print by their edges.
+inline bool operator==(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const RECT& r)
+{
+    return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
 
 namespace {
 
@@ -53,16 +65,6 @@ struct Blit {
     RECT source;
     DWORD rop;
 };
-
-bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::ostream& operator<<(std::ostream& out, const RECT& r)
-{
-    return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
 
 class LayoutPreview : public HostTest {
 protected:
