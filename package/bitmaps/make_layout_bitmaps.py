@@ -192,17 +192,17 @@ def guide_mark():
 
 
 def turn_mark(edge):
-    """A curved turn arrow beside the sheet edge, taller (or wider) than the page picture."""
+    """A turn arrow along the sheet edge, a little longer than the page picture is tall (or wide)."""
     if edge in ("left", "right"):
-        p = Picture(12, 56, MAGENTA)
-        p.rect(5, 8, 7, 48, BLUE)
-        p.polygon([(1, 10), (6, 2), (11, 10)], BLUE)
-        p.polygon([(1, 46), (11, 46), (6, 54)], BLUE)
+        p = Picture(6, 52, MAGENTA)
+        p.rect(2, 6, 4, 46, BLUE)
+        p.polygon([(0, 7), (3, 1), (6, 7)], BLUE)
+        p.polygon([(0, 45), (6, 45), (3, 51)], BLUE)
     else:
-        p = Picture(42, 12, MAGENTA)
-        p.rect(8, 5, 34, 7, BLUE)
-        p.polygon([(10, 1), (2, 6), (10, 11)], BLUE)
-        p.polygon([(32, 1), (40, 6), (32, 11)], BLUE)
+        p = Picture(40, 6, MAGENTA)
+        p.rect(6, 2, 34, 4, BLUE)
+        p.polygon([(7, 0), (1, 3), (7, 6)], BLUE)
+        p.polygon([(33, 0), (39, 3), (33, 6)], BLUE)
     return p
 
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/zbn36print/job_devmode.h"
+#include "tools/zbn36print/job_file.h"
 #include "tools/zbn36print/job_print.h"
 #include "tools/zbn36print/program_files.h"
 #include "tools/zbn36print/temporary_root.h"
@@ -17,14 +19,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kUsage =
-    "usage: zbn36ui [--properties] [--pictures DIR] [SCRIPT]\n"
+    "usage: zbn36ui [--properties] [--pictures DIR] [--settings JOB] [SCRIPT]\n"
     "Installs the driver package into a fresh temporary Windows root, opens the printing\n"
     "preferences (--properties: the printer properties) and plays SCRIPT's actions, one a line:\n"
     "  tab PAGE | select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL\n"
     "  answer ok|cancel | picture CONTROL NAME | ok | cancel\n"
     "CONTROL is an id or a \"quoted\" text, PAGE a position from 1 or its title, ITEM a text or #index.\n"
     "Each page shown is written to DIR as preferences-N.png (properties-N.png). On OK the settings\n"
-    "that differ from the ones the sheet opened with are printed as job-file setting lines.\n";
+    "that differ from the ones the sheet opened with are printed as job-file setting lines.\n"
+    "--settings JOB: the preferences open over the default with the setting lines of a job file.\n";
 
 std::string ProgramDir()
 {
@@ -40,7 +43,7 @@ std::string Locate(const char* relative, const char* configured)
     return fs::exists(nearby, ignored) ? fs::weakly_canonical(nearby, ignored).string() : std::string(configured);
 }
 
-int Run(bool properties, const std::string& pictures, const std::string& scriptText)
+int Run(bool properties, const std::string& pictures, const std::string& scriptText, const std::string& settingsText)
 {
     std::vector<UiAction> actions;
     std::string why;
@@ -59,6 +62,16 @@ int Run(bool properties, const std::string& pictures, const std::string& scriptT
         return 1;
     }
     UiRun run;
+    if (!settingsText.empty()) {
+        JobFile job;
+        if (!ParseJobFile(settingsText, &job, &error) || !ApplyJobSettings(job, &session.holder, &error)) {
+            std::fprintf(stderr, "zbn36ui: settings line %d: %s\n", error.line, error.text.c_str());
+            return 2;
+        }
+        const DEVMODEW* start = session.holder.devmode;
+        const auto* bytes = reinterpret_cast<const BYTE*>(start);
+        run.start.assign(bytes, bytes + start->dmSize + start->dmDriverExtra);
+    }
     run.properties = properties;
     run.pictureDir = pictures;
     if (!pictures.empty())
@@ -91,10 +104,13 @@ int main(int argc, char** argv)
     bool properties = false;
     std::string pictures;
     std::string scriptPath;
+    std::string settingsPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--properties") {
             properties = true;
+        } else if (arg == "--settings" && i + 1 < argc) {
+            settingsPath = argv[++i];
         } else if (arg == "--pictures" && i + 1 < argc) {
             pictures = fs::absolute(argv[++i]).string();
         } else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-') || !scriptPath.empty()) {
@@ -110,5 +126,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zbn36ui: %s\n", reason.c_str());
         return 2;
     }
-    return RunInTemporaryRoot([&] { return Run(properties, pictures, scriptText); });
+    std::string settingsText;
+    if (!settingsPath.empty() && !ReadWholeFile(settingsPath, &settingsText, &reason)) {
+        std::fprintf(stderr, "zbn36ui: %s\n", reason.c_str());
+        return 2;
+    }
+    return RunInTemporaryRoot([&] { return Run(properties, pictures, scriptText, settingsText); });
 }

@@ -3,7 +3,9 @@
 
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "common/database/definition_views.h"
@@ -271,6 +273,8 @@ bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::v
     auto* input = reinterpret_cast<DEVMODEW*>(run->input.data());
     if (DocumentPropertiesW(nullptr, printer, name.data(), input, nullptr, DM_OUT_BUFFER) != IDOK)
         return false;
+    if (!run->start.empty())
+        std::memcpy(input, run->start.data(), std::min(run->start.size(), run->input.size()));
     run->devmode.assign(static_cast<size_t>(size), 0);
     host::ScriptNextDialog([&](HWND sheet) { player.Play(sheet); });
     run->result = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(run->devmode.data()),

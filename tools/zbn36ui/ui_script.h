@@ -32,6 +32,7 @@ struct UiRun {
     std::vector<std::string> pictures;    // the files written
     std::vector<std::string> failures;    // actions that found nothing to act on
     LONG result = -1;                     // IDOK, IDCANCEL, or -1
+    std::vector<BYTE> start;              // the DEVMODE to open the preferences over; the default when empty
     std::vector<BYTE> input;              // the DEVMODE the preferences were opened with
     std::vector<BYTE> devmode;            // the preferences' output DEVMODE
 };
