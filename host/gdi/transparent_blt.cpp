@@ -1,6 +1,6 @@
 // TransparentBlt (msimg32): the source stretched onto the target, the pixels of the key colour
-// left out. Built on GDI's own calls: the stretched source in a 32-bit DIB, its mask by the key
-// as the background colour, then MaskBlt keeping the target where the mask is 1.
+// left out. Built on GDI's own calls: the stretched source in a bitmap like the target's, its
+// mask by the key as the background colour, then MaskBlt keeping the target where the mask is 1.
 #include <windows.h>
 
 namespace {
@@ -30,19 +30,6 @@ struct ScratchDc {
     ScratchDc& operator=(const ScratchDc&) = delete;
 };
 
-HBITMAP MakeRgbBitmap(HDC like, int width, int height)
-{
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    return CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-}
-
 }  // namespace
 
 // Extents must be positive (Windows refuses mirroring here); FALSE with ERROR_INVALID_PARAMETER.
@@ -53,7 +40,7 @@ WINHOSTAPI BOOL WINAPI TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginD
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    ScratchDc image(hdcDest, MakeRgbBitmap(hdcDest, wDest, hDest));
+    ScratchDc image(hdcDest, CreateCompatibleBitmap(hdcDest, wDest, hDest));
     ScratchDc mask(hdcDest, CreateBitmap(wDest, hDest, 1, 1, nullptr));
     if (image.dc == nullptr || mask.dc == nullptr)
         return FALSE;

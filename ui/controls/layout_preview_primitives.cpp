@@ -63,6 +63,7 @@ class SelectedBitmap {
 public:
     SelectedBitmap(HDC target, HBITMAP bitmap) : bitmap_(bitmap)
     {
+        PreviewBitmapSize(bitmap_, &width_, &height_);
         if (bitmap_ != nullptr)
             dc_ = CreateCompatibleDC(target);
         if (dc_ != nullptr)
@@ -80,9 +81,13 @@ public:
     SelectedBitmap(const SelectedBitmap&) = delete;
     SelectedBitmap& operator=(const SelectedBitmap&) = delete;
     HDC dc() const { return dc_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
 
 private:
     HBITMAP bitmap_;
+    int width_ = 0;
+    int height_ = 0;
     HDC dc_ = nullptr;
     HGDIOBJ previous_ = nullptr;
 };
@@ -136,10 +141,8 @@ struct Piece {
 
 void MaskedBlt(HDC dc, const RECT* rect, int edge, int mode, BOOL masked, HBITMAP bitmap)
 {
-    int bw = 0;
-    int bh = 0;
-    PreviewBitmapSize(bitmap, &bw, &bh);
     SelectedBitmap source(dc, bitmap);
+    const int bw = source.width(), bh = source.height();
     if (source.dc() == nullptr)
         return;
     const int L = rect->left, T = rect->top, R = rect->right, B = rect->bottom;
@@ -174,10 +177,8 @@ void MaskedBlt(HDC dc, const RECT* rect, int edge, int mode, BOOL masked, HBITMA
 
 void DrawSteppedLine(HDC dc, int pieceId, const RECT* rect, int direction, HBITMAP bitmap)
 {
-    int bw = 0;
-    int bh = 0;
-    PreviewBitmapSize(bitmap, &bw, &bh);
     SelectedBitmap source(dc, bitmap);
+    const int bw = source.width(), bh = source.height();
     const int L = rect->left, T = rect->top, R = rect->right, B = rect->bottom;
     const int w = std::abs(R - L), h = std::abs(B - T);
     if (source.dc() == nullptr || w < 1 || h < 1)
@@ -282,10 +283,8 @@ int SheetPieces(int id, int W, int H, int bw, int bh, Piece pieces[6])
 
 void StretchSheetBitmap(HDC dc, int bitmapId, const RECT* rect, HBITMAP bitmap)
 {
-    int bw = 0;
-    int bh = 0;
-    PreviewBitmapSize(bitmap, &bw, &bh);
     SelectedBitmap source(dc, bitmap);
+    const int bw = source.width(), bh = source.height();
     const int W = std::abs(rect->right - rect->left), H = std::abs(rect->bottom - rect->top);
     if (source.dc() == nullptr || W < 1 || H < 1)
         return;
@@ -398,10 +397,8 @@ int PagePictureId(BOOL firstPage, WORD orientation, DWORD colorMode)
 
 void StretchWholeBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, DWORD rop)
 {
-    int bw = 0;
-    int bh = 0;
-    PreviewBitmapSize(bitmap, &bw, &bh);
     SelectedBitmap source(dc, bitmap);
+    const int bw = source.width(), bh = source.height();
     if (source.dc() == nullptr)
         return;
     const int previous = SetStretchBltMode(dc, COLORONCOLOR);

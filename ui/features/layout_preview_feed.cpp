@@ -198,13 +198,14 @@ void Feed(HWND control, const FeedContext& f)
     send(LayoutPreviewMsg::SetPageArea, 0, PageSizePair(f, GetInt(f, SettingId::PaperSize), o));
     send(LayoutPreviewMsg::SetBorder, 0, 1);
     send(LayoutPreviewMsg::SetNup, 0, NupPair(f, o));
-    const INT outputId = OutputPaperId(f, layout);
-    send(LayoutPreviewMsg::SetOutputPaperSize, 0, OutputSizePair(f, outputId, layout, o));
+    // The printed sheet and the binding follow the page's own choice, not the preset's booklet.
+    const INT outputId = OutputPaperId(f, selection);
+    send(LayoutPreviewMsg::SetOutputPaperSize, 0, OutputSizePair(f, outputId, selection, o));
     send(LayoutPreviewMsg::SetPaperKind, PaperKind(f, outputId), 0);
     const DWORD duplex = Get(f, SettingId::Duplex);
     send(LayoutPreviewMsg::SetDuplex, duplex == 2 ? 1 : duplex == 3 ? 2 : 0, 0);
-    const BOOL bookletMargin = layout == 1 || Get(f, SettingId::FinishingPreset) == 5;
-    send(LayoutPreviewMsg::SetBinding, BindingEdge(f, layout),
+    const BOOL bookletMargin = selection == 1 || Get(f, SettingId::FinishingPreset) == 5;
+    send(LayoutPreviewMsg::SetBinding, BindingEdge(f, selection),
          static_cast<LPARAM>(Get(f, bookletMargin ? SettingId::BindingMarginBookletUi : SettingId::BindingMarginUi)));
     const DWORD finishing = Get(f, SettingId::FinishingFlags);
     const LPARAM low = (finishing & 1) != 0 ? static_cast<LPARAM>(finishing & 0xFFFE) : 0;
