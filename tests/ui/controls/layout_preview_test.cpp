@@ -118,12 +118,14 @@ protected:
         return host::WindowDrawingLog(control_);
     }
 
-    // The blits drawn on the control itself (not into the masks and images it builds).
+    // The blits drawn on the control itself (not into the masks and images it builds, nor the
+    // class brush's erase).
     std::vector<Blit> Blits()
     {
         std::vector<Blit> blits;
         for (const host::DrawingRecord& r : Paint()) {
-            if (!r.offscreen && (r.kind == host::DrawingKind::BitBlt || r.kind == host::DrawingKind::StretchBlt))
+            if (!r.offscreen && r.rop != PATCOPY &&
+                (r.kind == host::DrawingKind::BitBlt || r.kind == host::DrawingKind::StretchBlt))
                 blits.push_back({r.kind, r.rect, r.source, r.rop});
         }
         return blits;
