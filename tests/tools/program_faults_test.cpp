@@ -235,10 +235,11 @@ Spawned Spawn(const std::string& job, const std::string& out, const std::string&
     return {pid, fds[0]};
 }
 
-// Waits until the pipe holds `bytes` unread; false after 30 seconds.
+// Waits until the pipe holds `bytes` unread; false after two minutes (a sanitized build on a
+// busy machine takes tens of seconds to start the job).
 bool WaitForPipe(int fd, int bytes)
 {
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 12000; ++i) {
         int pending = 0;
         if (ioctl(fd, FIONREAD, &pending) == 0 && pending >= bytes)
             return true;
