@@ -56,14 +56,20 @@ WINHOSTAPI BOOL WINAPI IsWindow(HWND hWnd);
 
 // --- the screen's DC
 // GetDC(NULL) gives a new DC of the screen (96 dpi; its fonts map to the Fonts folder's TrueType
-// faces); a window's DC is not served (NULL, ERROR_INVALID_WINDOW_HANDLE). ReleaseDC: 1 when released.
+// faces); GetDC of a window its DC (the window's own bitmap, attributes at their defaults), NULL
+// with ERROR_INVALID_WINDOW_HANDLE for a window that is not there. ReleaseDC: 1 when released.
 WINHOSTAPI HDC WINAPI GetDC(HWND hWnd);
 WINHOSTAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 
 // --- painting on a DC
 // Fills lprc (right and bottom edges excluded) with hbr as PatBlt with PATCOPY does; 0 for a
-// wrong DC or brush. hbr must be a brush handle (system-colour indices are not served).
+// wrong DC or brush. hbr is a brush handle or a COLOR_* index + 1. FrameRect draws the
+// rectangle's one-pixel border with the brush, InvertRect inverts it (DSTINVERT), DrawFocusRect
+// inverts its border through a dotted pattern (drawn twice, it is gone).
 WINHOSTAPI int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+WINHOSTAPI int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+WINHOSTAPI BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc);
+WINHOSTAPI BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc);
 
 // ===== windows, classes and messages (host/user32: a headless window tree) =====
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -216,6 +222,7 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define COLOR_BTNTEXT 18
 #define COLOR_BTNHIGHLIGHT 20
 #define COLOR_3DDKSHADOW 21
+#define COLOR_WINDOWFRAME 6
 #define COLOR_3DLIGHT 22
 
 // --- ShowWindow, SetWindowPos

@@ -5,6 +5,7 @@
 
 #include "host/base/fault_site.h"
 #include "host/base/reset_registry.h"
+#include "host/gdi/dc_drawing.h"
 #include "host/gdi/drawing_log.h"
 #include "host/testing.h"
 #include "host/user32/classes.h"
@@ -126,6 +127,8 @@ COLORREF SystemColor(int index)
         return RGB(105, 105, 105);
     case COLOR_3DLIGHT:
         return RGB(227, 227, 227);
+    case COLOR_WINDOWFRAME:
+        return RGB(100, 100, 100);
     default:
         return RGB(240, 240, 240);
     }
@@ -183,6 +186,7 @@ WINHOSTAPI HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     }
     host::internal::SetDcWindow(surface.dc, hWnd, false);
     host::internal::StartWindowLog(hWnd);
+    host::internal::RestoreDefaultAttributes(surface.dc);
     *lpPaint = PAINTSTRUCT{};
     lpPaint->hdc = surface.dc;
     lpPaint->rcPaint = RECT{0, 0, surface.width, surface.height};

@@ -23,6 +23,7 @@ const char* kUsage =
     "Installs the driver package into a fresh temporary Windows root, opens the printing\n"
     "preferences (--properties: the printer properties) and plays SCRIPT's actions, one a line:\n"
     "  tab PAGE | select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL\n"
+    "  click-at CONTROL X Y | double-click-at CONTROL X Y\n"
     "  answer ok|cancel | picture CONTROL NAME | ok | cancel\n"
     "CONTROL is an id or a \"quoted\" text, PAGE a position from 1 or its title, ITEM a text or #index.\n"
     "Each page shown is written to DIR as preferences-N.png (properties-N.png). On OK the settings\n"

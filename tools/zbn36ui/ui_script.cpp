@@ -83,6 +83,16 @@ bool ParseLine(const Words& words, UiAction* action)
         action->kind = verb == "click" ? UiActionKind::Click : UiActionKind::Tab;
         return count == 2 && Target(words, 1, action);
     }
+    if (verb == "click-at" || verb == "double-click-at") {
+        action->kind = verb == "click-at" ? UiActionKind::ClickAt : UiActionKind::DoubleClickAt;
+        int64_t x = 0;
+        int64_t y = 0;
+        if (count != 4 || !Target(words, 1, action) || !ParseNumber(words.items[2], 0, 0x7FFF, &x) ||
+            !ParseNumber(words.items[3], 0, 0x7FFF, &y))
+            return false;
+        action->at = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+        return true;
+    }
     if (verb == "picture") {
         // picture CONTROL NAME: the control as its WM_PAINT draws it, as NAME.png
         action->kind = UiActionKind::Picture;
@@ -187,6 +197,10 @@ private:
             return host::UserClick(control);
         case UiActionKind::Picture:
             return ControlPicture(control, action.argument);
+        case UiActionKind::ClickAt:
+            return host::UserClickAt(control, action.at.x, action.at.y);
+        case UiActionKind::DoubleClickAt:
+            return host::UserDoubleClickAt(control, action.at.x, action.at.y);
         default:
             return false;
         }

@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Ok, Cancel, Picture };
+enum class UiActionKind { Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Ok, Cancel, Picture };
 
-// select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL | tab PAGE |
+// select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
+// click-at CONTROL X Y | double-click-at CONTROL X Y (the mouse at a client point) | tab PAGE |
 // answer ok|cancel (the next dialog an action opens) | picture CONTROL NAME (the control alone, as
 // NAME.png in the picture folder) | ok | cancel. A control or page is a
 // number (its id; a page's position from 1) or a "quoted" text; an item is a text or #index.
@@ -19,6 +20,7 @@ struct UiAction {
     std::u16string name;        // the control's or page's text
     std::u16string argument;    // the item, the typed text
     int index = -1;             // select by #index
+    POINT at{};                 // click-at: the client point
     bool on = true;             // check on|off, answer ok|cancel
     int line = 0;
 };
