@@ -1,7 +1,7 @@
 // The engine's drawing for calls the driver does not hook or hands back. Each call is recorded
-// with what it was given; blits and stretches are drawn (onto device surfaces through the
-// driver's DrvCopyBits), paths, paints and text into bitmaps: their coverage through the
-// ternary combiner with the brush and the MIX.
+// with what it was given, then drawn: blits and stretches, and the coverage of paths, paints
+// and text through the ternary combiner with the brush and the MIX; onto device surfaces
+// through the driver's DrvCopyBits read-back and write-back.
 #include "host/base/fault_site.h"
 #include "host/gdi/engine_blits.h"
 #include "host/gdi/engine_coverage.h"
@@ -140,14 +140,20 @@ using host::internal::Coverage;
 
 bool UsesPattern(BYTE rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); }
 
-// The bitmap pixels a drawing may touch: the bitmap inside the clip's bounds. false for a
-// target the engine cannot draw into itself (a device surface).
+// The pixels a drawing may touch: the bitmap (or the device surface, drawn through its
+// driver's read-back) inside the clip's bounds. false for a surface the engine does not know.
 bool DrawLimit(SURFOBJ* pso, CLIPOBJ* pco, RECTL* limit)
 {
     SURFOBJ shape{};
-    if (pso == nullptr || !host::internal::BitmapShapeOf(pso, &shape))
+    host::internal::DeviceSurfaceFacts facts;
+    if (pso == nullptr)
         return false;
-    *limit = RECTL{0, 0, shape.sizlBitmap.cx, shape.sizlBitmap.cy};
+    if (host::internal::BitmapShapeOf(pso, &shape))
+        *limit = RECTL{0, 0, shape.sizlBitmap.cx, shape.sizlBitmap.cy};
+    else if (host::internal::DeviceSurfaceFactsOf(pso, &facts) && (facts.hooks & HOOK_COPYBITS) != 0)
+        *limit = RECTL{0, 0, facts.size.cx, facts.size.cy};
+    else
+        return false;
     if (pco != nullptr && pco->iDComplexity != DC_TRIVIAL)
         *limit = RECTL{std::max(limit->left, pco->rclBounds.left), std::max(limit->top, pco->rclBounds.top),
                        std::min(limit->right, pco->rclBounds.right), std::min(limit->bottom, pco->rclBounds.bottom)};
@@ -166,13 +172,22 @@ ROP4 MixRop4(MIX mix, BRUSHOBJ* pbo)
     return static_cast<ROP4>((background << 8) | foreground);
 }
 
-// A brush fill of `box` (limited to a coverage's set bits when one is given) with the ROP4 into
-// a bitmap. A device surface keeps the record only: its driver drew or declined the call itself.
+// A brush fill of `box` (limited to a coverage's set bits when one is given, its pixel (0, 0)
+// at the box's top-left) with the ROP4: into a bitmap at once, onto a device surface as
+// Windows does for a driver that punts, into the read-back of the box and written back.
 BOOL DrawBox(BOOL answer, SURFOBJ* pso, const RECTL& box, CLIPOBJ* pco, BRUSHOBJ* pbo, const POINTL* pptlBrush,
              ROP4 rop4, SURFOBJ* coverage)
 {
-    return Answered(answer, host::internal::BlitBitmaps(pso, nullptr, nullptr, pco, nullptr, &box, nullptr, nullptr,
-                                                        pbo, rop4, pptlBrush, coverage));
+    BlitResult result = host::internal::BlitBitmaps(pso, nullptr, nullptr, pco, nullptr, &box, nullptr, nullptr, pbo,
+                                                    rop4, pptlBrush, coverage);
+    if (result == BlitResult::NotMine)
+        result = host::internal::BlitThroughDevice(pso, box, pco, [&](SURFOBJ* copy, LONG dx, LONG dy) {
+            const RECTL moved = Moved(box, dx, dy);
+            const POINTL origin = pptlBrush != nullptr ? POINTL{pptlBrush->x - dx, pptlBrush->y - dy} : POINTL{-dx, -dy};
+            return host::internal::BlitBitmaps(copy, nullptr, nullptr, nullptr, nullptr, &moved, nullptr, nullptr, pbo,
+                                               rop4, &origin, coverage);
+        });
+    return Answered(answer, result);
 }
 
 // Applies the MIX with the brush to the covered pixels. A ROP that needs a brush given none

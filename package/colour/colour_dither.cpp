@@ -58,14 +58,15 @@ __attribute__((visibility("default"))) void MakeDDBitmap(BYTE* yellow, BYTE* mag
     const uint8_t* line = area->thresholds + 8 * (area->rows & 7);
     const DWORD step = bitsPerPixel / 8;
     for (DWORD x = 0; x < width; ++x) {
-        const BYTE* p = row + static_cast<size_t>(x) * step;   // blue, green, red
+        // The band's pixels are the driver's RGB palette entries: red in the low byte.
+        const BYTE* p = row + static_cast<size_t>(x) * step;   // red, green, blue
         const uint8_t t = line[x & 7];
         const BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
-        if (255 - p[2] > t)
+        if (255 - p[0] > t)
             cyan[x >> 3] |= bit;
         if (255 - p[1] > t)
             magenta[x >> 3] |= bit;
-        if (255 - p[0] > t)
+        if (255 - p[2] > t)
             yellow[x >> 3] |= bit;
     }
     ++area->rows;

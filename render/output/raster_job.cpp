@@ -22,6 +22,7 @@ namespace {
 constexpr DWORD kJobNameMaxBytes = 512;
 constexpr INT kPinMaxDigits = 9;
 constexpr SHORT kManualFeedSource = 4;
+constexpr WORD kTurnedFeedPaperType = 0x2;
 
 INT Setting(const PDEV* pdev, SettingId id)
 {
@@ -100,12 +101,16 @@ LONG PclSource(const PDEV* pdev, const DEVMODEW* dm)
     }
 }
 
-// Monochrome pages are sent upright and turned by the driver; colour pages by the printer.
+// Monochrome pages are sent upright and turned by the driver (a paper fed turned, bit 1 of
+// its type flag, walks the band mirrored); colour pages are turned by the printer.
 LONG PclOrientation(const PDEV* pdev, const DEVMODEW* dm)
 {
     if (!Colour(pdev))
         return 0;
-    LONG o = pdev->geometry.landscape ? (pdev->rotate90 != 0 ? 1 : 3) : 0;
+    const bool turnedFeed = (pdev->geometry.page.paperTypeFlag & kTurnedFeedPaperType) != 0;
+    LONG o = turnedFeed ? 2 : 0;
+    if (pdev->geometry.landscape)
+        o = !turnedFeed && pdev->rotate90 != 0 ? 1 : 3;
     if (pdev->widePaperFeed != 0) {
         if (dm->dmPaperSize == 274)
             o = (o + 3) % 4;
@@ -113,6 +118,16 @@ LONG PclOrientation(const PDEV* pdev, const DEVMODEW* dm)
             o = (o + 2) % 4;
     }
     return o;
+}
+
+// Papers sized from the DEVMODE inside a larger record: half the area they give up lies left
+// of them, in device pixels.
+LONG CustomPaperOffset(const PDEV* pdev, LONG dpi)
+{
+    const INT paper = pdev->devmode->dmPaperSize;
+    if (paper != 256 && paper != 263 && paper != 264)
+        return 0;
+    return static_cast<LONG>(static_cast<LONGLONG>(dpi) * pdev->geometry.customAreaDifference.x / 300 / 2);
 }
 
 }  // namespace
@@ -178,7 +193,9 @@ BOOL WriteRasterJobSetup(PDEV* pdev)
     Escape(pdev, "\x1b&l", 'h', PclSource(pdev, dm), TRUE);
     const PclPaperRow& paper = PclPaperRowFor(dm->dmPaperSize, 0);
     Escape(pdev, "\x1b&l", 'a', paper.pageSize, FALSE);
-    Escape(pdev, "\x1b&l", 'd', 4, FALSE);
+    // The table's text length counts lines at 6 per inch, and the one-line top margin is where
+    // PCL's row 0 lies: at 4 per inch the page sat 1/12 inch below the vector page's.
+    Escape(pdev, "\x1b&l", 'd', 6, FALSE);
     Escape(pdev, "\x1b&l", 'e', 1, FALSE);
     Escape(pdev, "\x1b&l", 'f', paper.textLines, TRUE);
     if (pdev->widePaperFeed != 0 && dm->dmPaperSize == 274 && (o == 1 || o == 2))
@@ -192,7 +209,9 @@ BOOL WriteRasterJobSetup(PDEV* pdev)
         WritePclEscape(pdev, "\x1b*t", 'j', "3", TRUE);
         AssignColorIndex(pdev, 0xFFFFFF, 0, FALSE);
         AssignColorIndex(pdev, 0x000000, 1, FALSE);
-        WritePclEscape(pdev, "\x1b*v", 's', "1", TRUE);
+        // A simple palette keeps its colours, so index 1 stays cyan; the foreground tints
+        // colour raster, and only black (index 7 of CMY) leaves the planes' own colours.
+        WritePclEscape(pdev, "\x1b*v", 's', "7", TRUE);
     }
     return Written(pdev);
 }
@@ -211,7 +230,7 @@ BOOL WriteRasterPageStart(PDEV* pdev)
     }
     if (!Colour(pdev)) {
         ComputePageOrigin(*pdev, pdev->flow.sheetCount);
-        Escape(pdev, "\x1b*p", 'x', pdev->flow.pageOrigin.x, FALSE);
+        Escape(pdev, "\x1b*p", 'x', pdev->flow.pageOrigin.x + CustomPaperOffset(pdev, dpi), FALSE);
         Escape(pdev, "\x1b*p", 'y', pdev->flow.pageOrigin.y, TRUE);
         WritePclEscape(pdev, "\x1b*r", 'a', "1", TRUE);
     }
@@ -225,6 +244,8 @@ BOOL WriteColorRasterStart(PDEV* pdev)
     // The band's own place on the page, which a mirrored walk reaches from the far end.
     POINTL at = pdev->flow.pageOrigin;
     (pdev->geometry.landscape ? at.x : at.y) += pdev->geometry.landscape ? s.bandOrigin.x : s.bandOrigin.y;
+    if (pdev->devmode != nullptr)
+        at.x += CustomPaperOffset(pdev, PageResolution(pdev->devmode));
     Escape(pdev, "\x1b*p", 'x', at.x, FALSE);
     Escape(pdev, "\x1b*p", 'y', at.y, TRUE);
     Escape(pdev, "\x1b*r", 't', s.bandHeight, FALSE);

@@ -1,8 +1,7 @@
 // One drawn, text and image page printed on the vector path and on the raster path, both
 // read back by the page reader: the two pages' ink masks at 75 dpi must agree. A mask pixel
 // agrees when the other page has ink within one pixel of it; the figure is the share of ink
-// pixels of both pages that agree, printed for each row of the table. The raster page still
-// sits about 1/16 inch lower and lacks the wide pens' strokes, which the bound allows for.
+// pixels of both pages that agree, printed for each row of the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +19,7 @@ namespace {
 
 constexpr double kMaskDpi = 75;
 constexpr int kReadScale = 4;          // the reader draws at 300 dpi; 4 x 4 pixels make a mask pixel
-constexpr double kLeastAgreement = 0.85;
+constexpr double kLeastAgreement = 0.98;   // the paths reach 1.000
 
 struct AgreementRow {
     bool colour;
@@ -144,6 +143,55 @@ TEST_F(PathAgreementTest, VectorAndRasterPagesAgree)
         EXPECT_GT(a.inkA, 0u);
         EXPECT_GT(a.inkB, 0u) << "the raster page is blank";
         EXPECT_GE(a.Figure(), kLeastAgreement);
+    }
+}
+
+// The same solid fills on both paths at 300 dpi: each comes out in its own colour, and the
+// raster page's ink starts on the vector page's first ink row and column.
+TEST_F(PathAgreementTest, RasterPageKeepsColoursAndPlace)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(root_) / "colours";
+    fs::create_directories(folder);
+    struct Fill {
+        const char* colour;
+        uint32_t printed;
+        int left;   // of a square 150 units wide at the top 300 (job units: 0.1 mm)
+    };
+    const Fill fills[] = {{"#FF0000", 0xFF0000, 300}, {"#00FF00", 0x00FF00, 500}, {"#0000FF", 0x0000FF, 700},
+                          {"#000000", 0x000000, 900}, {"#FFFF00", 0xFFFF00, 1100}};
+    std::string body = "page\npen 0 #000000\n";
+    for (const Fill& f : fills)
+        body += std::string("brush ") + f.colour + "\nrect " + std::to_string(f.left) + " 300 " +
+                std::to_string(f.left + 150) + " 450\n";
+    page_reader::ReaderOptions options;
+    options.dpi = 300;
+    page_reader::PageBitmap pages[2];
+    for (int raster = 0; raster < 2; ++raster) {
+        const fs::path job = folder / "colours.job";
+        std::ofstream(job) << "document \"Colours\"\n" << (raster != 0 ? "setting RasterMode = 1\n" : "")
+                           << "setting PaperSize = 9\nsetting dmPrintQuality = 300\nsetting ColorMode = 1\n" << body;
+        const std::string stream = PrintJob(job.string(), (folder / "colours.prn").string());
+        const page_reader::ReadResult read = page_reader::ReadPrinterStream(stream, options);
+        ASSERT_EQ(1u, read.pages.size()) << page_reader::UnknownText(read);
+        pages[raster] = read.pages[0].bitmap;
+    }
+    auto firstInk = [](const page_reader::PageBitmap& page, bool rows) {
+        for (int a = 0; a < (rows ? page.height : page.width); ++a)
+            for (int b = 0; b < (rows ? page.width : page.height); ++b)
+                if (page.At(rows ? b : a, rows ? a : b) != page_reader::kWhite)
+                    return a;
+        return -1;
+    };
+    const int top = firstInk(pages[0], true), left = firstInk(pages[0], false);
+    EXPECT_NEAR(top, firstInk(pages[1], true), 1);
+    EXPECT_NEAR(left, firstInk(pages[1], false), 1);
+    for (const Fill& f : fills) {
+        SCOPED_TRACE(f.colour);
+        // The square's middle, from the first ink (the first square's top-left corner).
+        const int x = left + (f.left - fills[0].left + 75) * 300 / 254, y = top + 75 * 300 / 254;
+        for (int raster = 0; raster < 2; ++raster)
+            EXPECT_EQ(f.printed, pages[raster].At(x, y)) << (raster != 0 ? "raster" : "vector");
     }
 }
 

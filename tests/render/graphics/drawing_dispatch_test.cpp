@@ -70,7 +70,8 @@ struct RouteRow {
 // reach the least image sender (FALSE, nothing drawn); a band drawing without a band is the engine's.
 constexpr RouteRow kRoutes[] = {
     {"BitBlt", OutputPath::Vector, ColorMode::Color, "", TRUE},
-    // The engine draws on the device surface through the raster route's DrvCopyBits (the engine's).
+    // The engine draws on the device surface through the raster route's DrvCopyBits (the engine's),
+    // its blits, paths and paints alike.
     {"BitBlt", OutputPath::Raster, ColorMode::Color, "EngBitBlt EngCopyBits EngCopyBits", TRUE},
     {"BitBlt", OutputPath::Raster, ColorMode::Mono, "EngBitBlt EngCopyBits EngCopyBits", TRUE},
     {"CopyBits", OutputPath::Vector, ColorMode::Mono, "", FALSE},   // a source without bits: nothing to halftone
@@ -85,16 +86,18 @@ constexpr RouteRow kRoutes[] = {
     {"StretchBltROP", OutputPath::Raster, ColorMode::Color, "EngStretchBltROP", TRUE},
     {"StretchBltROP", OutputPath::Raster, ColorMode::Mono, "EngStretchBltROP", TRUE},
     {"StrokePath", OutputPath::Vector, ColorMode::Color, "", TRUE},
-    {"StrokePath", OutputPath::Raster, ColorMode::Color, "EngStrokePath", TRUE},
-    {"StrokePath", OutputPath::Raster, ColorMode::Mono, "EngStrokePath", TRUE},
+    {"StrokePath", OutputPath::Raster, ColorMode::Color, "EngStrokePath EngCopyBits EngCopyBits", TRUE},
+    {"StrokePath", OutputPath::Raster, ColorMode::Mono, "EngStrokePath EngCopyBits EngCopyBits", TRUE},
     {"FillPath", OutputPath::Vector, ColorMode::Mono, "", TRUE},
-    {"FillPath", OutputPath::Raster, ColorMode::Color, "EngFillPath", TRUE},
+    {"FillPath", OutputPath::Raster, ColorMode::Color, "EngFillPath EngCopyBits EngCopyBits", TRUE},
     {"FillPath", OutputPath::Raster, ColorMode::Mono, "", FALSE},
     {"StrokeAndFillPath", OutputPath::Vector, ColorMode::Color, "", TRUE},
-    {"StrokeAndFillPath", OutputPath::Raster, ColorMode::Color, "EngStrokeAndFillPath", TRUE},
+    // The fill and the stroke over it, each through its own read-back.
+    {"StrokeAndFillPath", OutputPath::Raster, ColorMode::Color,
+     "EngStrokeAndFillPath EngCopyBits EngCopyBits EngCopyBits EngCopyBits", TRUE},
     {"StrokeAndFillPath", OutputPath::Raster, ColorMode::Mono, "", FALSE},
     {"Paint", OutputPath::Vector, ColorMode::Color, "", TRUE},
-    {"Paint", OutputPath::Raster, ColorMode::Color, "EngPaint", TRUE},
+    {"Paint", OutputPath::Raster, ColorMode::Color, "EngPaint EngCopyBits EngCopyBits", TRUE},
     // The band paint is a brush blit of the clip's bounds; without a band the engine draws it.
     {"Paint", OutputPath::Raster, ColorMode::Mono, "EngBitBlt EngCopyBits EngCopyBits", TRUE},
 };
@@ -160,7 +163,9 @@ TEST_F(DrawingDispatchTest, AComplexWindingFillIsLeftToSimplerCalls)
     EXPECT_TRUE(DoFillPath(pso_, path, complex, &brush, &origin, mix, FP_ALTERNATEMODE));
     // A missing clip is no complex one.
     EXPECT_TRUE(DoFillPath(pso_, path, nullptr, &brush, &origin, mix, FP_WINDINGMODE));
-    EXPECT_EQ((std::vector<std::string>{"EngFillPath", "EngFillPath"}), EngineNames());
+    EXPECT_EQ((std::vector<std::string>{"EngFillPath", "EngCopyBits", "EngCopyBits", "EngFillPath", "EngCopyBits",
+                                        "EngCopyBits"}),
+              EngineNames());
 }
 
 // --- the page-trimmed clip of a blit

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "common/database/setting_ids.h"
@@ -208,6 +209,45 @@ TEST_F(RasterDrawingTest, StrokeColourIsTurnedForTheBand)
         EXPECT_EQ(band_, calls[0].target);
         EXPECT_EQ(c.engineSees, calls[0].brushColor);
         EXPECT_EQ(c.color, brush.iSolidColor);
+    }
+}
+
+// What the driver leaves to the engine on the device surface (a wide pen GDI strokes itself,
+// a fill, a paint, a text's opaque box) reaches the band: the engine reads the touched area
+// back through DrvCopyBits, draws there and writes it back, ink exactly where it drew.
+TEST_F(RasterDrawingTest, EngineDrawsOnTheDeviceSurfaceThroughItsReadBack)
+{
+    BRUSHOBJ black = SolidBrush(0x000000);
+    POINTL zero{0, 0};
+    const MIX mix = OpaqueMix(R2_COPYPEN);
+    struct Case {
+        const char* what;
+        RECTL drawn;   // where the call puts ink
+        std::function<BOOL()> call;
+    };
+    TestPath stroke({Lines({Px(12, 20), Px(88, 20)})});
+    TestPath box({Lines({Px(20, 30), Px(60, 30), Px(60, 50), Px(20, 50)}, true)});
+    TestClip paintClip({{30, 4, 50, 14}}, RECTL{0, 0, kBandWidth, kBandHeight});
+    RECTL opaque{70, 40, 90, 60};
+    LINEATTRS wide = GeometricLine(8.0f);
+    const Case cases[] = {
+        {"a wide pen", RECTL{8, 16, 92, 24},
+         [&] { return EngStrokePath(frontSo_, stroke, nullptr, nullptr, &black, &zero, &wide, mix); }},
+        {"a fill", RECTL{20, 30, 60, 50},
+         [&] { return EngFillPath(frontSo_, box, nullptr, &black, &zero, mix, FP_ALTERNATEMODE); }},
+        {"a paint", RECTL{30, 4, 50, 14}, [&] { return EngPaint(frontSo_, paintClip, &black, &zero, mix); }},
+        {"a text's opaque box", opaque,
+         [&] {
+             return EngTextOut(frontSo_, nullptr, nullptr, nullptr, nullptr, &opaque, &black, &black, &zero, mix);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBand();
+        EXPECT_TRUE(c.call());
+        const auto [inside, outside] = InkInside(c.drawn);
+        EXPECT_EQ((c.drawn.right - c.drawn.left) * (c.drawn.bottom - c.drawn.top), inside);
+        EXPECT_EQ(0, outside);
     }
 }
 

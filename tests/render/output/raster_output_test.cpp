@@ -548,6 +548,63 @@ TEST_F(RasterOutputTest, ResolutionFollowsThePrintQualityField)
     }
 }
 
+// Colour pages are turned by the printer: a paper fed turned (type flag bit 1) prints reverse
+// portrait, and a landscape page takes the rotated landscape only when its paper is not turned.
+TEST_F(RasterOutputTest, ColourOrientationFollowsTheTurnedFeed)
+{
+    struct Row {
+        bool landscape;
+        bool turnedFeed;
+        INT rotate90;
+        const char* orientation;
+    };
+    const Row rows[] = {
+        {false, false, 0, "\x1b&l0O"}, {false, true, 0, "\x1b&l2O"}, {true, false, 1, "\x1b&l1O"},
+        {true, true, 1, "\x1b&l3O"},   {true, false, 0, "\x1b&l3O"},
+    };
+    ASSERT_NE(nullptr, Open({}, true));
+    const WORD typeFlag = pdev_->geometry.page.paperTypeFlag;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.landscape << " " << row.turnedFeed << " " << row.rotate90);
+        pdev_->geometry.landscape = row.landscape ? 1 : 0;
+        pdev_->geometry.page.paperTypeFlag = static_cast<WORD>(row.turnedFeed ? (typeFlag | 2) : (typeFlag & ~2));
+        pdev_->rotate90 = row.rotate90;
+        const std::string setup = Capture([](PDEV* p) { WriteRasterJobSetup(p); });
+        EXPECT_NE(std::string::npos, setup.find(row.orientation)) << setup;
+    }
+}
+
+// Papers 256, 263 and 264 take the DEVMODE size inside their record's area: the raster starts
+// half the area they give up further right, on the monochrome page and on each colour band.
+TEST_F(RasterOutputTest, CustomPapersStartHalfTheirLostAreaRight)
+{
+    auto cursorX = [](const std::string& stream) {
+        const size_t at = stream.find("\x1b*p");
+        return at == std::string::npos ? -1L : std::strtol(stream.c_str() + at + 3, nullptr, 10);
+    };
+    struct Row {
+        SHORT paper;
+        long shift;   // at 600 dpi, for 120 dots (1/300 inch) of area given up
+    };
+    const Row rows[] = {{256, 120}, {263, 120}, {264, 120}, {9, 0}, {257, 0}};
+    ASSERT_NE(nullptr, Open({}, false));
+    DEVMODEW* dm = pdev_->devmode;
+    dm->dmFields |= DM_PRINTQUALITY;
+    dm->dmYResolution = 600;
+    dm->dmDuplex = DMDUP_SIMPLEX;
+    for (bool band : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << (band ? "colour band " : "page ") << row.paper);
+            dm->dmPaperSize = row.paper;
+            auto start = [&](PDEV* p) { band ? WriteColorRasterStart(p) : WriteRasterPageStart(p); };
+            pdev_->geometry.customAreaDifference = POINTL{0, 0};
+            const long plain = cursorX(Capture(start));
+            pdev_->geometry.customAreaDifference = POINTL{120, 40};
+            EXPECT_EQ(plain + row.shift, cursorX(Capture(start)));
+        }
+    }
+}
+
 // A secure mode that encrypts cannot be honoured on this path: the job fails at its first
 // band and nothing reaches the spooler, the PIN least of all.
 TEST_F(RasterOutputTest, EncryptingSecureModeFailsTheRasterJob)
@@ -577,8 +634,9 @@ TEST_F(RasterOutputTest, ColourRowsBecomeThreePlanes)
     ASSERT_EQ(static_cast<ULONG>(BMF_24BPP), so->iBitmapFormat);
     const PdevSurfaces& s = pdev_->surfaces;
     const size_t n = static_cast<size_t>((s.bandWidth + 7) / 8);
-    // Rows 0-7 white, 8-15 black, 16-23 red, 24-31 blue (bytes blue, green, red).
-    const BYTE colours[4][3] = {{255, 255, 255}, {0, 0, 0}, {0, 0, 255}, {255, 0, 0}};
+    // Rows 0-7 white, 8-15 black, 16-23 red, 24-31 blue, as the driver's RGB palette stores
+    // them (bytes red, green, blue).
+    const BYTE colours[4][3] = {{255, 255, 255}, {0, 0, 0}, {255, 0, 0}, {0, 0, 255}};
     const BYTE expected[4][3] = {{0, 0, 0}, {0xFF, 0xFF, 0xFF}, {0, 0xFF, 0xFF}, {0xFF, 0xFF, 0}};   // C, M, Y
     const std::string stream = Document([&](SURFOBJ* surface) {
         BandedPage(surface, [&](POINTL origin) {
