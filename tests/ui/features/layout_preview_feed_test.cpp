@@ -164,6 +164,13 @@ TEST_F(LayoutPreviewFeed, SettingsBecomeTheControlsCodes)
          LayoutPreviewMsg::SetPosterSheetOrientation, 1, 0},
         {"poster sheets turned", {{SettingId::PosterSameOrientation, 0}},
          LayoutPreviewMsg::SetPosterSheetOrientation, 2, 0},
+        {"rotated paper kind", {{SettingId::PaperSize, 82}}, LayoutPreviewMsg::SetPaperKind, 3, 0},
+        {"envelope kind", {{SettingId::PaperSize, 20}}, LayoutPreviewMsg::SetPaperKind, 1, 0},
+        {"postcard kind", {{SettingId::PaperSize, 43}}, LayoutPreviewMsg::SetPaperKind, 2, 0},
+        {"listed special kind", {{SettingId::PaperSize, 264}}, LayoutPreviewMsg::SetPaperKind, 4, 0},
+        {"the output paper's kind", {{SettingId::PaperSize, 9}, {SettingId::OutputPaperOn, 1},
+         {SettingId::OutputPaperSize, 91}}, LayoutPreviewMsg::SetPaperKind, 4, 0},
+        {"a paper without a record", {{SettingId::PaperSize, 9}}, LayoutPreviewMsg::SetPaperKind, 0, 0},
         {"booklet of a printer without a paper resolution", {{SettingId::LayoutSelection, 1}},
          LayoutPreviewMsg::SetOutputPaperSize, 0, 0},
     };
