@@ -485,3 +485,44 @@ TEST_F(LayoutPreview, CtrlShiftClickOpensTheTestMenu)
     ASSERT_TRUE(host::UserMouseDown(control_, 10, 10, MK_CONTROL | MK_SHIFT));
     EXPECT_EQ(3, State().BindingEdge);
 }
+
+TEST_F(LayoutPreview, DuplexTurnMarksFollowTheTurnEdge)
+{
+    struct Case { WORD duplex; WORD binding; RECT mark; };
+    const Case cases[] = {
+        {1, 0, {137, 26, 143, 149}},   // long edge of a portrait sheet: the right edge
+        {2, 0, {72, 133, 167, 139}},   // short edge: the bottom edge
+        {1, 3, {82, 26, 88, 149}},     // bound on the right: turned on the left
+    };
+    Page(1, 2100, 2970);
+    Send(LayoutPreviewMsg::SetNup, 0, Pair(1, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duplex * 10 + c.binding);
+        Send(LayoutPreviewMsg::SetDuplex, c.duplex, 0);
+        Send(LayoutPreviewMsg::SetBinding, c.binding, 0);
+        std::vector<RECT> marks;
+        for (const host::DrawingRecord& r : Paint()) {
+            if (!r.offscreen && r.kind == host::DrawingKind::MaskBlt)
+                marks.push_back(r.rect);
+        }
+        EXPECT_EQ(std::vector<RECT>{c.mark}, marks);
+    }
+}
+
+TEST_F(LayoutPreview, PageNumbersAcrossTheTurnLineAreLeftOut)
+{
+    Page(1, 2100, 2970);
+    Send(LayoutPreviewMsg::SetNup, 0, Pair(0x202, 1));
+    Send(LayoutPreviewMsg::SetBinding, 4, 0);   // bound at the bottom: the sheet turns at the top
+    auto numbers = [this] {
+        std::vector<std::u16string> texts;
+        for (const host::DrawingRecord& r : Paint()) {
+            if (r.kind == host::DrawingKind::ExtTextOut && r.text != u"A")
+                texts.push_back(r.text);
+        }
+        return texts;
+    };
+    EXPECT_EQ((std::vector<std::u16string>{u"1", u"2", u"3", u"4"}), numbers());
+    Send(LayoutPreviewMsg::SetDuplex, 1, 0);
+    EXPECT_EQ((std::vector<std::u16string>{u"3", u"4"}), numbers());
+}
