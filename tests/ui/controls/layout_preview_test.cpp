@@ -526,3 +526,22 @@ TEST_F(LayoutPreview, PageNumbersAcrossTheTurnLineAreLeftOut)
     Send(LayoutPreviewMsg::SetDuplex, 1, 0);
     EXPECT_EQ((std::vector<std::u16string>{u"3", u"4"}), numbers());
 }
+
+TEST_F(LayoutPreview, EveryPaintReleasesWhatItMade)
+{
+    Page(1, 2100, 2970);
+    Send(LayoutPreviewMsg::SetNup, 0, Pair(0x202, 1));
+    Send(LayoutPreviewMsg::SetDuplex, 1, 0);
+    Send(LayoutPreviewMsg::SetPoster, 9, Pair(3, 3));
+    Send(LayoutPreviewMsg::SetPosterGuideMarks, 1, 0);
+    Send(LayoutPreviewMsg::SetBookletSubsetSheets, 0, 2);
+    Send(LayoutPreviewMsg::SetBookletDouble, 1, 0);
+    Paint();
+    const size_t before = host::LiveGdiObjects();
+    for (WORD mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        Send(LayoutPreviewMsg::SetLayoutSelection, mode, 0);
+        EXPECT_FALSE(Blits().empty());
+        EXPECT_EQ(before, host::LiveGdiObjects());
+    }
+}
