@@ -24,10 +24,11 @@ const char* kUsage =
     "preferences (--properties: the printer properties) and plays SCRIPT's actions, one a line:\n"
     "  tab PAGE | select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL\n"
     "  click-at CONTROL X Y | double-click-at CONTROL X Y\n"
-    "  answer ok|cancel | picture CONTROL NAME | ok | cancel\n"
+    "  answer ok|cancel | picture CONTROL NAME | ok | cancel | pictures\n"
     "CONTROL is an id or a \"quoted\" text, PAGE a position from 1 or its title, ITEM a text or #index.\n"
     "Each page shown is written to DIR as preferences-N.png (properties-N.png). On OK the settings\n"
     "that differ from the ones the sheet opened with are printed as job-file setting lines.\n"
+    "pictures draws the picture controls' looks and colour adjustments as DIR/picture-controls.png.\n"
     "--settings JOB: the preferences open over the default with the setting lines of a job file.\n";
 
 std::string ProgramDir()

@@ -1,5 +1,6 @@
 // Parsing and playing the user-action scripts of zbn36ui.
 #include "tools/zbn36ui/ui_script.h"
+#include "tools/zbn36ui/picture_controls.h"
 
 #include <prsht.h>
 
@@ -72,6 +73,10 @@ bool ParseLine(const Words& words, UiAction* action)
     const size_t count = words.items.size();
     if (verb == "ok" || verb == "cancel") {
         action->kind = verb == "ok" ? UiActionKind::Ok : UiActionKind::Cancel;
+        return count == 1;
+    }
+    if (verb == "pictures") {
+        action->kind = UiActionKind::Pictures;
         return count == 1;
     }
     if (verb == "answer") {
@@ -173,6 +178,8 @@ private:
             });
             return true;
         }
+        if (action.kind == UiActionKind::Pictures)
+            return Pictures();
         if (action.kind == UiActionKind::Tab) {
             HWND tab = action.id != 0 ? GetDlgItem(sheet_, kTabFirstId + action.id - 1)
                                       : host::FindControlByText(sheet_, action.name);
@@ -214,6 +221,19 @@ private:
         if (!host::RenderWindowPng(control, path))
             return false;
         run_->pictures.push_back(path);
+        return true;
+    }
+
+    bool Pictures()
+    {
+        if (run_->pictureDir.empty())
+            return true;
+        std::string why;
+        if (!DrawPictureControls(run_->pictureDir, &why)) {
+            run_->failures.push_back(why);
+            return true;
+        }
+        run_->pictures.push_back(run_->pictureDir + "/picture-controls.png");
         return true;
     }
 

@@ -7,12 +7,13 @@
 #include <string_view>
 #include <vector>
 
-enum class UiActionKind { Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Ok, Cancel, Picture };
+enum class UiActionKind { Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Ok, Cancel, Picture, Pictures };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
 // click-at CONTROL X Y | double-click-at CONTROL X Y (the mouse at a client point) | tab PAGE |
 // answer ok|cancel (the next dialog an action opens) | picture CONTROL NAME (the control alone, as
-// NAME.png in the picture folder) | ok | cancel. A control or page is a
+// NAME.png in the picture folder) | ok | cancel | pictures (the picture controls' looks and colour
+// adjustments, drawn into the picture folder). A control or page is a
 // number (its id; a page's position from 1) or a "quoted" text; an item is a text or #index.
 struct UiAction {
     UiActionKind kind = UiActionKind::Ok;

@@ -10,8 +10,3 @@ LRESULT CALLBACK RegionCtlWndProc(HWND window, UINT message, WPARAM wParam, LPAR
 {
     return DefWindowProcW(window, message, wParam, lParam);
 }
-
-LRESULT CALLBACK BitmapCtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
