@@ -545,3 +545,34 @@ TEST_F(LayoutPreview, EveryPaintReleasesWhatItMade)
         EXPECT_EQ(before, host::LiveGdiObjects());
     }
 }
+
+TEST_F(LayoutPreview, LandscapeBookletAndPoster)
+{
+    Page(2, 2970, 2100);
+    Send(LayoutPreviewMsg::SetLayoutSelection, 1, 0);
+    std::vector<Blit> blits = Blits();
+    EXPECT_EQ(std::vector<RECT>{(RECT{67, 34, 136, 85})}, Stretches(blits, 341, SRCAND));   // upper page
+    EXPECT_EQ(std::vector<RECT>{(RECT{67, 99, 136, 150})}, Stretches(blits, 361, SRCAND));
+    EXPECT_TRUE(Has(blits, RECT{62, 29, 162, 155}, SRCAND));       // the overlay; no stack for subset 0
+    EXPECT_TRUE(Has(blits, RECT{104, 57, 107, 127}, SRCAND));      // the page-turn path, downwards
+    EXPECT_TRUE(Has(blits, RECT{101, 52, 111, 62}, SRCAND));
+    EXPECT_TRUE(Has(blits, RECT{101, 122, 111, 132}, SRCAND));
+
+    Send(LayoutPreviewMsg::SetPageArea, 0, Pair(2800, 2000));
+    Send(LayoutPreviewMsg::SetLayoutSelection, 2, 0);
+    Send(LayoutPreviewMsg::SetPoster, 4, Pair(2, 2));
+    Send(LayoutPreviewMsg::SetPosterOverlap, 1, 0);
+    Send(LayoutPreviewMsg::SetPosterOverlapWidth, 100, 0);
+    Send(LayoutPreviewMsg::SetPosterGuideMarks, 1, 0);
+    blits = Blits();
+    EXPECT_TRUE(Has(blits, RECT{56, 52, 167, 130}, SRCPAINT));
+    EXPECT_EQ(std::vector<RECT>{(RECT{59, 55, 164, 129})}, Stretches(blits, 341, SRCCOPY));
+    EXPECT_TRUE(Has(blits, RECT{105, 53, 119, 130}, SRCAND));
+    EXPECT_TRUE(Has(blits, RECT{57, 84, 167, 98}, SRCAND));
+    EXPECT_TRUE(Has(blits, RECT{111, 52, 113, 131}, SRCCOPY));
+    EXPECT_TRUE(Has(blits, RECT{56, 90, 168, 92}, SRCCOPY));
+    EXPECT_TRUE(Has(blits, RECT{107, 86, 117, 96}, SRCPAINT));
+    EXPECT_TRUE(Has(blits, RECT{84, 70, 140, 73}, SRCAND));
+    EXPECT_TRUE(Has(blits, RECT{84, 111, 140, 114}, SRCAND));
+    EXPECT_TRUE(Has(blits, RECT{135, 108, 145, 118}, SRCAND));
+}
