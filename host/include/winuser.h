@@ -691,6 +691,7 @@ WINHOSTAPI LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong);
 // --- state: focus, enable, show
 WINHOSTAPI HWND WINAPI SetFocus(HWND hWnd);
 WINHOSTAPI HWND WINAPI GetFocus(void);
+WINHOSTAPI HWND WINAPI GetActiveWindow(void);
 WINHOSTAPI BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
 WINHOSTAPI BOOL WINAPI IsWindowEnabled(HWND hWnd);
 WINHOSTAPI BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);

@@ -1,5 +1,6 @@
-// A stand-in of the secure-print crypto plug-in: the nine procedures of the driver's
-// contract over the cipher of crypto_standin.h, each call recorded. Built whole, without
+// A stand-in of the secure-print crypto plug-in: the nine procedures the rendering library
+// calls over the cipher of crypto_standin.h and the three of the secure-print page and
+// print time, each call recorded. Built whole, without
 // InitEncryptionEx2 (CRYPTO_STANDIN_WITHOUT_EX2) and without UpdateEncryption (CRYPTO_STANDIN_WITHOUT_UPDATE).
 #include "tests/plugins/crypto_standin.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "render/output/crypto_plugin.h"
+#include "ui/features/secure_print.h"
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -23,6 +25,8 @@ struct Switches {
     int failDecryptPassword = 0;
     int decryptLength = -1;
     int encryptLength = -1;
+    int failDefaults = 0;
+    int cancelDialog = 0;
 };
 
 // The driver calls one job at a time on one thread; the tests read between calls.
@@ -169,6 +173,42 @@ STANDIN_EXPORT INT WINAPI DecryptPassword(const BYTE* data, DWORD length, char* 
     return 1;
 }
 
+// The secure-print page's and print time's procedures.
+STANDIN_EXPORT INT WINAPI GetDefaultSetting(SecureSettingsRecord* record, DWORD kind)
+{
+    Log("GetDefaultSetting kind=%u", kind);
+    if (g_switches.failDefaults != 0)
+        return 0;
+    *record = SecureSettingsRecord{};
+    record->param1 = crypto_standin::kDefaultParam1;
+    record->param2 = kind;
+    std::strcpy(record->password, crypto_standin::kDefaultPassword);
+    record->keepingTime = crypto_standin::kDefaultKeepingTime;
+    return 1;
+}
+
+STANDIN_EXPORT INT WINAPI DispCryptoUIEx(HWND, SecureSettingsRecord* record, DWORD flags)
+{
+    bool zeroTail = false;
+    Log("DispCryptoUIEx flags=%u p1=%u pw=%s", flags, record->param1, PasswordOf(record->password, &zeroTail).c_str());
+    if (g_switches.cancelDialog != 0)
+        return 0;
+    std::memset(record->password, 0, sizeof(record->password));
+    std::strcpy(record->password, crypto_standin::kDialogPassword);
+    record->param1 = crypto_standin::kDialogParam1;
+    record->askPassword = 0;
+    record->keepingTime = crypto_standin::kDefaultKeepingTime;
+    return 1;
+}
+
+STANDIN_EXPORT INT WINAPI DispPasswordUI(char* password)
+{
+    Log("DispPasswordUI preset=%s", password);
+    std::memset(password, 0, 13);
+    std::strcpy(password, crypto_standin::kPromptPassword);
+    return 1;
+}
+
 STANDIN_EXPORT const char* CryptoStandInCalls()
 {
     return g_log.c_str();
@@ -186,7 +226,9 @@ STANDIN_EXPORT void CryptoStandInSet(const char* name, int value)
                         {"FailEncryptPassword", &g_switches.failEncryptPassword},
                         {"FailDecryptPassword", &g_switches.failDecryptPassword},
                         {"DecryptLength", &g_switches.decryptLength},
-                        {"EncryptLength", &g_switches.encryptLength}};
+                        {"EncryptLength", &g_switches.encryptLength},
+                        {"FailDefaults", &g_switches.failDefaults},
+                        {"CancelDialog", &g_switches.cancelDialog}};
     for (const Row& row : rows) {
         if (std::strcmp(row.name, name) == 0)
             *row.field = value;

@@ -194,6 +194,23 @@ BOOL ParseTicket(const std::vector<Token>& tokens, LineParse* parse)
     return TRUE;
 }
 
+BOOL ParsePlugin(const std::vector<Token>& tokens, LineParse* parse)
+{
+    if (tokens.size() != 3 || tokens[1].kind != TokenKind::Word || tokens[2].kind != TokenKind::Text)
+        return parse->Fail("plugin needs KEY \"MODULE\"");
+    const std::string& key = tokens[1].text;
+    if (key != "CryptoDll" && key != "CARD_DLL")
+        return parse->Fail("plugin key must be CryptoDll or CARD_DLL, not " + Quoted(key));
+    const std::string& module = tokens[2].text;
+    bool plain = !module.empty() && module.size() <= 64;
+    for (char c : module)
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+    if (!plain)
+        return parse->Fail("plugin module must be a plain name (a-z, 0-9, _), not " + Quoted(module));
+    parse->job->plugins.push_back(JobPlugin{parse->line, key, module});
+    return TRUE;
+}
+
 BOOL ParseLine(std::string_view text, DrawingParse* drawing, LineParse* parse)
 {
     std::vector<Token> tokens;
@@ -215,6 +232,8 @@ BOOL ParseLine(std::string_view text, DrawingParse* drawing, LineParse* parse)
             return ParseEscape(tokens, parse);
         if (command.text == "ticket")
             return ParseTicket(tokens, parse);
+        if (command.text == "plugin")
+            return ParsePlugin(tokens, parse);
         if (IsDrawingCommand(command.text))
             return ParseDrawingLine(tokens, drawing, parse);
     }

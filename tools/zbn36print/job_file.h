@@ -33,6 +33,14 @@ struct JobTicket {
     std::string xml;       // its bytes, read by LoadJobTickets
 };
 
+// A plug-in the printer's capability INI names under key (CryptoDll or CARD_DLL): a module
+// of the build's plug-in folder, installed beside the driver as MODULE.DLL.
+struct JobPlugin {
+    int line;
+    std::string key;
+    std::string module;
+};
+
 struct JobFile {
     std::u16string document;   // empty when the file gives none
     int documentLine = 0;
@@ -43,6 +51,7 @@ struct JobFile {
     std::vector<JobSetting> options;    // installed options of the printer, written before the settings
     std::vector<JobEscape> escapes;     // sent in file order
     std::vector<JobTicket> tickets;     // merged in file order, after the settings
+    std::vector<JobPlugin> plugins;     // installed before the printer DC is made
 };
 
 // A message tied to a line of the job file (0: the file as a whole).

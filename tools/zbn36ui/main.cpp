@@ -57,11 +57,19 @@ int Run(bool properties, const std::string& pictures, const std::string& scriptT
     const DriverFiles files{Locate(ZBN36UI_TO_PACKAGE_SOURCE, ZBN36_PACKAGE_SOURCE_DIR),
                             Locate(ZBN36UI_TO_PACKAGE_BUILD, ZBN36_PACKAGE_BUILD_DIR),
                             Locate(ZBN36UI_TO_RENDER_LIBRARY, ZBN36_RENDER_LIBRARY),
-                            Locate(ZBN36UI_TO_UI_LIBRARY, ZBN36_UI_LIBRARY)};
+                            Locate(ZBN36UI_TO_UI_LIBRARY, ZBN36_UI_LIBRARY),
+                            Locate(ZBN36UI_TO_PLUGINS, ZBN36_PLUGIN_DIR)};
     PrinterSession session;
     if (!InstallToolPrinter(files, &error) || !OpenToolPrinter(&session, &error)) {
         std::fprintf(stderr, "zbn36ui: %s\n", error.text.c_str());
         return 1;
+    }
+    // The script's printer lines (installed options, plug-ins) before the sheet opens.
+    JobFile setup;
+    if (!ParseJobFile(PrinterSetupOf(actions), &setup, &error) || !InstallJobPlugins(setup, session, &error) ||
+        !ApplyJobSettings(setup, &session.holder, &error)) {
+        std::fprintf(stderr, "zbn36ui: printer line %d: %s\n", error.line, error.text.c_str());
+        return 2;
     }
     UiRun run;
     if (!settingsText.empty()) {

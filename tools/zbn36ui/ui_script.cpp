@@ -81,8 +81,18 @@ bool ParseLine(const Words& words, UiAction* action)
     }
     if (verb == "answer") {
         action->kind = UiActionKind::Answer;
-        action->on = count == 2 && words.items[1] == "ok";
-        return count == 2 && (words.items[1] == "ok" || words.items[1] == "cancel");
+        action->on = count >= 2 && words.items[1] == "ok";
+        if (count < 2 || (words.items[1] != "ok" && words.items[1] != "cancel") || (count - 2) % 3 != 0)
+            return false;
+        for (size_t at = 2; at < count; at += 3) {
+            int64_t id = 0;
+            std::u16string text;
+            if (words.items[at] != "type" || words.quoted[at + 1] || !ParseNumber(words.items[at + 1], 1, 0xFFFF, &id) ||
+                !Utf8ToUtf16(words.items[at + 2], &text))
+                return false;
+            action->typed.emplace_back(static_cast<int>(id), text);
+        }
+        return true;
     }
     if (verb == "click" || verb == "tab") {
         action->kind = verb == "click" ? UiActionKind::Click : UiActionKind::Tab;
@@ -170,9 +180,16 @@ private:
 
     bool Act(const UiAction& action)
     {
+        if (action.kind == UiActionKind::Printer)
+            return true;   // applied before the sheet opened
         if (action.kind == UiActionKind::Answer) {
             const bool ok = action.on;
-            host::ScriptNextDialog([ok](HWND dialog) {
+            const auto typed = action.typed;
+            host::ScriptNextDialog([ok, typed](HWND dialog) {
+                for (const auto& [id, text] : typed) {
+                    if (HWND edit = host::FindControl(dialog, id))
+                        host::UserType(edit, text);
+                }
                 if (!(ok ? host::UserPressOk(dialog) : host::UserPressCancel(dialog)))
                     EndDialog(dialog, ok ? IDOK : IDCANCEL);
             });
@@ -278,6 +295,12 @@ bool ParseUiScript(std::string_view text, std::vector<UiAction>* actions, std::s
             continue;
         UiAction action;
         action.line = number;
+        if (words.items[0] == "option" || words.items[0] == "plugin") {
+            action.kind = UiActionKind::Printer;
+            action.setup = line;
+            actions->push_back(action);
+            continue;
+        }
         if (!ParseLine(words, &action)) {
             *error = "line " + std::to_string(number) + ": not an action: " + line;
             return false;
@@ -285,6 +308,16 @@ bool ParseUiScript(std::string_view text, std::vector<UiAction>* actions, std::s
         actions->push_back(action);
     }
     return true;
+}
+
+std::string PrinterSetupOf(const std::vector<UiAction>& actions)
+{
+    std::string text;
+    for (const UiAction& action : actions) {
+        if (action.kind == UiActionKind::Printer)
+            text += action.setup + "\n";
+    }
+    return text;
 }
 
 bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::vector<UiAction>& actions, UiRun* run)

@@ -7,14 +7,18 @@
 #include <string_view>
 #include <vector>
 
-enum class UiActionKind { Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Ok, Cancel, Picture, Pictures };
+enum class UiActionKind {
+    Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Ok, Cancel, Picture, Pictures, Printer
+};
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
 // click-at CONTROL X Y | double-click-at CONTROL X Y (the mouse at a client point) | tab PAGE |
-// answer ok|cancel (the next dialog an action opens) | picture CONTROL NAME (the control alone, as
-// NAME.png in the picture folder) | ok | cancel | pictures (the picture controls' looks and colour
-// adjustments, drawn into the picture folder). A control or page is a
-// number (its id; a page's position from 1) or a "quoted" text; an item is a text or #index.
+// answer ok|cancel [type CONTROL TEXT]... (the next dialog an action opens, after typing into
+// its edits) | picture CONTROL NAME (the control alone, as NAME.png in the picture folder) | ok |
+// cancel | pictures (the picture controls' looks and colour adjustments, drawn into the picture
+// folder). A control or page is a number (its id; a page's position from 1) or a "quoted" text;
+// an item is a text or #index. The job file's printer lines `option NAME = VALUE` and
+// `plugin KEY "MODULE"` set the printer up before the sheet opens (PrinterSetupOf).
 struct UiAction {
     UiActionKind kind = UiActionKind::Ok;
     int id = 0;                 // the control's id or the page's position; 0 when named by text
@@ -24,7 +28,12 @@ struct UiAction {
     POINT at{};                 // click-at: the client point
     bool on = true;             // check on|off, answer ok|cancel
     int line = 0;
+    std::vector<std::pair<int, std::u16string>> typed;   // answer: the dialog's edits by id, then their text
+    std::string setup;          // Printer: the job-file line as written
 };
+
+// The Printer lines of the actions as one job-file text.
+std::string PrinterSetupOf(const std::vector<UiAction>& actions);
 
 // FALSE with "line N: why" at the first line that is none of the actions.
 bool ParseUiScript(std::string_view text, std::vector<UiAction>* actions, std::string* error);

@@ -47,12 +47,6 @@ INT OverlayDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG
     return 1;
 }
 
-static_assert(std::is_same_v<decltype(&SecurePrintDocHook), HookType<HookSlot::DocumentEvent>>);
-INT SecurePrintDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
-{
-    return 1;
-}
-
 static_assert(std::is_same_v<decltype(&CreateUserDataFilesHook), HookType<HookSlot::PrinterEvent>>);
 BOOL CreateUserDataFilesHook(INT, HANDLE, PRINTER_INFO_2W*, DWORD, LPARAM)
 {

@@ -19,21 +19,6 @@ LRESULT StandardBehaviour(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-LRESULT CALLBACK SecurePrintModeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK SecurePrintSettingsBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK JobPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
 LRESULT CALLBACK FinishingPresetCombo1082Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
@@ -319,16 +304,6 @@ LRESULT CALLBACK HueboardBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK RequiredTextProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK JobNamePromptDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
 LRESULT CALLBACK UnitValueEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
@@ -340,11 +315,6 @@ LRESULT CALLBACK UnitLabelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 }
 
 LRESULT CALLBACK PrFeedOptBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK SecurePrintDependentProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
