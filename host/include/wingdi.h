@@ -818,7 +818,7 @@ WINHOSTAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
 // A pattern brush of a packed DIB (header, colour table, rows), copied: 1, 4, 8 or 24 bits per
 // pixel, BI_RGB, DIB_RGB_COLORS; NULL with ERROR_INVALID_PARAMETER for any other.
 WINHOSTAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage);
-// A pattern brush of a CreateBitmap bitmap; a 1-bit one draws 0 in the text colour (black) and
+// A pattern brush of a CreateBitmap bitmap; a 1-bit one draws 0 in the DC's text colour and
 // 1 in the DC's background colour. NULL with ERROR_INVALID_HANDLE for anything but a bitmap.
 WINHOSTAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);
 // A device bitmap of 1 or 24 bits per pixel, one plane (rows from the top, whole WORDs each);

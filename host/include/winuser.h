@@ -703,6 +703,7 @@ WINHOSTAPI int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 WINHOSTAPI int WINAPI GetWindowTextLengthW(HWND hWnd);
 WINHOSTAPI BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
 WINHOSTAPI UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
+WINHOSTAPI UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax);
 WINHOSTAPI BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
 WINHOSTAPI UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
 
@@ -770,3 +771,14 @@ WINHOSTAPI BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, in
 WINHOSTAPI HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent,
                                                   DLGPROC lpDialogFunc, LPARAM dwInitParam);
 WINHOSTAPI int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+
+// --- clipboard (host/user32/clipboard.cpp): one process-wide store; SetClipboardData takes
+// a movable global block after OpenClipboard and EmptyClipboard on the same thread
+#define CF_TEXT 1
+#define CF_UNICODETEXT 13
+WINHOSTAPI BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
+WINHOSTAPI BOOL WINAPI CloseClipboard(void);
+WINHOSTAPI BOOL WINAPI EmptyClipboard(void);
+WINHOSTAPI HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
+WINHOSTAPI HANDLE WINAPI GetClipboardData(UINT uFormat);
+WINHOSTAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format);

@@ -59,20 +59,30 @@ int Edges(const RECT& r, RECT* edges)
     return 4;
 }
 
+// The call's brush, checked and noted in its record with the rectangle; NULL (last error set)
+// for a missing rectangle or a handle that is no brush.
+HBRUSH CheckedBrush(host::internal::DrawingCall& log, const RECT* lprc, HBRUSH hbr)
+{
+    HBRUSH brush = BrushOf(hbr);
+    if (lprc == nullptr || brush == nullptr) {
+        SetLastError(lprc == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (log)
+        log->rect = *lprc, log->rop = PATCOPY;
+    NoteBrush(log, brush);
+    return brush;
+}
+
 }  // namespace
 
 WINHOSTAPI int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
     HOST_FAULT_SITE("FillRect");
     host::internal::DrawingCall log(hDC, host::DrawingKind::FillRect);
-    HBRUSH brush = BrushOf(hbr);
-    if (lprc == nullptr || brush == nullptr) {
-        SetLastError(lprc == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    HBRUSH brush = CheckedBrush(log, lprc, hbr);
+    if (brush == nullptr)
         return 0;
-    }
-    if (log)
-        log->rect = *lprc, log->rop = PATCOPY;
-    NoteBrush(log, brush);
     HGDIOBJ previous = SelectObject(hDC, brush);
     if (previous == nullptr)
         return 0;
@@ -85,14 +95,9 @@ WINHOSTAPI int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
     HOST_FAULT_SITE("FrameRect");
     host::internal::DrawingCall log(hDC, host::DrawingKind::FrameRect);
-    HBRUSH brush = BrushOf(hbr);
-    if (lprc == nullptr || brush == nullptr) {
-        SetLastError(lprc == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    HBRUSH brush = CheckedBrush(log, lprc, hbr);
+    if (brush == nullptr)
         return 0;
-    }
-    if (log)
-        log->rect = *lprc, log->rop = PATCOPY;
-    NoteBrush(log, brush);
     RECT edges[4];
     return PatBlts(hDC, brush, edges, Edges(*lprc, edges), PATCOPY) ? 1 : 0;
 }

@@ -25,6 +25,8 @@ struct Switches {
     int failDecryptPassword = 0;
     int decryptLength = -1;
     int encryptLength = -1;
+    int failEmbedded = 0;
+    int embeddedLength = -1;   // block 1's reported length (-1: true)
     int failDefaults = 0;
     int cancelDialog = 0;
 };
@@ -173,6 +175,27 @@ STANDIN_EXPORT INT WINAPI DecryptPassword(const BYTE* data, DWORD length, char* 
     return 1;
 }
 
+// The job record XOR KeyAt in block 1; block 2 is the time text's 16 bytes and "EMB!".
+STANDIN_EXPORT INT WINAPI EncryptEmbededData(INT mode, const BYTE* record, DWORD length, const char* time,
+                                             DWORD timeLength, BYTE* block1, DWORD* length1, BYTE* block2,
+                                             DWORD* length2)
+{
+    Log("EncryptEmbededData mode=%d length=%u time=\"%.*s\" timeLength=%u rooms=%u,%u", mode, length,
+        static_cast<int>(time != nullptr ? strnlen(time, timeLength) : 0), time != nullptr ? time : "", timeLength,
+        *length1, *length2);
+    if (g_switches.failEmbedded != 0 || length > *length1 || *length2 < 20)
+        return 0;
+    for (DWORD i = 0; i < length; ++i)
+        block1[i] = static_cast<BYTE>(record[i] ^ crypto_standin::KeyAt(i));
+    *length1 = g_switches.embeddedLength >= 0 ? static_cast<DWORD>(g_switches.embeddedLength) : length;
+    std::memset(block2, 0, 20);
+    if (time != nullptr)
+        std::memcpy(block2, time, strnlen(time, timeLength < 16 ? timeLength : 16));
+    std::memcpy(block2 + 16, "EMB!", 4);
+    *length2 = 20;
+    return 1;
+}
+
 // The secure-print page's and print time's procedures.
 STANDIN_EXPORT INT WINAPI GetDefaultSetting(SecureSettingsRecord* record, DWORD kind)
 {
@@ -227,6 +250,8 @@ STANDIN_EXPORT void CryptoStandInSet(const char* name, int value)
                         {"FailDecryptPassword", &g_switches.failDecryptPassword},
                         {"DecryptLength", &g_switches.decryptLength},
                         {"EncryptLength", &g_switches.encryptLength},
+                        {"FailEmbedded", &g_switches.failEmbedded},
+                        {"EmbeddedLength", &g_switches.embeddedLength},
                         {"FailDefaults", &g_switches.failDefaults},
                         {"CancelDialog", &g_switches.cancelDialog}};
     for (const Row& row : rows) {

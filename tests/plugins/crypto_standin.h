@@ -40,8 +40,8 @@ inline std::vector<BYTE> Seal(const std::string& text)
 // The exported query and switch procedures (C names).
 // CryptoStandInCalls: the log, one line per call since the last reset.
 // CryptoStandInSet: "ZeroOutput", "FailUpdate", "FailEnd", "FailEncryptPassword",
-// "FailDecryptPassword", "FailDefaults", "CancelDialog" (0/1), "DecryptLength", "EncryptLength"
-// (reported lengths, -1: true).
+// "FailDecryptPassword", "FailDefaults", "CancelDialog", "FailEmbedded" (0/1), "DecryptLength",
+// "EncryptLength", "EmbeddedLength" (reported lengths, -1: true).
 using CallsProc = const char* (*)();
 using SetProc = void (*)(const char* name, int value);
 using ResetProc = void (*)();

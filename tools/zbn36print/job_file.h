@@ -1,5 +1,5 @@
 // The job file of zbn36print: one command per line (document, pages, setting, option, escape,
-// page and the drawing commands), '#' comments. Parsing checks names and value shapes
+// ticket, answer, page and the drawing commands), '#' comments. Parsing checks names and value shapes
 // only; the driver's definitions judge the settings later, when the DEVMODE is built.
 #pragma once
 #include <windows.h>
@@ -24,6 +24,15 @@ struct JobEscape {
     DWORD code;
     std::string name;             // as written, for messages
     std::vector<BYTE> payload;    // the ExtEscape input; empty: none
+};
+
+// What the user does in the first dialog the job opens at print time (a prompt):
+// answer type CONTROL "TEXT" | answer ok | answer cancel, in file order.
+struct JobAnswer {
+    int line;
+    enum Kind { Type, Ok, Cancel } kind;
+    int control;           // Type: the control's id
+    std::u16string text;   // Type: what is typed
 };
 
 // A PrintTicket merged into the job's DEVMODE, as a print-schema application hands one over.
@@ -51,6 +60,7 @@ struct JobFile {
     std::vector<JobSetting> options;    // installed options of the printer, written before the settings
     std::vector<JobEscape> escapes;     // sent in file order
     std::vector<JobTicket> tickets;     // merged in file order, after the settings
+    std::vector<JobAnswer> answers;     // the print-time dialog's; none: nobody answers it
     std::vector<JobPlugin> plugins;     // installed before the printer DC is made
 };
 

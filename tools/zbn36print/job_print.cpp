@@ -59,6 +59,16 @@ void SendEscape(HDC hdc, const JobEscape& escape, PrintOutcome* outcome)
         outcome->warnings.push_back({escape.line, "escape " + CodeText(escape) + " refused by the driver"});
 }
 
+void PlayAnswers(HWND dialog, const std::vector<JobAnswer>& answers)
+{
+    for (const JobAnswer& answer : answers) {
+        if (answer.kind == JobAnswer::Type)
+            host::UserType(host::FindControl(dialog, answer.control), answer.text);
+        else if (!(answer.kind == JobAnswer::Ok ? host::UserPressOk(dialog) : host::UserPressCancel(dialog)))
+            EndDialog(dialog, answer.kind == JobAnswer::Ok ? IDOK : IDCANCEL);
+    }
+}
+
 // StartDocW to EndDoc on a printer DC; the DC is deleted by the caller.
 BOOL PrintOnDc(HDC hdc, const JobFile& job, const std::u16string& document, PrintOutcome* outcome,
                JobMessage* error)
@@ -66,6 +76,10 @@ BOOL PrintOnDc(HDC hdc, const JobFile& job, const std::u16string& document, Prin
     DOCINFOW info = {};
     info.cbSize = sizeof(info);
     info.lpszDocName = document.c_str();
+    // A prompt nobody answers ends as cancelled; the job's answer lines act in it.
+    host::ClearDialogScripts();
+    if (!job.answers.empty())
+        host::ScriptNextDialog([&job](HWND dialog) { PlayAnswers(dialog, job.answers); });
     if (StartDocW(hdc, &info) <= 0)
         return Fail(error, job.documentLine, ErrorText("StartDocW"));
     for (const JobEscape& escape : job.escapes)

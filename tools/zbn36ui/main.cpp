@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "tools/zbn36print/job_devmode.h"
@@ -18,16 +20,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
 const char* kUsage =
-    "usage: zbn36ui [--properties] [--pictures DIR] [--settings JOB] [SCRIPT]\n"
+    "usage: zbn36ui [--properties] [--pictures DIR] [--job-output FILE] [--settings JOB] [SCRIPT]\n"
     "Installs the driver package into a fresh temporary Windows root, opens the printing\n"
     "preferences (--properties: the printer properties) and plays SCRIPT's actions, one a line:\n"
     "  tab PAGE | select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL\n"
     "  click-at CONTROL X Y | double-click-at CONTROL X Y\n"
-    "  answer ok|cancel | picture CONTROL NAME | ok | cancel | pictures\n"
+    "  answer ok|cancel | picture CONTROL NAME | dialog ... end | ok | cancel | print | pictures\n"
     "CONTROL is an id or a \"quoted\" text, PAGE a position from 1 or its title, ITEM a text or #index.\n"
     "Each page shown is written to DIR as preferences-N.png (properties-N.png). On OK the settings\n"
     "that differ from the ones the sheet opened with are printed as job-file setting lines.\n"
+    "dialog ... end: the actions between act on the next dialog an action opens. print (after ok):\n"
+    "prints a page with the chosen settings; the lines after it act on the first dialog the job\n"
+    "opens. --job-output writes what that job sent to the printer.\n"
     "pictures draws the picture controls' looks and colour adjustments as DIR/picture-controls.png.\n"
     "--settings JOB: the preferences open over the default with the setting lines of a job file.\n";
 
@@ -45,7 +57,8 @@ std::string Locate(const char* relative, const char* configured)
     return fs::exists(nearby, ignored) ? fs::weakly_canonical(nearby, ignored).string() : std::string(configured);
 }
 
-int Run(bool properties, const std::string& pictures, const std::string& scriptText, const std::string& settingsText)
+int Run(bool properties, const std::string& pictures, const std::string& jobOutput, const std::string& scriptText,
+        const std::string& settingsText)
 {
     std::vector<UiAction> actions;
     std::string why;
@@ -104,6 +117,14 @@ int Run(bool properties, const std::string& pictures, const std::string& scriptT
                                         reinterpret_cast<DEVMODEW*>(run.input.data()))
                         .c_str());
     }
+    if (run.printed) {
+        std::printf("# printed: %s, %zu bytes\n", run.jobEnded ? "the job ended" : "the job did not end",
+                    run.job.size());
+        if (!jobOutput.empty() && !WriteWholeFile(jobOutput, run.job)) {
+            std::fprintf(stderr, "zbn36ui: %s cannot be written\n", jobOutput.c_str());
+            return 1;
+        }
+    }
     return run.failures.empty() ? 0 : 3;
 }
 
@@ -113,6 +134,7 @@ int main(int argc, char** argv)
 {
     bool properties = false;
     std::string pictures;
+    std::string jobOutput;
     std::string scriptPath;
     std::string settingsPath;
     for (int i = 1; i < argc; ++i) {
@@ -123,6 +145,8 @@ int main(int argc, char** argv)
             settingsPath = argv[++i];
         } else if (arg == "--pictures" && i + 1 < argc) {
             pictures = fs::absolute(argv[++i]).string();
+        } else if (arg == "--job-output" && i + 1 < argc) {
+            jobOutput = fs::absolute(argv[++i]).string();
         } else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-') || !scriptPath.empty()) {
             std::fputs(kUsage, arg == "--help" || arg == "-h" ? stdout : stderr);
             return arg == "--help" || arg == "-h" ? 0 : 2;
@@ -141,5 +165,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zbn36ui: %s\n", reason.c_str());
         return 2;
     }
-    return RunInTemporaryRoot([&] { return Run(properties, pictures, scriptText, settingsText); });
+    return RunInTemporaryRoot([&] { return Run(properties, pictures, jobOutput, scriptText, settingsText); });
 }

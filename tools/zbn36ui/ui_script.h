@@ -8,17 +8,22 @@
 #include <vector>
 
 enum class UiActionKind {
-    Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Ok, Cancel, Picture, Pictures, Printer
+    Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File, Pictures,
+    Picture
 };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
 // click-at CONTROL X Y | double-click-at CONTROL X Y (the mouse at a client point) | tab PAGE |
 // answer ok|cancel [type CONTROL TEXT]... (the next dialog an action opens, after typing into
 // its edits) | picture CONTROL NAME (the control alone, as NAME.png in the picture folder) | ok |
-// cancel | pictures (the picture controls' looks and colour adjustments, drawn into the picture
-// folder). A control or page is a number (its id; a page's position from 1) or a "quoted" text;
-// an item is a text or #index. The job file's printer lines `option NAME = VALUE` and
-// `plugin KEY "MODULE"` set the printer up before the sheet opens (PrinterSetupOf).
+// cancel | print | pictures (the picture controls' looks and colour
+// adjustments, drawn into the picture folder). A control or page is a number (its id; a page's
+// position from 1) or a "quoted" text; an item is a text or #index. The job file's printer lines `option
+// NAME = VALUE` and `plugin KEY "MODULE"` set the printer up before the sheet opens (PrinterSetupOf).
+// dialog ... end: the actions between act on the next dialog an action opens. After the sheet's
+// ok, print prints a page with the chosen settings as an application does; the lines after it act
+// on the first dialog the job opens (such as a prompt at print time).
+// file PATH | file cancel: the user's answer to the next file dialog (open or save).
 struct UiAction {
     UiActionKind kind = UiActionKind::Ok;
     int id = 0;                 // the control's id or the page's position; 0 when named by text
@@ -28,6 +33,7 @@ struct UiAction {
     POINT at{};                 // click-at: the client point
     bool on = true;             // check on|off, answer ok|cancel
     int line = 0;
+    std::vector<UiAction> nested;   // dialog ... end
     std::vector<std::pair<int, std::u16string>> typed;   // answer: the dialog's edits by id, then their text
     std::string setup;          // Printer: the job-file line as written
 };
@@ -47,6 +53,9 @@ struct UiRun {
     std::vector<BYTE> start;              // the DEVMODE to open the preferences over; the default when empty
     std::vector<BYTE> input;              // the DEVMODE the preferences were opened with
     std::vector<BYTE> devmode;            // the preferences' output DEVMODE
+    bool printed = false;                 // a print ran (the script asked for one after ok)
+    bool jobEnded = false;                // its document ended (not aborted or failed)
+    std::vector<BYTE> job;                // what the job sent to the printer
 };
 
 // Opens the sheet of the printer as an application does (DocumentPropertiesW with

@@ -17,7 +17,8 @@ HPALETTE Make(std::vector<PALETTEENTRY> entries, WORD version = 0x300)
     auto* logical = reinterpret_cast<LOGPALETTE*>(bytes.data());
     logical->palVersion = version;
     logical->palNumEntries = static_cast<WORD>(entries.size());
-    memcpy(logical->palPalEntry, entries.data(), entries.size() * sizeof(PALETTEENTRY));
+    if (!entries.empty())
+        memcpy(logical->palPalEntry, entries.data(), entries.size() * sizeof(PALETTEENTRY));
     return CreatePalette(logical);
 }
 
