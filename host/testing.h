@@ -227,6 +227,16 @@ struct DrawingRecord {
 };
 std::vector<DrawingRecord> WindowDrawingLog(HWND window);
 void ClearWindowDrawingLog(HWND window);   // NULL: every window's
+// --- popup menus: the next TrackPopupMenu chooses the item of this id (0, and at each
+// reset: the user dismisses the menu); the items of the last menu tracked; menus not destroyed.
+struct PopupMenuItem {
+    UINT flags = 0;          // MF_*
+    UINT id = 0;
+    std::u16string text;
+};
+void ChoosePopupMenuItem(UINT id);
+std::vector<PopupMenuItem> LastTrackedPopupMenu();
+size_t LiveMenus();
 // Sends WM_PAINT to the window and its visible descendants (parents first), as the screen would
 // after an InvalidateRect; false for a window that is not there.
 bool PaintWindowTree(HWND window);

@@ -899,6 +899,9 @@ WINHOSTAPI BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
                                   int ySrc, int wSrc, int hSrc, DWORD rop);
 WINHOSTAPI BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSrc, int xSrc,
                                int ySrc, HBITMAP hbmMask, int xMask, int yMask, DWORD rop);
+// msimg32: the source stretched onto the target, pixels of crTransparent left out.
+WINHOSTAPI BOOL WINAPI TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc,
+                                      int xoriginSrc, int yoriginSrc, int wSrc, int hSrc, UINT crTransparent);
 // BLACKONWHITE, WHITEONBLACK, COLORONCOLOR or HALFTONE; the previous mode, 0 on failure.
 WINHOSTAPI int WINAPI SetStretchBltMode(HDC hdc, int mode);
 WINHOSTAPI int WINAPI GetStretchBltMode(HDC hdc);

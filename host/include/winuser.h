@@ -761,6 +761,19 @@ WINHOSTAPI HWND WINAPI ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
 WINHOSTAPI HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 WINHOSTAPI BOOL WINAPI PtInRect(const RECT* lprc, POINT pt);
 
+// --- popup menus (headless: TrackPopupMenu answers the test's choice, see host/testing.h)
+#define MF_STRING 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_SEPARATOR 0x00000800L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+WINHOSTAPI HMENU WINAPI CreatePopupMenu(void);
+WINHOSTAPI BOOL WINAPI DestroyMenu(HMENU hMenu);
+WINHOSTAPI BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
+WINHOSTAPI BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
+                                      const RECT* prcRect);
+
 // --- dialogs
 WINHOSTAPI HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent,
                                                   DLGPROC lpDialogFunc, LPARAM dwInitParam);

@@ -28,19 +28,20 @@ bool WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes)
 }
 
 const char* kUsage =
-    "usage: zbn36ui [--properties] [--pictures DIR] [--job-output FILE] [SCRIPT]\n"
+    "usage: zbn36ui [--properties] [--pictures DIR] [--job-output FILE] [--settings JOB] [SCRIPT]\n"
     "Installs the driver package into a fresh temporary Windows root, opens the printing\n"
     "preferences (--properties: the printer properties) and plays SCRIPT's actions, one a line:\n"
     "  tab PAGE | select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL\n"
     "  click-at CONTROL X Y | double-click-at CONTROL X Y\n"
-    "  answer ok|cancel | dialog ... end | ok | cancel | print | pictures\n"
+    "  answer ok|cancel | picture CONTROL NAME | dialog ... end | ok | cancel | print | pictures\n"
     "CONTROL is an id or a \"quoted\" text, PAGE a position from 1 or its title, ITEM a text or #index.\n"
     "Each page shown is written to DIR as preferences-N.png (properties-N.png). On OK the settings\n"
     "that differ from the ones the sheet opened with are printed as job-file setting lines.\n"
     "dialog ... end: the actions between act on the next dialog an action opens. print (after ok):\n"
     "prints a page with the chosen settings; the lines after it act on the first dialog the job\n"
     "opens. --job-output writes what that job sent to the printer.\n"
-    "pictures draws the picture controls' looks and colour adjustments as DIR/picture-controls.png.\n";
+    "pictures draws the picture controls' looks and colour adjustments as DIR/picture-controls.png.\n"
+    "--settings JOB: the preferences open over the default with the setting lines of a job file.\n";
 
 std::string ProgramDir()
 {
@@ -56,7 +57,8 @@ std::string Locate(const char* relative, const char* configured)
     return fs::exists(nearby, ignored) ? fs::weakly_canonical(nearby, ignored).string() : std::string(configured);
 }
 
-int Run(bool properties, const std::string& pictures, const std::string& jobOutput, const std::string& scriptText)
+int Run(bool properties, const std::string& pictures, const std::string& jobOutput, const std::string& scriptText,
+        const std::string& settingsText)
 {
     std::vector<UiAction> actions;
     std::string why;
@@ -83,6 +85,16 @@ int Run(bool properties, const std::string& pictures, const std::string& jobOutp
         return 2;
     }
     UiRun run;
+    if (!settingsText.empty()) {
+        JobFile job;
+        if (!ParseJobFile(settingsText, &job, &error) || !ApplyJobSettings(job, &session.holder, &error)) {
+            std::fprintf(stderr, "zbn36ui: settings line %d: %s\n", error.line, error.text.c_str());
+            return 2;
+        }
+        const DEVMODEW* start = session.holder.devmode;
+        const auto* bytes = reinterpret_cast<const BYTE*>(start);
+        run.start.assign(bytes, bytes + start->dmSize + start->dmDriverExtra);
+    }
     run.properties = properties;
     run.pictureDir = pictures;
     if (!pictures.empty())
@@ -124,10 +136,13 @@ int main(int argc, char** argv)
     std::string pictures;
     std::string jobOutput;
     std::string scriptPath;
+    std::string settingsPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--properties") {
             properties = true;
+        } else if (arg == "--settings" && i + 1 < argc) {
+            settingsPath = argv[++i];
         } else if (arg == "--pictures" && i + 1 < argc) {
             pictures = fs::absolute(argv[++i]).string();
         } else if (arg == "--job-output" && i + 1 < argc) {
@@ -145,5 +160,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zbn36ui: %s\n", reason.c_str());
         return 2;
     }
-    return RunInTemporaryRoot([&] { return Run(properties, pictures, jobOutput, scriptText); });
+    std::string settingsText;
+    if (!settingsPath.empty() && !ReadWholeFile(settingsPath, &settingsText, &reason)) {
+        std::fprintf(stderr, "zbn36ui: %s\n", reason.c_str());
+        return 2;
+    }
+    return RunInTemporaryRoot([&] { return Run(properties, pictures, jobOutput, scriptText, settingsText); });
 }

@@ -4,7 +4,9 @@
 
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "common/database/definition_views.h"
@@ -115,6 +117,11 @@ bool ParseLine(const Words& words, UiAction* action)
             return false;
         action->at = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
         return true;
+    }
+    if (verb == "picture") {
+        // picture CONTROL NAME: the control as its WM_PAINT draws it, as NAME.png
+        action->kind = UiActionKind::Picture;
+        return count == 3 && Target(words, 1, action) && Utf8ToUtf16(words.items[2], &action->argument);
     }
     if (verb == "check") {
         action->kind = UiActionKind::Check;
@@ -238,6 +245,8 @@ private:
             return host::UserType(control, action.argument);
         case UiActionKind::Click:
             return host::UserClick(control);
+        case UiActionKind::Picture:
+            return ControlPicture(control, action.argument);
         case UiActionKind::ClickAt:
             return host::UserClickAt(control, action.at.x, action.at.y);
         case UiActionKind::DoubleClickAt:
@@ -245,6 +254,17 @@ private:
         default:
             return false;
         }
+    }
+
+    bool ControlPicture(HWND control, const std::u16string& name)
+    {
+        if (run_->pictureDir.empty())
+            return true;
+        const std::string path = run_->pictureDir + "/" + std::string(name.begin(), name.end()) + ".png";
+        if (!host::RenderWindowPng(control, path))
+            return false;
+        run_->pictures.push_back(path);
+        return true;
     }
 
     bool Pictures()
@@ -429,6 +449,8 @@ bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::v
     auto* input = reinterpret_cast<DEVMODEW*>(run->input.data());
     if (DocumentPropertiesW(nullptr, printer, name.data(), input, nullptr, DM_OUT_BUFFER) != IDOK)
         return false;
+    if (!run->start.empty())
+        std::memcpy(input, run->start.data(), std::min(run->start.size(), run->input.size()));
     run->devmode.assign(static_cast<size_t>(size), 0);
     host::ScriptNextDialog([&](HWND sheet) { player.Play(sheet); });
     run->result = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(run->devmode.data()),

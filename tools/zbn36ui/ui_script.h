@@ -8,13 +8,15 @@
 #include <vector>
 
 enum class UiActionKind {
-    Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File, Pictures
+    Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File, Pictures,
+    Picture
 };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
 // click-at CONTROL X Y | double-click-at CONTROL X Y (the mouse at a client point) | tab PAGE |
 // answer ok|cancel [type CONTROL TEXT]... (the next dialog an action opens, after typing into
-// its edits) | ok | cancel | print | pictures (the picture controls' looks and colour
+// its edits) | picture CONTROL NAME (the control alone, as NAME.png in the picture folder) | ok |
+// cancel | print | pictures (the picture controls' looks and colour
 // adjustments, drawn into the picture folder). A control or page is a number (its id; a page's
 // position from 1) or a "quoted" text; an item is a text or #index. The job file's printer lines `option
 // NAME = VALUE` and `plugin KEY "MODULE"` set the printer up before the sheet opens (PrinterSetupOf).
@@ -48,6 +50,7 @@ struct UiRun {
     std::vector<std::string> pictures;    // the files written
     std::vector<std::string> failures;    // actions that found nothing to act on
     LONG result = -1;                     // IDOK, IDCANCEL, or -1
+    std::vector<BYTE> start;              // the DEVMODE to open the preferences over; the default when empty
     std::vector<BYTE> input;              // the DEVMODE the preferences were opened with
     std::vector<BYTE> devmode;            // the preferences' output DEVMODE
     bool printed = false;                 // a print ran (the script asked for one after ok)

@@ -39,11 +39,6 @@ LRESULT CALLBACK FinishingPresetCombo1088Proc(HWND dialog, UINT message, WPARAM 
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK LayoutPreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
 LRESULT CALLBACK CollapsePanelBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
