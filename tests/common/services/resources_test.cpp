@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,33 @@ TEST_F(Resources, PackageStringModule)
     EXPECT_NE(nullptr, LoadResourceBytes(module, 1, MAKEINTRESOURCEW(272), &size));
     EXPECT_GT(size, 0u);
     FreeLibrary(module);
+}
+
+// One id names one string in each language: a second entry would silently replace the first
+// (the message boxes of several features share their captions).
+TEST(PackageStringScript, EachIdOnceALanguage)
+{
+    std::ifstream script(std::string(ZBN36_PACKAGE_SOURCE_DIR) + "/ZBN36WST.rc");
+    ASSERT_TRUE(script.good());
+    std::string line, language;
+    std::map<std::string, std::set<std::string>> seen;
+    bool inTable = false;
+    while (std::getline(script, line)) {
+        if (line.rfind("LANGUAGE", 0) == 0)
+            language = line;
+        if (line.rfind("STRINGTABLE", 0) == 0 || line.rfind("END", 0) == 0) {
+            inTable = line[0] == 'S';
+            continue;
+        }
+        const size_t first = line.find_first_not_of(' ');
+        if (!inTable || first == std::string::npos || line[first] == '/')
+            continue;
+        const std::string id = line.substr(first, line.find_first_of(" \t", first) - first);
+        if (id == "BEGIN")
+            continue;
+        EXPECT_TRUE(seen[language].insert(id).second) << id << " twice in " << language;
+    }
+    EXPECT_GE(seen.size(), 2u);
 }
 
 TEST_F(Resources, DialogFromResourceRunsTheTemplate)

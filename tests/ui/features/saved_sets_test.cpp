@@ -425,7 +425,7 @@ TEST_F(SavedSets, Delete)
     const std::vector<host::MessageBoxRecord> boxes = host::MessageBoxes();
     ASSERT_EQ(4u, boxes.size());
     EXPECT_EQ(u"Delete the saved set shown in the list?", boxes[0].text);
-    EXPECT_EQ(u"Delete saved set", boxes[0].caption);
+    EXPECT_EQ(u"Printer settings", boxes[0].caption);
     EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION), boxes[0].type);
     EXPECT_EQ((std::vector<StoredSet>{{2001, u"Second"}}), Stored());
 }
