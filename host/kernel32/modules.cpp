@@ -274,7 +274,12 @@ LoadResult LoadElf(const std::u16string& windowsPath, const std::string& linuxPa
 {
     std::shared_ptr<const ResourceImage> resources = ElfResourceImage(linuxPath);  // read before any dl* call
     dlerror();
+#ifdef ZBN36_KEEP_MODULES_MAPPED
+    // A fuzzing run's instrumented modules must never be unmapped: the fuzzer reads their counters.
+    void* library = dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#else
     void* library = dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
     if (library == nullptr)
         return Failure(ErrorOfDlopen(dlerror()));
     HMODULE handle = HandleOfLibrary(library);

@@ -74,6 +74,17 @@ bool Make(int width, int height, PaintSurface* surface)
 
 }  // namespace
 
+void ReleaseSurfaceOf(HWND hwnd)
+{
+    Surfaces& all = AllSurfaces();
+    std::lock_guard lock(all.lock);
+    const auto found = all.byWindow.find(hwnd);
+    if (found != all.byWindow.end()) {
+        Release(found->second);
+        all.byWindow.erase(found);
+    }
+}
+
 bool SurfaceOf(HWND hwnd, PaintSurface* surface)
 {
     RECT client{};

@@ -18,6 +18,8 @@ struct PaintSurface {
 // The window's surface at its client size now (made or remade as needed); false
 // when GDI cannot make it.
 bool SurfaceOf(HWND hwnd, PaintSurface* surface);
+// Gives back a destroyed window's surface, its DC with whatever is selected and realised in it.
+void ReleaseSurfaceOf(HWND hwnd);
 // Fills the window's client area with its class background, as WM_ERASEBKGND does.
 void EraseBackground(HWND hwnd, HDC hdc);
 // The colour of a COLOR_* index.

@@ -3,6 +3,7 @@
 #include "host/base/fault_site.h"
 #include "host/user32/classes.h"
 #include "host/user32/messages.h"
+#include "host/user32/paint_surfaces.h"
 #include "host/user32/window_table.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ void SendNcDestroy(HWND hwnd)
     }
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
     host::internal::DropPostedMessages(hwnd);
+    host::internal::ReleaseSurfaceOf(hwnd);
     host::internal::RemoveWindowRecord(hwnd);
 }
 

@@ -308,6 +308,27 @@ TEST_F(WindowDcTest, TextRunsAlongItsEscapement)
     }
 }
 
+// A destroyed window gives back its DC and bitmap at once, with the font realised in them.
+TEST_F(WindowDcTest, ADestroyedWindowGivesBackItsDc)
+{
+    const size_t before = host::LiveGdiObjects();
+    HWND other = CreateWindowExW(0, u"WindowDcTest", u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, other);
+    g_paint = [](HDC dc) {
+        const LOGFONTW lf = Face(-14, 0);
+        HFONT font = CreateFontIndirectW(&lf);
+        HGDIOBJ previous = SelectObject(dc, font);
+        EXPECT_TRUE(TextOutW(dc, 4, 10, u"HH", 2));
+        SelectObject(dc, previous);
+        DeleteObject(font);
+    };
+    EXPECT_TRUE(UpdateWindow(other));
+    EXPECT_GT(host::LiveGdiObjects(), before);
+    EXPECT_TRUE(DestroyWindow(other));
+    EXPECT_EQ(before, host::LiveGdiObjects());
+}
+
 TEST_F(WindowDcTest, GlyphIndicesFromCharacterPlacementDrawTheSameText)
 {
     auto draw = [](bool byGlyphs) {
