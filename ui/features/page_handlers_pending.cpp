@@ -353,8 +353,3 @@ LRESULT CALLBACK SecurePrintDependentProc(HWND dialog, UINT message, WPARAM wPar
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
-
-INT FormatCustomPaperName(INT, WCHAR*, int, SheetContext*)
-{
-    return 1;
-}
