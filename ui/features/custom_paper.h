@@ -12,6 +12,16 @@ constexpr int kCustomPaperRowChars = 256;
 constexpr INT kFirstCustomPaper = 356;
 constexpr UINT kTableEditUnedited = 4;
 constexpr UINT kTableEditCopy = 8;
+// Control options of the size controls: the setting choosing the unit, the limit a text shows.
+constexpr UINT kUnitSettingOption = 1001;
+constexpr UINT kSizeLimitOption = 1002;
+// Size limits: fixed data set 13, record 0 (fields 1/2 largest width/length, 5/6 smallest).
+constexpr INT kSizeLimitSet = 13;
+// Messages of the size checks.
+constexpr UINT kWidthAboveLengthMessage = 1185;
+constexpr UINT kWidthRangeMessage = 1186;
+constexpr UINT kLengthRangeMessage = 1187;
+constexpr UINT kNameUsedMessage = 1189;
 
 // Tenths of mm as hundredths of an inch: rounded, rounded up (lower limits), rounded down (upper).
 INT TenthsToHundredths(INT tenths);
@@ -24,6 +34,15 @@ INT HundredthsToTenths(int64_t hundredths);
 BOOL ReadTypedLength(LPCWSTR text, BOOL inches, INT* tenths);
 // The length (rounded in inches) with its decimals; out holds kFixedPointChars.
 void FormatLength(LPWSTR out, INT tenths, BOOL inches);
+
+// Field `field` of the size limits; FALSE without the record.
+BOOL GetCustomSizeLimit(SheetContext* sheet, UINT field, INT* value);
+// A message of the string module over `owner`: no caption, OK, exclamation.
+void ShowCustomPaperMessage(HWND owner, SheetContext* sheet, UINT stringId);
+
+// 0 when the scratch's name (checkName) and the size of the edits (which: 0 user-defined size,
+// 1 custom paper) are valid; else, after a message, the control to focus.
+INT ValidateCustomPaperName(HWND dialog, SheetContext* sheet, INT which, INT checkName);
 
 // "name width x lengthunit" of a custom paper record into text (kCustomPaperRowChars); 1.
 INT FormatCustomPaperRow(SettingBlock* record, WCHAR* text);
