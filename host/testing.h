@@ -134,6 +134,9 @@ struct MessageBoxRecord {
 };
 std::vector<MessageBoxRecord> MessageBoxes();
 
+// --- USER: the clipboard's block of a format, byte for byte (GlobalSize bytes); empty when none.
+std::vector<BYTE> ClipboardBytes(UINT format);
+
 // --- comdlg32: the colour and font dialogs run the next queued script; none: the
 // user cancels. The script changes the record as the user's choice and returns
 // TRUE for OK.
@@ -141,6 +144,19 @@ using ChooseColorScript = std::function<BOOL(CHOOSECOLORW& choice)>;
 using ChooseFontScript = std::function<BOOL(CHOOSEFONTW& choice)>;
 void ScriptNextChooseColor(ChooseColorScript script);
 void ScriptNextChooseFont(ChooseFontScript script);
+// --- comdlg32: GetOpenFileNameW and GetSaveFileNameW take the next queued answer: the path
+// the user picks (without an extension the dialog's default one is added), or an empty path
+// to cancel; none queued: the user cancels. Each request is recorded.
+void AnswerNextFileDialog(const std::u16string& path);
+struct FileDialogRecord {
+    bool save;                 // GetSaveFileNameW
+    std::u16string filter;     // the filter's NUL-separated strings, each NUL written as '|'
+    DWORD filterIndex;
+    DWORD maxFile;
+    DWORD flags;
+    std::u16string defaultExtension;
+};
+std::vector<FileDialogRecord> FileDialogs();
 
 // --- imm32: the input context a window has now (each starts with the default one).
 HIMC InputContextOf(HWND window);
@@ -393,4 +409,22 @@ namespace host {
 // --- the common property-sheet UI: the record a page was made from (CreatePropertySheetPageW
 // keeps a copy until DestroyPropertySheetPage); false for a handle that is no live page.
 bool PropertySheetPageRecord(HPROPSHEETPAGE page, PROPSHEETPAGEW* record);
+}  // namespace host
+
+#include <array>
+namespace host {
+// --- network identity: what gethostname/gethostbyname (Windows Sockets) and Netbios report.
+// ResetHost restores the defaults: host "zbn36host" at 192.0.2.36; one adapter, LANA 0,
+// 02-00-5e-10-36-01, answering.
+void SetHostNetworkForTest(const std::string& hostName, const std::vector<std::string>& ipv4Addresses);
+int WinsockStartupsOutstanding();   // WSAStartup calls not yet matched by WSACleanup
+struct NetAdapterSetup {
+    UCHAR lana;
+    std::array<BYTE, 6> address;
+    bool answers = true;            // NCBASTAT succeeds
+};
+void SetNetAdaptersForTest(const std::vector<NetAdapterSetup>& adapters);   // in NCBENUM's order
+// --- spooler jobs: the Submitted time (UTC) of the jobs started from now; an all-zero
+// time (the default, and after ResetHost) takes the clock's.
+void SetJobSubmittedTimeForTest(const SYSTEMTIME& time);
 }  // namespace host

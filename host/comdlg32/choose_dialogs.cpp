@@ -3,6 +3,7 @@
 #include <commdlg.h>
 
 #include "host/base/fault_site.h"
+#include "host/comdlg32/dialog_error.h"
 #include "host/base/reset_registry.h"
 #include "host/testing.h"
 
@@ -44,6 +45,11 @@ void SetError(DWORD error)
 }
 
 }  // namespace
+
+void host::internal::SetCommDlgError(DWORD error)
+{
+    SetError(error);
+}
 
 namespace host {
 

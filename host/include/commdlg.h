@@ -74,11 +74,58 @@ static_assert(sizeof(CHOOSEFONTW) == 104 && offsetof(CHOOSEFONTW, lpLogFont) == 
                   offsetof(CHOOSEFONTW, nFontType) == 88 && offsetof(CHOOSEFONTW, nSizeMax) == 96,
               "CHOOSEFONTW x64 layout");
 
+typedef UINT_PTR(CALLBACK* LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+#define OFN_READONLY 0x00000001
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+#define OFN_NOCHANGEDIR 0x00000008
+#define OFN_PATHMUSTEXIST 0x00000800
+#define OFN_FILEMUSTEXIST 0x00001000
+
+struct OPENFILENAMEW {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCWSTR lpstrFilter;
+    LPWSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    LPWSTR lpstrFile;
+    DWORD nMaxFile;
+    LPWSTR lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    LPCWSTR lpstrInitialDir;
+    LPCWSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;
+    WORD nFileExtension;
+    LPCWSTR lpstrDefExt;
+    LPARAM lCustData;
+    LPOFNHOOKPROC lpfnHook;
+    LPCWSTR lpTemplateName;
+    void* pvReserved;
+    DWORD dwReserved;
+    DWORD FlagsEx;
+};
+typedef OPENFILENAMEW* LPOPENFILENAMEW;
+static_assert(sizeof(OPENFILENAMEW) == 152 && offsetof(OPENFILENAMEW, lpstrFilter) == 24 &&
+                  offsetof(OPENFILENAMEW, nFilterIndex) == 44 && offsetof(OPENFILENAMEW, lpstrFile) == 48 &&
+                  offsetof(OPENFILENAMEW, nMaxFile) == 56 && offsetof(OPENFILENAMEW, Flags) == 96 &&
+                  offsetof(OPENFILENAMEW, nFileOffset) == 100 && offsetof(OPENFILENAMEW, lpstrDefExt) == 104 &&
+                  offsetof(OPENFILENAMEW, FlagsEx) == 148,
+              "OPENFILENAMEW x64 layout");
+
 #define CDERR_STRUCTSIZE 0x0001
 #define CDERR_INITIALIZATION 0x0002
+#define FNERR_BUFFERTOOSMALL 0x3003
 
 // The dialogs run the next script the test queued (host::ScriptNextChooseColor,
 // host::ScriptNextChooseFont); none: the user cancels (FALSE, no extended error).
 WINHOSTAPI BOOL WINAPI ChooseColorW(LPCHOOSECOLORW lpcc);
 WINHOSTAPI BOOL WINAPI ChooseFontW(LPCHOOSEFONTW lpcf);
 WINHOSTAPI DWORD WINAPI CommDlgExtendedError(void);
+// The file dialogs take the next queued answer (host::AnswerNextFileDialog): a path, or
+// cancel (FALSE, no extended error) when none is queued or the answer is empty.
+WINHOSTAPI BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn);
+WINHOSTAPI BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW lpofn);

@@ -187,6 +187,10 @@ WINHOSTAPI LANGID WINAPI GetSystemDefaultLangID(void);
 #define WC_COMPOSITECHECK 0x00000200
 #define WC_NO_BEST_FIT_CHARS 0x00000400
 WINHOSTAPI UINT WINAPI GetACP(void);
+// Whether a byte leads a double-byte character in the ANSI code page.
+WINHOSTAPI BOOL WINAPI IsDBCSLeadByte(BYTE TestChar);
+// 100-nanosecond intervals since 1601-01-01; FALSE for a field out of range.
+WINHOSTAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime);
 WINHOSTAPI UINT WINAPI GetOEMCP(void);
 WINHOSTAPI int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                           LPWSTR lpWideCharStr, int cchWideChar);

@@ -660,6 +660,7 @@ WINHOSTAPI LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong);
 // --- state: focus, enable, show
 WINHOSTAPI HWND WINAPI SetFocus(HWND hWnd);
 WINHOSTAPI HWND WINAPI GetFocus(void);
+WINHOSTAPI HWND WINAPI GetActiveWindow(void);
 WINHOSTAPI BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
 WINHOSTAPI BOOL WINAPI IsWindowEnabled(HWND hWnd);
 WINHOSTAPI BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
@@ -671,6 +672,7 @@ WINHOSTAPI int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 WINHOSTAPI int WINAPI GetWindowTextLengthW(HWND hWnd);
 WINHOSTAPI BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
 WINHOSTAPI UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
+WINHOSTAPI UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax);
 WINHOSTAPI BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
 WINHOSTAPI UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
 
@@ -707,3 +709,14 @@ WINHOSTAPI BOOL WINAPI UpdateWindow(HWND hWnd);
 WINHOSTAPI HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent,
                                                   DLGPROC lpDialogFunc, LPARAM dwInitParam);
 WINHOSTAPI int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+
+// --- clipboard (host/user32/clipboard.cpp): one process-wide store; SetClipboardData takes
+// a movable global block after OpenClipboard and EmptyClipboard on the same thread
+#define CF_TEXT 1
+#define CF_UNICODETEXT 13
+WINHOSTAPI BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
+WINHOSTAPI BOOL WINAPI CloseClipboard(void);
+WINHOSTAPI BOOL WINAPI EmptyClipboard(void);
+WINHOSTAPI HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
+WINHOSTAPI HANDLE WINAPI GetClipboardData(UINT uFormat);
+WINHOSTAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format);

@@ -89,3 +89,19 @@ WINHOSTAPI LANGID WINAPI GetSystemDefaultLangID(void)
     HOST_FAULT_SITE("GetSystemDefaultLangID");
     return kDefaultLanguage;
 }
+
+// Lead bytes of the double-byte code pages the host knows; none in the others.
+WINHOSTAPI BOOL WINAPI IsDBCSLeadByte(BYTE TestChar)
+{
+    HOST_FAULT_SITE("IsDBCSLeadByte");
+    switch (host::internal::AnsiCodePage()) {
+    case 932:
+        return (TestChar >= 0x81 && TestChar <= 0x9F) || (TestChar >= 0xE0 && TestChar <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return TestChar >= 0x81 && TestChar <= 0xFE;
+    default:
+        return FALSE;
+    }
+}

@@ -42,6 +42,35 @@ WINHOSTAPI UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpStrin
     return static_cast<UINT>(GetWindowTextW(item, lpString, cchMax));
 }
 
+// The item's text in the ANSI code page, cut to whole characters within cchMax - 1 bytes.
+WINHOSTAPI UINT WINAPI GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax)
+{
+    HOST_FAULT_SITE("GetDlgItemTextA");
+    if (lpString == nullptr || cchMax <= 0)
+        return 0;
+    lpString[0] = '\0';
+    HWND item = GetDlgItem(hDlg, nIDDlgItem);
+    if (item == nullptr)
+        return 0;
+    const int length = GetWindowTextLengthW(item);
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    GetWindowTextW(item, text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    // Whole characters only: drop the last one until the bytes fit.
+    while (!text.empty()) {
+        const int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                              nullptr, nullptr);
+        if (bytes < cchMax) {
+            WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), lpString, bytes, nullptr,
+                                nullptr);
+            lpString[bytes] = '\0';
+            return static_cast<UINT>(bytes);
+        }
+        text.pop_back();
+    }
+    return 0;
+}
+
 WINHOSTAPI BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned)
 {
     HOST_FAULT_SITE("SetDlgItemInt");

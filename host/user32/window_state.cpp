@@ -95,6 +95,17 @@ WINHOSTAPI HWND WINAPI GetFocus(void)
     return host::internal::FocusWindow();
 }
 
+// The top-level window of the focus window (this host has one thread's windows), or NULL.
+WINHOSTAPI HWND WINAPI GetActiveWindow(void)
+{
+    HOST_FAULT_SITE("GetActiveWindow");
+    HWND window = host::internal::FocusWindow();
+    while (window != nullptr && (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) != 0) {
+        window = GetParent(window);
+    }
+    return window;
+}
+
 // Sets or clears WS_DISABLED (WM_ENABLE when it changed; a disabled window loses
 // the focus). Nonzero when the window was disabled before.
 WINHOSTAPI BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)

@@ -75,12 +75,14 @@ std::mutex g_jobLock;
 std::vector<JobRecord> g_jobs;                  // in the order started, every sandbox
 std::map<std::string, DWORD> g_lastJobId;       // per sandbox root; never reset, so ids stay unique
 std::atomic<bool> g_allCancelled{false};
+SYSTEMTIME g_submittedForTest{};                // all zero: the clock's time
 
 void ResetPrintJobs()
 {
     g_allCancelled.store(false);
     std::lock_guard lock(g_jobLock);
     g_jobs.clear();
+    g_submittedForTest = SYSTEMTIME{};
 }
 
 [[maybe_unused]] const bool g_resetRegistered = RegisterReset(&ResetPrintJobs);
@@ -371,7 +373,10 @@ WINHOSTAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
     record.datatype = info->pDatatype != nullptr ? info->pDatatype : u"RAW";
     record.driverName = entry.printer->setup.driverName;
     NamesOfSubmitter(&record.machineName, &record.userName);
-    record.submitted = UtcNow();
+    {
+        std::lock_guard lock(g_jobLock);
+        record.submitted = g_submittedForTest.wYear != 0 ? g_submittedForTest : UtcNow();
+    }
 
     std::lock_guard lock(g_jobLock);
     if (OpenJobOf(hPrinter) != nullptr) {
@@ -542,6 +547,12 @@ __attribute__((visibility("default"))) void ClearPrintJobs()
 __attribute__((visibility("default"))) void CancelPrintJobs(bool cancelled)
 {
     internal::g_allCancelled.store(cancelled);
+}
+
+__attribute__((visibility("default"))) void SetJobSubmittedTimeForTest(const SYSTEMTIME& time)
+{
+    std::lock_guard lock(internal::g_jobLock);
+    internal::g_submittedForTest = time;
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
-// A stand-in of the secure-print crypto plug-in: the nine procedures of the driver's
-// contract over the cipher of crypto_standin.h, each call recorded. Built whole, without
+// A stand-in of the secure-print crypto plug-in: the nine procedures the rendering library
+// calls over the cipher of crypto_standin.h and the three of the secure-print page and
+// print time, each call recorded. Built whole, without
 // InitEncryptionEx2 (CRYPTO_STANDIN_WITHOUT_EX2) and without UpdateEncryption (CRYPTO_STANDIN_WITHOUT_UPDATE).
 #include "tests/plugins/crypto_standin.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "render/output/crypto_plugin.h"
+#include "ui/features/secure_print.h"
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -23,6 +25,10 @@ struct Switches {
     int failDecryptPassword = 0;
     int decryptLength = -1;
     int encryptLength = -1;
+    int failEmbedded = 0;
+    int embeddedLength = -1;   // block 1's reported length (-1: true)
+    int failDefaults = 0;
+    int cancelDialog = 0;
 };
 
 // The driver calls one job at a time on one thread; the tests read between calls.
@@ -169,6 +175,63 @@ STANDIN_EXPORT INT WINAPI DecryptPassword(const BYTE* data, DWORD length, char* 
     return 1;
 }
 
+// The job record XOR KeyAt in block 1; block 2 is the time text's 16 bytes and "EMB!".
+STANDIN_EXPORT INT WINAPI EncryptEmbededData(INT mode, const BYTE* record, DWORD length, const char* time,
+                                             DWORD timeLength, BYTE* block1, DWORD* length1, BYTE* block2,
+                                             DWORD* length2)
+{
+    Log("EncryptEmbededData mode=%d length=%u time=\"%.*s\" timeLength=%u rooms=%u,%u", mode, length,
+        static_cast<int>(time != nullptr ? strnlen(time, timeLength) : 0), time != nullptr ? time : "", timeLength,
+        *length1, *length2);
+    if (g_switches.failEmbedded != 0 || length > *length1 || *length2 < 20)
+        return 0;
+    for (DWORD i = 0; i < length; ++i)
+        block1[i] = static_cast<BYTE>(record[i] ^ crypto_standin::KeyAt(i));
+    *length1 = g_switches.embeddedLength >= 0 ? static_cast<DWORD>(g_switches.embeddedLength) : length;
+    std::memset(block2, 0, 20);
+    if (time != nullptr)
+        std::memcpy(block2, time, strnlen(time, timeLength < 16 ? timeLength : 16));
+    std::memcpy(block2 + 16, "EMB!", 4);
+    *length2 = 20;
+    return 1;
+}
+
+// The secure-print page's and print time's procedures.
+STANDIN_EXPORT INT WINAPI GetDefaultSetting(SecureSettingsRecord* record, DWORD kind)
+{
+    Log("GetDefaultSetting kind=%u", kind);
+    if (g_switches.failDefaults != 0)
+        return 0;
+    *record = SecureSettingsRecord{};
+    record->param1 = crypto_standin::kDefaultParam1;
+    record->param2 = kind;
+    std::strcpy(record->password, crypto_standin::kDefaultPassword);
+    record->keepingTime = crypto_standin::kDefaultKeepingTime;
+    return 1;
+}
+
+STANDIN_EXPORT INT WINAPI DispCryptoUIEx(HWND, SecureSettingsRecord* record, DWORD flags)
+{
+    bool zeroTail = false;
+    Log("DispCryptoUIEx flags=%u p1=%u pw=%s", flags, record->param1, PasswordOf(record->password, &zeroTail).c_str());
+    if (g_switches.cancelDialog != 0)
+        return 0;
+    std::memset(record->password, 0, sizeof(record->password));
+    std::strcpy(record->password, crypto_standin::kDialogPassword);
+    record->param1 = crypto_standin::kDialogParam1;
+    record->askPassword = 0;
+    record->keepingTime = crypto_standin::kDefaultKeepingTime;
+    return 1;
+}
+
+STANDIN_EXPORT INT WINAPI DispPasswordUI(char* password)
+{
+    Log("DispPasswordUI preset=%s", password);
+    std::memset(password, 0, 13);
+    std::strcpy(password, crypto_standin::kPromptPassword);
+    return 1;
+}
+
 STANDIN_EXPORT const char* CryptoStandInCalls()
 {
     return g_log.c_str();
@@ -186,7 +249,11 @@ STANDIN_EXPORT void CryptoStandInSet(const char* name, int value)
                         {"FailEncryptPassword", &g_switches.failEncryptPassword},
                         {"FailDecryptPassword", &g_switches.failDecryptPassword},
                         {"DecryptLength", &g_switches.decryptLength},
-                        {"EncryptLength", &g_switches.encryptLength}};
+                        {"EncryptLength", &g_switches.encryptLength},
+                        {"FailEmbedded", &g_switches.failEmbedded},
+                        {"EmbeddedLength", &g_switches.embeddedLength},
+                        {"FailDefaults", &g_switches.failDefaults},
+                        {"CancelDialog", &g_switches.cancelDialog}};
     for (const Row& row : rows) {
         if (std::strcmp(row.name, name) == 0)
             *row.field = value;

@@ -13,6 +13,14 @@ namespace crypto_standin {
 constexpr const char* kStartBytes = "STANDIN-START";
 constexpr const char* kEndBytes = "STANDIN-END";
 constexpr BYTE kPasswordMask = 0xA5;
+// What the secure-print procedures answer: GetDefaultSetting's record (param2 is the kind
+// asked), DispCryptoUIEx's confirmed settings and DispPasswordUI's typed password.
+constexpr const char* kDefaultPassword = "2468";
+constexpr DWORD kDefaultParam1 = 17;
+constexpr DWORD kDefaultKeepingTime = 0x00020010;
+constexpr const char* kDialogPassword = "1357";
+constexpr DWORD kDialogParam1 = 23;
+constexpr const char* kPromptPassword = "8642";
 
 // The key byte of the job's data byte at `offset`.
 inline BYTE KeyAt(DWORD offset)
@@ -32,7 +40,8 @@ inline std::vector<BYTE> Seal(const std::string& text)
 // The exported query and switch procedures (C names).
 // CryptoStandInCalls: the log, one line per call since the last reset.
 // CryptoStandInSet: "ZeroOutput", "FailUpdate", "FailEnd", "FailEncryptPassword",
-// "FailDecryptPassword" (0/1), "DecryptLength", "EncryptLength" (reported lengths, -1: true).
+// "FailDecryptPassword", "FailDefaults", "CancelDialog", "FailEmbedded" (0/1), "DecryptLength",
+// "EncryptLength", "EmbeddedLength" (reported lengths, -1: true).
 using CallsProc = const char* (*)();
 using SetProc = void (*)(const char* name, int value);
 using ResetProc = void (*)();

@@ -61,6 +61,41 @@ TEST_F(HeaderGoldenTest, JobFilesGiveTheGoldenHeaders)
     }
 }
 
+// Secure jobs of the plug-in kinds (tests/tools/jobs/secure, with the crypto and ID-card
+// stand-ins): the clear part up to the stand-in's start bytes, byte for byte with
+// golden/secure/<job>.txt, and nothing of the header's job lines in clear after it.
+TEST_F(HeaderGoldenTest, SealedJobsGiveTheGoldenClearPart)
+{
+    const GoldenRow rows[] = {
+        {"secure-password", "password job: document name, keeping time, then sealed"},
+        {"secure-card", "ID-card job: device name, version and ICCARDJOB, then sealed"},
+    };
+    static const std::string kSealStart = "STANDIN-START";
+    for (const GoldenRow& row : rows) {
+        SCOPED_TRACE(std::string(row.job) + ": " + row.carries);
+        const std::string stream = PrintJob(ToolTestDir("jobs") + "/secure/" + row.job + ".job", root_ + "/sealed.prn");
+        const size_t start = stream.find(kSealStart);
+        ASSERT_NE(std::string::npos, start) << Readable(stream);
+        const std::string golden = ReadFile(ToolTestDir("golden") + "/secure/" + row.job + ".txt");
+        ASSERT_FALSE(golden.empty()) << "no golden file for " << row.job;
+        EXPECT_STREAM(FromReadable(golden), stream.substr(0, start + kSealStart.size()));
+        for (const char* line : {"@PJL SET QELPAPERSIZECHECK", "@PJL ENTER LANGUAGE", "@PJL COMMENT Build Date"})
+            EXPECT_EQ(std::string::npos, stream.find(line)) << line << " went out in clear";
+    }
+}
+
+// Without a usable plug-in or card a secure job is refused: no stream is written at all.
+TEST_F(HeaderGoldenTest, SecureJobsWithoutTheirPluginAreRefused)
+{
+    for (const char* job : {"refused-no-crypto", "refused-no-card-reader", "refused-no-card"}) {
+        SCOPED_TRACE(job);
+        const std::string out = root_ + "/" + job + ".prn";
+        const ProgramRun run = RunProgram(ToolTestDir("jobs") + "/secure/" + job + ".job -o " + out);
+        EXPECT_NE(0, run.status) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
 // The goldens are what scripts/print writes into out/ for the examples; a restructuring
 // moves none of their bytes. A new example needs its golden beside the others.
 class ExampleGoldenTest : public HostTest {};

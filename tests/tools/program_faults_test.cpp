@@ -83,7 +83,7 @@ TEST_F(ProgramFaultsTest, ControlBytesOfABadLineAreShownEscaped)
     std::ofstream(job, std::ios::binary) << "pages 1\nfe\x1b[2Jed\xc2\x9b\x07 1\nsetting Copies = 1\n";
     ProgramRun run = RunProgram(job + " -o " + root_ + "/control.prn");
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(job + ":2: error: unknown command \"fe\\x1B[2Jed\\xC2\\x9B\\x07\" (document, pages, setting, option, escape, ticket, page or a "
+    EXPECT_EQ(job + ":2: error: unknown command \"fe\\x1B[2Jed\\xC2\\x9B\\x07\" (document, pages, setting, option, escape, ticket, answer, page or a "
                     "drawing command)\n",
               run.output);
     EXPECT_EQ(std::string::npos, run.output.find('\x1b'));

@@ -133,6 +133,20 @@ TEST(JobFileParser, WholeFileKeepsLinesAndOrder)
     EXPECT_TRUE(job.document.empty());
 }
 
+TEST(JobFileParser, AnswersKeepTheirOrder)
+{
+    JobFile job;
+    JobMessage error;
+    ASSERT_TRUE(ParseJobFile("answer type 2143 \"4711\"\nanswer ok\nanswer cancel\n", &job, &error)) << error.text;
+    ASSERT_EQ(3u, job.answers.size());
+    EXPECT_EQ(JobAnswer::Type, job.answers[0].kind);
+    EXPECT_EQ(2143, job.answers[0].control);
+    EXPECT_EQ(u"4711", job.answers[0].text);
+    EXPECT_EQ(JobAnswer::Ok, job.answers[1].kind);
+    EXPECT_EQ(JobAnswer::Cancel, job.answers[2].kind);
+    EXPECT_EQ(3, job.answers[2].line);
+}
+
 class JobFileCodePageTest : public HostTest {};
 
 TEST_F(JobFileCodePageTest, AnsiTextFollowsTheCodePage)
@@ -153,9 +167,13 @@ struct BadCase {
     const char* message;
 };
 const BadCase kBadCases[] = {
-    {"print 3", 1, "unknown command \"print\" (document, pages, setting, option, escape, ticket, page or a drawing command)"},
-    {"\"pages\" 3", 1, "unknown command \"pages\" (document, pages, setting, option, escape, ticket, page or a drawing command)"},
-    {"Pages 3", 1, "unknown command \"Pages\" (document, pages, setting, option, escape, ticket, page or a drawing command)"},
+    {"print 3", 1, "unknown command \"print\" (document, pages, setting, option, escape, ticket, answer, page or a drawing command)"},
+    {"\"pages\" 3", 1, "unknown command \"pages\" (document, pages, setting, option, escape, ticket, answer, page or a drawing command)"},
+    {"Pages 3", 1, "unknown command \"Pages\" (document, pages, setting, option, escape, ticket, answer, page or a drawing command)"},
+    {"answer", 1, "answer must be type CONTROL \"TEXT\", ok or cancel"},
+    {"answer yes", 1, "answer must be type CONTROL \"TEXT\", ok or cancel"},
+    {"answer type 2143", 1, "answer type needs a control id and one quoted text"},
+    {"answer type 0 \"1\"", 1, "answer type needs a control id and one quoted text"},
     {"document", 1, "document needs one quoted, non-empty name"},
     {"document Report", 1, "document needs one quoted, non-empty name"},
     {"document \"\"", 1, "document needs one quoted, non-empty name"},
@@ -202,6 +220,11 @@ const BadCase kBadCases[] = {
     {"escape StoreDataA hex 0", 1, "bad hex bytes \"0\" (pairs of hex digits)"},
     {"escape StoreDataA hex 0g", 1, "bad hex bytes \"0g\" (pairs of hex digits)"},
     {"escape StoreDataA hex 01 -1", 1, "bad hex bytes \"-1\" (pairs of hex digits)"},
+    {"plugin CryptoDll", 1, "plugin needs KEY \"MODULE\""},
+    {"plugin JobInfoDll \"job_info_standin\"", 1, "plugin key must be CryptoDll or CARD_DLL, not \"JobInfoDll\""},
+    {"plugin CryptoDll \"../crypto_standin\"", 1,
+     "plugin module must be a plain name (a-z, 0-9, _), not \"../crypto_standin\""},
+    {"plugin CryptoDll \"\"", 1, "plugin module must be a plain name (a-z, 0-9, _), not \"\""},
 };
 
 TEST(JobFileParser, BadLinesNameTheLineAndTheFault)
@@ -231,10 +254,10 @@ TEST(JobFileParser, ControlBytesAndNulsInBadLines)
         {std::string("escape DocumentName text \"\0\"", 29), 1, "quoted text holds a NUL byte"},
         {"document \"a\\", 1, "unterminated quoted text"},
         {"pr\x1b]0;title\x07int 3", 1,
-         "unknown command \"pr\\x1B]0;title\\x07int\" (document, pages, setting, option, escape, ticket, page or a drawing command)"},
+         "unknown command \"pr\\x1B]0;title\\x07int\" (document, pages, setting, option, escape, ticket, answer, page or a drawing command)"},
         {"setting Copies = 3\x7f", 1, "bad value \"3\\x7F\" of Copies (a 32-bit number or a quoted text)"},
         {"escape \xc2\x9b" "31m", 1, "unknown escape \"\\xC2\\x9B31m\""},
-        {"pages 1\npages\x1b 2", 2, "unknown command \"pages\\x1B\" (document, pages, setting, option, escape, ticket, page or a drawing command)"},
+        {"pages 1\npages\x1b 2", 2, "unknown command \"pages\\x1B\" (document, pages, setting, option, escape, ticket, answer, page or a drawing command)"},
         {std::string("pages 1\0", 8), 1, "pages needs one number from 0 to 9999"},
         {"escape StoreDataA hex \x01\x02", 1, "bad hex bytes \"\\x01\\x02\" (pairs of hex digits)"},
         {"setting Copies = 1 \"\xc3\xa9\"", 1, "unexpected \"\xc3\xa9\" after the value"},   // text as it is
@@ -575,7 +598,7 @@ TEST_F(PrintProgramTest, FailuresNameTheJobFileLine)
     };
     const Case rows[] = {
         {"pages 2\nsetting Copies = 1000\n", ":2: error: value 1000 not allowed for Copies (range 1..999)\n"},
-        {"pages 2\n\nfeed 1\n", ":3: error: unknown command \"feed\" (document, pages, setting, option, escape, ticket, page or a drawing command)\n"},
+        {"pages 2\n\nfeed 1\n", ":3: error: unknown command \"feed\" (document, pages, setting, option, escape, ticket, answer, page or a drawing command)\n"},
     };
     for (const Case& row : rows) {
         SCOPED_TRACE(row.text);

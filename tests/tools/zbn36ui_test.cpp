@@ -59,6 +59,22 @@ TEST(Zbn36Ui, ChosenSettingsAreTheUsersChanges)
     fs::remove(changed);
 }
 
+// The user saves the settings as a set in the save dialog: the sheet returns them with the set's number.
+TEST(Zbn36Ui, SavingASet)
+{
+    int status = -1;
+    const std::string script =
+        WriteScript("type 1067 \"3\"\ndialog\ntype 20109 \"Three copies\"\nok\nend\nclick 2145\nok\n");
+    EXPECT_EQ("# the settings chosen\n"
+              "setting PaperLength = 2794\n"
+              "setting PaperWidth = 2159\n"
+              "setting Copies = 3\n"
+              "setting SavedSetSelection = 2000\n",
+              Stdout(script, &status));
+    EXPECT_EQ(0, status);
+    fs::remove(script);
+}
+
 // Every page of both sheets is pictured with the package's defaults, each of the sheet's size.
 TEST(Zbn36Ui, PicturesOfEveryPage)
 {
@@ -108,6 +124,13 @@ TEST(Zbn36Ui, ScriptLines)
         {"type 0 \"x\"\n", false, 0},
         {"click \"unclosed\n", false, 0},
         {"wave 1003\n", false, 0},
+        {"dialog\ntype 2143 \"1\"\nok\nend\nclick 2126\nok\nprint\nok\n", true, 5},
+        {"dialog\nok\n", false, 0},
+        {"end\n", false, 0},
+        {"print now\n", false, 0},
+        {"file \"C:\\\\Users\\\\office.xmd\"\nfile cancel\nfile \"cancel\"\nok\n", true, 4},
+        {"file\n", false, 0},
+        {"file a b\n", false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -117,8 +140,31 @@ TEST(Zbn36Ui, ScriptLines)
         if (row.ok)
             EXPECT_EQ(row.actions, actions.size());
         else
-            EXPECT_EQ(0u, error.find("line 1: "));
+            EXPECT_EQ(0u, error.find("line ")) << error;
     }
+}
+
+// The accounting prompt at print time: the user sets job accounting with a user code in the
+// settings dialog, prints, and answers the prompt; a cancelled prompt prints nothing.
+TEST(Zbn36Ui, ThePrintTimePromptAsksForTheAccount)
+{
+    const fs::path job = fs::temp_directory_path() / ("zbn36ui-job-" + std::to_string(::getpid()) + ".prn");
+    const std::string settings = "tab 4\ndialog\nselect 2144 #2\ntype 2143 \"4711\"\nok\nend\nclick 2126\nok\nprint\n";
+    int status = -1;
+    const std::string answered =
+        Stdout("--job-output " + job.string() + " " +
+                   WriteScript(settings + "type 2143 \"4711\"\ntype 20146 \"ab12\"\nok\n"),
+               &status);
+    EXPECT_EQ(0, status);
+    EXPECT_NE(std::string::npos, answered.find("setting AccountId = 4711\nsetting AccountMode = 2\n")) << answered;
+    EXPECT_NE(std::string::npos, answered.find("# printed: the job ended, ")) << answered;
+    EXPECT_GT(fs::file_size(job), 0u);
+
+    const std::string cancelled =
+        Stdout("--job-output " + job.string() + " " + WriteScript(settings + "type 2143 \"4711\"\ncancel\n"), &status);
+    EXPECT_NE(std::string::npos, cancelled.find("# printed: the job did not end, 0 bytes\n")) << cancelled;
+    EXPECT_EQ(0u, fs::file_size(job));
+    fs::remove(job);
 }
 
 }  // namespace

@@ -194,6 +194,43 @@ BOOL ParseTicket(const std::vector<Token>& tokens, LineParse* parse)
     return TRUE;
 }
 
+BOOL ParseAnswer(const std::vector<Token>& tokens, LineParse* parse)
+{
+    JobAnswer answer{parse->line, JobAnswer::Ok, 0, {}};
+    const bool word = tokens.size() >= 2 && tokens[1].kind == TokenKind::Word;
+    if (word && tokens.size() == 2 && (tokens[1].text == "ok" || tokens[1].text == "cancel")) {
+        answer.kind = tokens[1].text == "ok" ? JobAnswer::Ok : JobAnswer::Cancel;
+    } else if (word && tokens[1].text == "type") {
+        int64_t control = 0;
+        if (tokens.size() != 4 || tokens[2].kind != TokenKind::Word || !ParseNumber(tokens[2].text, 1, 0xFFFF, &control) ||
+            tokens[3].kind != TokenKind::Text || !Utf8ToUtf16(tokens[3].text, &answer.text))
+            return parse->Fail("answer type needs a control id and one quoted text");
+        answer.kind = JobAnswer::Type;
+        answer.control = static_cast<int>(control);
+    } else {
+        return parse->Fail("answer must be type CONTROL \"TEXT\", ok or cancel");
+    }
+    parse->job->answers.push_back(std::move(answer));
+    return TRUE;
+}
+
+BOOL ParsePlugin(const std::vector<Token>& tokens, LineParse* parse)
+{
+    if (tokens.size() != 3 || tokens[1].kind != TokenKind::Word || tokens[2].kind != TokenKind::Text)
+        return parse->Fail("plugin needs KEY \"MODULE\"");
+    const std::string& key = tokens[1].text;
+    if (key != "CryptoDll" && key != "CARD_DLL")
+        return parse->Fail("plugin key must be CryptoDll or CARD_DLL, not " + Quoted(key));
+    const std::string& module = tokens[2].text;
+    bool plain = !module.empty() && module.size() <= 64;
+    for (char c : module)
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+    if (!plain)
+        return parse->Fail("plugin module must be a plain name (a-z, 0-9, _), not " + Quoted(module));
+    parse->job->plugins.push_back(JobPlugin{parse->line, key, module});
+    return TRUE;
+}
+
 BOOL ParseLine(std::string_view text, DrawingParse* drawing, LineParse* parse)
 {
     std::vector<Token> tokens;
@@ -215,11 +252,15 @@ BOOL ParseLine(std::string_view text, DrawingParse* drawing, LineParse* parse)
             return ParseEscape(tokens, parse);
         if (command.text == "ticket")
             return ParseTicket(tokens, parse);
+        if (command.text == "answer")
+            return ParseAnswer(tokens, parse);
+        if (command.text == "plugin")
+            return ParsePlugin(tokens, parse);
         if (IsDrawingCommand(command.text))
             return ParseDrawingLine(tokens, drawing, parse);
     }
     return parse->Fail("unknown command " + Quoted(command.text) +
-                       " (document, pages, setting, option, escape, ticket, page or a drawing command)");
+                       " (document, pages, setting, option, escape, ticket, answer, page or a drawing command)");
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

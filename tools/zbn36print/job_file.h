@@ -1,5 +1,5 @@
 // The job file of zbn36print: one command per line (document, pages, setting, option, escape,
-// page and the drawing commands), '#' comments. Parsing checks names and value shapes
+// ticket, answer, page and the drawing commands), '#' comments. Parsing checks names and value shapes
 // only; the driver's definitions judge the settings later, when the DEVMODE is built.
 #pragma once
 #include <windows.h>
@@ -26,11 +26,28 @@ struct JobEscape {
     std::vector<BYTE> payload;    // the ExtEscape input; empty: none
 };
 
+// What the user does in the first dialog the job opens at print time (a prompt):
+// answer type CONTROL "TEXT" | answer ok | answer cancel, in file order.
+struct JobAnswer {
+    int line;
+    enum Kind { Type, Ok, Cancel } kind;
+    int control;           // Type: the control's id
+    std::u16string text;   // Type: what is typed
+};
+
 // A PrintTicket merged into the job's DEVMODE, as a print-schema application hands one over.
 struct JobTicket {
     int line;
     std::string file;      // a file name next to the job file
     std::string xml;       // its bytes, read by LoadJobTickets
+};
+
+// A plug-in the printer's capability INI names under key (CryptoDll or CARD_DLL): a module
+// of the build's plug-in folder, installed beside the driver as MODULE.DLL.
+struct JobPlugin {
+    int line;
+    std::string key;
+    std::string module;
 };
 
 struct JobFile {
@@ -43,6 +60,8 @@ struct JobFile {
     std::vector<JobSetting> options;    // installed options of the printer, written before the settings
     std::vector<JobEscape> escapes;     // sent in file order
     std::vector<JobTicket> tickets;     // merged in file order, after the settings
+    std::vector<JobAnswer> answers;     // the print-time dialog's; none: nobody answers it
+    std::vector<JobPlugin> plugins;     // installed before the printer DC is made
 };
 
 // A message tied to a line of the job file (0: the file as a whole).

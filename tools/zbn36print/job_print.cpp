@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/database/driver_data.h"
+#include "common/database/driver_file_table.h"
+#include "common/database/setting_ids.h"
 #include "common/devmode/devmode_holder.h"
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
@@ -35,6 +37,9 @@ std::string CodeText(const JobEscape& escape)
     return escape.name == code ? escape.name : escape.name + " (" + code + ")";
 }
 
+// The folder of the build's plug-in stand-ins, from the last InstallToolPrinter.
+std::string g_pluginDir;
+
 BOOL Fail(JobMessage* error, int line, std::string text)
 {
     error->line = line;
@@ -54,6 +59,16 @@ void SendEscape(HDC hdc, const JobEscape& escape, PrintOutcome* outcome)
         outcome->warnings.push_back({escape.line, "escape " + CodeText(escape) + " refused by the driver"});
 }
 
+void PlayAnswers(HWND dialog, const std::vector<JobAnswer>& answers)
+{
+    for (const JobAnswer& answer : answers) {
+        if (answer.kind == JobAnswer::Type)
+            host::UserType(host::FindControl(dialog, answer.control), answer.text);
+        else if (!(answer.kind == JobAnswer::Ok ? host::UserPressOk(dialog) : host::UserPressCancel(dialog)))
+            EndDialog(dialog, answer.kind == JobAnswer::Ok ? IDOK : IDCANCEL);
+    }
+}
+
 // StartDocW to EndDoc on a printer DC; the DC is deleted by the caller.
 BOOL PrintOnDc(HDC hdc, const JobFile& job, const std::u16string& document, PrintOutcome* outcome,
                JobMessage* error)
@@ -61,6 +76,10 @@ BOOL PrintOnDc(HDC hdc, const JobFile& job, const std::u16string& document, Prin
     DOCINFOW info = {};
     info.cbSize = sizeof(info);
     info.lpszDocName = document.c_str();
+    // A prompt nobody answers ends as cancelled; the job's answer lines act in it.
+    host::ClearDialogScripts();
+    if (!job.answers.empty())
+        host::ScriptNextDialog([&job](HWND dialog) { PlayAnswers(dialog, job.answers); });
     if (StartDocW(hdc, &info) <= 0)
         return Fail(error, job.documentLine, ErrorText("StartDocW"));
     for (const JobEscape& escape : job.escapes)
@@ -127,6 +146,7 @@ BOOL InstallToolPrinter(const DriverFiles& files, JobMessage* error)
         package.dataFile = u"ZBN36.XML";
         package.renderLibrary = files.renderLibrary;
         package.uiLibrary = files.uiLibrary;
+        g_pluginDir = files.pluginDir;
         host::InstallDriverPackage(package);
     } catch (const std::exception& failure) {
         return Fail(error, 0, std::string("installing the driver package failed: ") + failure.what());
@@ -148,12 +168,46 @@ BOOL InstallToolPrinter(const DriverFiles& files, JobMessage* error)
     return TRUE;
 }
 
+// Each `plugin` line: the stand-in beside the driver as MODULE.DLL, named in the capability
+// INI's model section (the INI is replaced through the host, never written in place).
+BOOL InstallJobPlugins(const JobFile& job, const PrinterSession& session, JobMessage* error)
+{
+    if (job.plugins.empty())
+        return TRUE;
+    const WCHAR* ini =
+        DriverFileTable(session.printer, session.info).FindFile(static_cast<UINT>(FileKind::CapabilityIni));
+    if (ini == nullptr)
+        return Fail(error, job.plugins.front().line, "the printer has no capability INI");
+    std::u16string folder(ini);
+    folder.resize(folder.rfind(u'\\') + 1);
+    WCHAR section[64] = {};
+    GetPrivateProfileStringW(u"Capability", session.info->pDriverName, u"", section, 64, ini);
+    for (const JobPlugin& plugin : job.plugins) {
+        const std::string source = g_pluginDir + "/" + plugin.module + ".so";
+        std::error_code missing;
+        if (g_pluginDir.empty() || !std::filesystem::exists(source, missing))
+            return Fail(error, plugin.line, "plug-in module not found: " + source + " (build the project first)");
+        std::u16string dll;
+        for (char c : plugin.module)
+            dll += static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        dll += u".DLL";
+        const std::filesystem::path target = host::LinuxPathOf(folder + dll);
+        std::filesystem::remove(target, missing);
+        std::filesystem::copy_file(source, target, missing);
+        const std::u16string key(plugin.key.begin(), plugin.key.end());
+        if (missing || !WritePrivateProfileStringW(section, key.c_str(), dll.c_str(), ini))
+            return Fail(error, plugin.line, "the plug-in could not be installed");
+    }
+    return TRUE;
+}
+
 BOOL PrintJobFile(const JobFile& job, const std::u16string& fallbackDocument, PrintOutcome* outcome,
                   JobMessage* error)
 {
     *outcome = PrintOutcome{};
     PrinterSession session;
-    if (!OpenToolPrinter(&session, error) || !ApplyJobSettings(job, &session.holder, error))
+    if (!OpenToolPrinter(&session, error) || !InstallJobPlugins(job, session, error) ||
+        !ApplyJobSettings(job, &session.holder, error))
         return FALSE;
 
     host::ClearPrintJobs();

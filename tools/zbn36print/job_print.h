@@ -18,6 +18,7 @@ struct DriverFiles {
     std::string packageBuild;    // the build's package folder with the compiled *.res
     std::string renderLibrary;   // the built ZBN36WRM and ZBN36WUI
     std::string uiLibrary;
+    std::string pluginDir = {};  // the build's plug-in stand-ins (job files' `plugin` lines); may be empty
 };
 
 // Installs the package into the current sandbox and adds kToolPrinterName on it.
@@ -38,6 +39,8 @@ struct PrinterSession {
 
 // Opens kToolPrinterName with its default DEVMODE; FALSE with the reason.
 BOOL OpenToolPrinter(PrinterSession* session, JobMessage* error);
+// The job's `plugin` lines: each stand-in beside the driver, named in the capability INI.
+BOOL InstallJobPlugins(const JobFile& job, const PrinterSession& session, JobMessage* error);
 
 struct PrintOutcome {
     int pages = 0;                       // pages the driver ended

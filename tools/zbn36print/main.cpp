@@ -59,7 +59,8 @@ DriverFiles FindDriverFiles()
     return {Locate(ZBN36PRINT_TO_PACKAGE_SOURCE, ZBN36_PACKAGE_SOURCE_DIR),
             Locate(ZBN36PRINT_TO_PACKAGE_BUILD, ZBN36_PACKAGE_BUILD_DIR),
             Locate(ZBN36PRINT_TO_RENDER_LIBRARY, ZBN36_RENDER_LIBRARY),
-            Locate(ZBN36PRINT_TO_UI_LIBRARY, ZBN36_UI_LIBRARY)};
+            Locate(ZBN36PRINT_TO_UI_LIBRARY, ZBN36_UI_LIBRARY),
+            Locate(ZBN36PRINT_TO_PLUGINS, ZBN36_PLUGIN_DIR)};
 }
 
 // Control characters of a file name or message are shown escaped: none reaches the terminal.

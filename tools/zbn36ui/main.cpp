@@ -5,8 +5,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <string>
 
+#include "tools/zbn36print/job_devmode.h"
+#include "tools/zbn36print/job_file.h"
 #include "tools/zbn36print/job_print.h"
 #include "tools/zbn36print/program_files.h"
 #include "tools/zbn36print/temporary_root.h"
@@ -16,15 +20,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
 const char* kUsage =
-    "usage: zbn36ui [--properties] [--pictures DIR] [SCRIPT]\n"
+    "usage: zbn36ui [--properties] [--pictures DIR] [--job-output FILE] [SCRIPT]\n"
     "Installs the driver package into a fresh temporary Windows root, opens the printing\n"
     "preferences (--properties: the printer properties) and plays SCRIPT's actions, one a line:\n"
     "  tab PAGE | select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL\n"
-    "  answer ok|cancel | ok | cancel\n"
+    "  answer ok|cancel | dialog ... end | ok | cancel | print\n"
     "CONTROL is an id or a \"quoted\" text, PAGE a position from 1 or its title, ITEM a text or #index.\n"
     "Each page shown is written to DIR as preferences-N.png (properties-N.png). On OK the settings\n"
-    "that differ from the ones the sheet opened with are printed as job-file setting lines.\n";
+    "that differ from the ones the sheet opened with are printed as job-file setting lines.\n"
+    "dialog ... end: the actions between act on the next dialog an action opens. print (after ok):\n"
+    "prints a page with the chosen settings; the lines after it act on the first dialog the job\n"
+    "opens. --job-output writes what that job sent to the printer.\n";
 
 std::string ProgramDir()
 {
@@ -40,7 +54,7 @@ std::string Locate(const char* relative, const char* configured)
     return fs::exists(nearby, ignored) ? fs::weakly_canonical(nearby, ignored).string() : std::string(configured);
 }
 
-int Run(bool properties, const std::string& pictures, const std::string& scriptText)
+int Run(bool properties, const std::string& pictures, const std::string& jobOutput, const std::string& scriptText)
 {
     std::vector<UiAction> actions;
     std::string why;
@@ -52,11 +66,19 @@ int Run(bool properties, const std::string& pictures, const std::string& scriptT
     const DriverFiles files{Locate(ZBN36UI_TO_PACKAGE_SOURCE, ZBN36_PACKAGE_SOURCE_DIR),
                             Locate(ZBN36UI_TO_PACKAGE_BUILD, ZBN36_PACKAGE_BUILD_DIR),
                             Locate(ZBN36UI_TO_RENDER_LIBRARY, ZBN36_RENDER_LIBRARY),
-                            Locate(ZBN36UI_TO_UI_LIBRARY, ZBN36_UI_LIBRARY)};
+                            Locate(ZBN36UI_TO_UI_LIBRARY, ZBN36_UI_LIBRARY),
+                            Locate(ZBN36UI_TO_PLUGINS, ZBN36_PLUGIN_DIR)};
     PrinterSession session;
     if (!InstallToolPrinter(files, &error) || !OpenToolPrinter(&session, &error)) {
         std::fprintf(stderr, "zbn36ui: %s\n", error.text.c_str());
         return 1;
+    }
+    // The script's printer lines (installed options, plug-ins) before the sheet opens.
+    JobFile setup;
+    if (!ParseJobFile(PrinterSetupOf(actions), &setup, &error) || !InstallJobPlugins(setup, session, &error) ||
+        !ApplyJobSettings(setup, &session.holder, &error)) {
+        std::fprintf(stderr, "zbn36ui: printer line %d: %s\n", error.line, error.text.c_str());
+        return 2;
     }
     UiRun run;
     run.properties = properties;
@@ -81,6 +103,14 @@ int Run(bool properties, const std::string& pictures, const std::string& scriptT
                                         reinterpret_cast<DEVMODEW*>(run.input.data()))
                         .c_str());
     }
+    if (run.printed) {
+        std::printf("# printed: %s, %zu bytes\n", run.jobEnded ? "the job ended" : "the job did not end",
+                    run.job.size());
+        if (!jobOutput.empty() && !WriteWholeFile(jobOutput, run.job)) {
+            std::fprintf(stderr, "zbn36ui: %s cannot be written\n", jobOutput.c_str());
+            return 1;
+        }
+    }
     return run.failures.empty() ? 0 : 3;
 }
 
@@ -90,6 +120,7 @@ int main(int argc, char** argv)
 {
     bool properties = false;
     std::string pictures;
+    std::string jobOutput;
     std::string scriptPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -97,6 +128,8 @@ int main(int argc, char** argv)
             properties = true;
         } else if (arg == "--pictures" && i + 1 < argc) {
             pictures = fs::absolute(argv[++i]).string();
+        } else if (arg == "--job-output" && i + 1 < argc) {
+            jobOutput = fs::absolute(argv[++i]).string();
         } else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-') || !scriptPath.empty()) {
             std::fputs(kUsage, arg == "--help" || arg == "-h" ? stdout : stderr);
             return arg == "--help" || arg == "-h" ? 0 : 2;
@@ -110,5 +143,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zbn36ui: %s\n", reason.c_str());
         return 2;
     }
-    return RunInTemporaryRoot([&] { return Run(properties, pictures, scriptText); });
+    return RunInTemporaryRoot([&] { return Run(properties, pictures, jobOutput, scriptText); });
 }

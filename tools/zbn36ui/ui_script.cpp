@@ -68,14 +68,34 @@ bool ParseLine(const Words& words, UiAction* action)
 {
     const std::string& verb = words.items[0];
     const size_t count = words.items.size();
+    if (verb == "print") {
+        action->kind = UiActionKind::Print;
+        return count == 1;
+    }
     if (verb == "ok" || verb == "cancel") {
         action->kind = verb == "ok" ? UiActionKind::Ok : UiActionKind::Cancel;
         return count == 1;
     }
+    if (verb == "file") {
+        action->kind = UiActionKind::File;
+        if (count != 2)
+            return false;
+        return words.quoted[1] || words.items[1] != "cancel" ? Utf8ToUtf16(words.items[1], &action->argument) : true;
+    }
     if (verb == "answer") {
         action->kind = UiActionKind::Answer;
-        action->on = count == 2 && words.items[1] == "ok";
-        return count == 2 && (words.items[1] == "ok" || words.items[1] == "cancel");
+        action->on = count >= 2 && words.items[1] == "ok";
+        if (count < 2 || (words.items[1] != "ok" && words.items[1] != "cancel") || (count - 2) % 3 != 0)
+            return false;
+        for (size_t at = 2; at < count; at += 3) {
+            int64_t id = 0;
+            std::u16string text;
+            if (words.items[at] != "type" || words.quoted[at + 1] || !ParseNumber(words.items[at + 1], 1, 0xFFFF, &id) ||
+                !Utf8ToUtf16(words.items[at + 2], &text))
+                return false;
+            action->typed.emplace_back(static_cast<int>(id), text);
+        }
+        return true;
     }
     if (verb == "click" || verb == "tab") {
         action->kind = verb == "click" ? UiActionKind::Click : UiActionKind::Tab;
@@ -112,7 +132,10 @@ std::string Describe(const UiAction& action)
 
 class Player {
 public:
-    Player(const std::vector<UiAction>& actions, UiRun* run) : actions_(actions), run_(run) {}
+    Player(const std::vector<UiAction>& actions, UiRun* run, const char* pictureName)
+        : actions_(actions), run_(run), pictureName_(pictureName)
+    {
+    }
 
     void Play(HWND sheet)
     {
@@ -148,9 +171,29 @@ private:
 
     bool Act(const UiAction& action)
     {
+        if (action.kind == UiActionKind::Dialog) {
+            UiRun* run = run_;
+            std::vector<UiAction> nested = action.nested;
+            host::ScriptNextDialog([run, nested](HWND dialog) {
+                Player player(nested, run, "dialog");
+                player.Play(dialog);
+            });
+            return true;
+        }
+        if (action.kind == UiActionKind::Printer)
+            return true;   // applied before the sheet opened
+        if (action.kind == UiActionKind::File) {
+            host::AnswerNextFileDialog(action.argument);
+            return true;
+        }
         if (action.kind == UiActionKind::Answer) {
             const bool ok = action.on;
-            host::ScriptNextDialog([ok](HWND dialog) {
+            const auto typed = action.typed;
+            host::ScriptNextDialog([ok, typed](HWND dialog) {
+                for (const auto& [id, text] : typed) {
+                    if (HWND edit = host::FindControl(dialog, id))
+                        host::UserType(edit, text);
+                }
                 if (!(ok ? host::UserPressOk(dialog) : host::UserPressCancel(dialog)))
                     EndDialog(dialog, ok ? IDOK : IDCANCEL);
             });
@@ -188,8 +231,7 @@ private:
     {
         if (run_->pictureDir.empty())
             return;
-        const std::string name = run_->pictureDir + "/" + (run_->properties ? "properties" : "preferences") + "-" +
-                                 std::to_string(current_ + 1) + ".png";
+        const std::string name = run_->pictureDir + "/" + pictureName_ + "-" + std::to_string(current_ + 1) + ".png";
         if (!host::RenderWindowPng(sheet_, name))
             return;
         for (const std::string& written : run_->pictures) {
@@ -202,14 +244,29 @@ private:
 private:
     const std::vector<UiAction>& actions_;
     UiRun* run_;
+    const char* pictureName_;
     HWND sheet_ = nullptr;
     int current_ = 0;
 };
 
 }  // namespace
 
+namespace {
+
+// The open dialog block the next action goes into.
+UiAction* Innermost(std::vector<UiAction>* actions, const std::vector<size_t>& open)
+{
+    UiAction* block = &(*actions)[open[0]];
+    for (size_t i = 1; i < open.size(); ++i)
+        block = &block->nested[open[i]];
+    return block;
+}
+
+}  // namespace
+
 bool ParseUiScript(std::string_view text, std::vector<UiAction>* actions, std::string* error)
 {
+    std::vector<size_t> open;   // the dialog blocks not yet ended, outermost first
     std::istringstream lines{std::string(text)};
     std::string line;
     int number = 0;
@@ -222,20 +279,105 @@ bool ParseUiScript(std::string_view text, std::vector<UiAction>* actions, std::s
         }
         if (words.items.empty())
             continue;
+        if (words.items[0] == "end" && words.items.size() == 1) {
+            if (open.empty()) {
+                *error = "line " + std::to_string(number) + ": end without dialog";
+                return false;
+            }
+            open.pop_back();
+            continue;
+        }
         UiAction action;
         action.line = number;
+        std::vector<UiAction>* into = open.empty() ? actions : &Innermost(actions, open)->nested;
+        if (words.items[0] == "dialog" && words.items.size() == 1) {
+            action.kind = UiActionKind::Dialog;
+            into->push_back(action);
+            open.push_back(into->size() - 1);
+            continue;
+        }
+        if (words.items[0] == "option" || words.items[0] == "plugin") {
+            action.kind = UiActionKind::Printer;
+            action.setup = line;
+            actions->push_back(action);
+            continue;
+        }
         if (!ParseLine(words, &action)) {
             *error = "line " + std::to_string(number) + ": not an action: " + line;
             return false;
         }
-        actions->push_back(action);
+        into->push_back(action);
+    }
+    if (!open.empty()) {
+        *error = "line " + std::to_string(number) + ": dialog without end";
+        return false;
     }
     return true;
 }
 
+namespace {
+
+// One page with a line of text through the printer's DC as an application prints it; the
+// actions play on the first dialog the job opens.
+void PrintPage(const std::u16string& printerName, const std::vector<UiAction>& actions, UiRun* run)
+{
+    Player player(actions, run, "print-dialog");
+    if (!actions.empty())
+        host::ScriptNextDialog([&](HWND dialog) { player.Play(dialog); });
+    run->printed = true;
+    host::ClearPrintJobs();
+    HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(run->devmode.data()));
+    if (hdc == nullptr) {
+        run->failures.push_back("print: the printer DC could not be made");
+        return;
+    }
+    DOCINFOW info{};
+    info.cbSize = sizeof(info);
+    info.lpszDocName = u"zbn36ui test page";
+    bool ended = false;
+    if (StartDocW(hdc, &info) > 0) {
+        if (StartPage(hdc) > 0) {
+            const std::u16string text = u"zbn36ui test page";
+            TextOutW(hdc, 300, 300, text.c_str(), static_cast<int>(text.size()));
+            ended = EndPage(hdc) > 0 && EndDoc(hdc) > 0;
+        }
+        if (!ended)
+            AbortDoc(hdc);
+    }
+    DeleteDC(hdc);
+    host::ClearDialogScripts();
+    for (const host::PrintJob& job : host::PrintJobs()) {
+        run->job = job.bytes;
+        run->jobEnded = ended && job.ended && !job.aborted;
+    }
+}
+
+}  // namespace
+
+std::string PrinterSetupOf(const std::vector<UiAction>& actions)
+{
+    std::string text;
+    for (const UiAction& action : actions) {
+        if (action.kind == UiActionKind::Printer)
+            text += action.setup + "\n";
+    }
+    return text;
+}
+
 bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::vector<UiAction>& actions, UiRun* run)
 {
-    Player player(actions, run);
+    std::vector<UiAction> sheetActions = actions;
+    std::vector<UiAction> printActions;
+    bool print = false;
+    for (size_t i = 0; i < actions.size(); ++i) {
+        if (actions[i].kind == UiActionKind::Print) {
+            sheetActions.assign(actions.begin(), actions.begin() + static_cast<std::ptrdiff_t>(i));
+            printActions.assign(actions.begin() + static_cast<std::ptrdiff_t>(i) + 1, actions.end());
+            print = true;
+            break;
+        }
+    }
+    Player player(sheetActions, run, run->properties ? "properties" : "preferences");
     // The script refers to this call's player: a script no sheet took must not outlive it.
     struct DropUntakenScript {
         ~DropUntakenScript() { host::ClearDialogScripts(); }
@@ -257,6 +399,8 @@ bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::v
     host::ScriptNextDialog([&](HWND sheet) { player.Play(sheet); });
     run->result = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(run->devmode.data()),
                                       input, DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT);
+    if (print && run->result == IDOK)
+        PrintPage(printerName, printActions, run);
     return run->result != -1;
 }
 

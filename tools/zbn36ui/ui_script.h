@@ -7,11 +7,17 @@
 #include <string_view>
 #include <vector>
 
-enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Ok, Cancel };
+enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL | tab PAGE |
-// answer ok|cancel (the next dialog an action opens) | ok | cancel. A control or page is a
-// number (its id; a page's position from 1) or a "quoted" text; an item is a text or #index.
+// answer ok|cancel [type CONTROL TEXT]... (the next dialog an action opens, after typing into
+// its edits) | ok | cancel | print. A control or page is a number (its id; a page's position
+// from 1) or a "quoted" text; an item is a text or #index. The job file's printer lines `option
+// NAME = VALUE` and `plugin KEY "MODULE"` set the printer up before the sheet opens (PrinterSetupOf).
+// dialog ... end: the actions between act on the next dialog an action opens. After the sheet's
+// ok, print prints a page with the chosen settings as an application does; the lines after it act
+// on the first dialog the job opens (such as a prompt at print time).
+// file PATH | file cancel: the user's answer to the next file dialog (open or save).
 struct UiAction {
     UiActionKind kind = UiActionKind::Ok;
     int id = 0;                 // the control's id or the page's position; 0 when named by text
@@ -20,7 +26,13 @@ struct UiAction {
     int index = -1;             // select by #index
     bool on = true;             // check on|off, answer ok|cancel
     int line = 0;
+    std::vector<UiAction> nested;   // dialog ... end
+    std::vector<std::pair<int, std::u16string>> typed;   // answer: the dialog's edits by id, then their text
+    std::string setup;          // Printer: the job-file line as written
 };
+
+// The Printer lines of the actions as one job-file text.
+std::string PrinterSetupOf(const std::vector<UiAction>& actions);
 
 // FALSE with "line N: why" at the first line that is none of the actions.
 bool ParseUiScript(std::string_view text, std::vector<UiAction>* actions, std::string* error);
@@ -33,6 +45,9 @@ struct UiRun {
     LONG result = -1;                     // IDOK, IDCANCEL, or -1
     std::vector<BYTE> input;              // the DEVMODE the preferences were opened with
     std::vector<BYTE> devmode;            // the preferences' output DEVMODE
+    bool printed = false;                 // a print ran (the script asked for one after ok)
+    bool jobEnded = false;                // its document ended (not aborted or failed)
+    std::vector<BYTE> job;                // what the job sent to the printer
 };
 
 // Opens the sheet of the printer as an application does (DocumentPropertiesW with

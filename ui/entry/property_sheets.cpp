@@ -16,6 +16,7 @@
 #include "common/database/setting_ids.h"
 #include "common/devmode/devmode_holder.h"
 #include "common/devmode/private_devmode.h"
+#include "common/devmode/secrets_at_rest.h"
 #include "common/devmode/setting_table.h"
 #include "common/services/memory.h"
 #include "common/services/owners.h"
@@ -327,6 +328,9 @@ BOOL ApplyDocumentSheet(DOCUMENTPROPERTYHEADER* header, SheetContext* sheet)
     SettingBlock* working = sheet->table->GetBlock(kCategoryDocument, kWorkingBlock, kBlockByNumber, 0);
     if (auto hook = FirstHook<HookSlot::SettingsToDevmode>(); hook != nullptr && working != nullptr)
         hook(sheet->printer, sheet->printerInfo, working, &holder);
+    // What the printer keeps carries no PIN or user code; a copy for the application's job does.
+    if ((header->fMode & DM_UPDATE) != 0)
+        ClearSecretsAtRest(holder.accessor);
     if ((header->fMode & (DM_UPDATE | DM_COPY)) == 0 || header->pdmOut == nullptr)
         return TRUE;
     const DEVMODEW* pdmIn = (header->fMode & DM_IN_BUFFER) != 0 ? header->pdmIn : nullptr;

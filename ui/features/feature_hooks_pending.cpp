@@ -11,18 +11,6 @@ LONG FontSubstitutionSheetHook(WORD, SheetContext*)
     return 0;
 }
 
-static_assert(std::is_same_v<decltype(&UserDataSheetHook), HookType<HookSlot::DocumentSheetLifecycle>>);
-LONG UserDataSheetHook(WORD, SheetContext*)
-{
-    return 0;
-}
-
-static_assert(std::is_same_v<decltype(&SavedSetsSheetHook), HookType<HookSlot::DocumentSheetLifecycle>>);
-LONG SavedSetsSheetHook(WORD, SheetContext*)
-{
-    return 0;
-}
-
 static_assert(std::is_same_v<decltype(&FontSubstitutionDocHook), HookType<HookSlot::DocumentEvent>>);
 INT FontSubstitutionDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
 {
@@ -43,12 +31,6 @@ INT PageStampDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULO
 
 static_assert(std::is_same_v<decltype(&OverlayDocHook), HookType<HookSlot::DocumentEvent>>);
 INT OverlayDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
-{
-    return 1;
-}
-
-static_assert(std::is_same_v<decltype(&SecurePrintDocHook), HookType<HookSlot::DocumentEvent>>);
-INT SecurePrintDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
 {
     return 1;
 }

@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kFolders[] = {"advapi32", "comctl32", "comdlg32", "gdi",     "hhctrl",  "imm32",   "kernel32",
-                                "ole32",    "oleaut32", "psapi",    "shell32", "user32",  "version", "winspool"};
+                                "netapi32", "ole32",    "oleaut32", "psapi",   "shell32", "user32",  "version",
+                                "winspool", "ws2_32"};
 
 std::vector<std::string> Lines(const fs::path& path)
 {

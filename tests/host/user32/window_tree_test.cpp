@@ -295,6 +295,21 @@ TEST_F(WindowTreeTest, PostedMessagesWaitForTheLoop)
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// The active window is the top-level window of the focus; without a focus there is none.
+TEST_F(WindowTreeTest, TheActiveWindowIsTheFocusWindowsTopLevel)
+{
+    HWND top = Make(nullptr, 0);
+    HWND child = Make(top, 1);
+    HWND grandchild = Make(child, 2);
+    EXPECT_EQ(nullptr, GetActiveWindow());
+    SetFocus(grandchild);
+    EXPECT_EQ(top, GetActiveWindow());
+    SetFocus(top);
+    EXPECT_EQ(top, GetActiveWindow());
+    SetFocus(nullptr);
+    EXPECT_EQ(nullptr, GetActiveWindow());
+}
+
 TEST_F(WindowTreeTest, FocusMovesWithItsMessages)
 {
     HWND top = Make(nullptr, 0);

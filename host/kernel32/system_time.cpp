@@ -1,0 +1,53 @@
+// SYSTEMTIME to FILETIME: the proleptic Gregorian calendar from 1601 to 30827.
+#include <windows.h>
+
+#include "host/base/fault_site.h"
+
+namespace {
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days from 1601-01-01 to the first of the month.
+long long DaysBefore(int year, int month)
+{
+    const long long years = year - 1601;
+    long long days = years * 365 + years / 4 - years / 100 + years / 400;
+    for (int m = 1; m < month; ++m)
+        days += DaysInMonth(year, m);
+    return days;
+}
+
+}  // namespace
+
+// wDayOfWeek is not read, as on Windows.
+WINHOSTAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime)
+{
+    HOST_FAULT_SITE("SystemTimeToFileTime");
+    if (lpSystemTime == nullptr || lpFileTime == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const SYSTEMTIME& t = *lpSystemTime;
+    if (t.wYear < 1601 || t.wYear > 30827 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 ||
+        t.wDay > DaysInMonth(t.wYear, t.wMonth) || t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59 ||
+        t.wMilliseconds > 999) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const long long days = DaysBefore(t.wYear, t.wMonth) + t.wDay - 1;
+    const long long seconds = ((days * 24 + t.wHour) * 60 + t.wMinute) * 60 + t.wSecond;
+    const unsigned long long ticks = static_cast<unsigned long long>(seconds) * 10000000ULL +
+                                     static_cast<unsigned long long>(t.wMilliseconds) * 10000ULL;
+    lpFileTime->dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFULL);
+    lpFileTime->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return TRUE;
+}
