@@ -123,6 +123,21 @@ bool UserPressCancel(HWND dialog);                       // clicks IDCANCEL
 // Delivers the posted messages waiting; their count.
 int RunPostedMessages();
 
+// The headless user's mouse at client point (x, y) of `window`. The message goes to the window
+// holding the capture (its own client coordinates), else to the deepest visible, enabled child
+// there (ChildWindowFromPoint down the tree), else to `window`: WM_SETCURSOR (HTCLIENT) before a
+// move or press, WM_MOUSELEAVE to a window that asked TME_LEAVE once the mouse is over another.
+// `keys` are MK_* flags beside the button's own. False (nothing sent) when `window` is missing,
+// hidden or disabled, or the point lies outside its client area.
+bool UserMouseMove(HWND window, int x, int y, WPARAM keys = 0);
+bool UserMouseDown(HWND window, int x, int y, WPARAM keys = 0);  // WM_LBUTTONDOWN
+bool UserMouseUp(HWND window, int x, int y, WPARAM keys = 0);    // WM_LBUTTONUP
+bool UserClickAt(HWND window, int x, int y, WPARAM keys = 0);    // move, down, up
+// Down, up, then WM_LBUTTONDBLCLK (a class without CS_DBLCLKS: a second WM_LBUTTONDOWN), up.
+bool UserDoubleClickAt(HWND window, int x, int y, WPARAM keys = 0);
+// The mouse leaves every window (WM_MOUSELEAVE where one was asked for).
+void UserMouseAway();
+
 // --- USER: message boxes answer the queued answers in order, else their first
 // button (IDOK, IDYES, ...); each is recorded.
 void AnswerNextMessageBox(int answer);
@@ -174,6 +189,47 @@ std::vector<HtmlHelpCall> HtmlHelpCalls();
 // size, standard controls drawn plainly (texts, check marks, selections, positions),
 // windows of other classes by their WM_PAINT on a DC of their own bitmap.
 bool RenderWindowPng(HWND window, const std::string& path);
+
+// --- drawing on a window's DC (BeginPaint, GetDC) and on memory DCs made compatible with it,
+// each call as the application made it, in logical coordinates, with the DC's attributes then.
+// BeginPaint starts the window's log afresh; a GetDC's drawing is added to it.
+enum class DrawingKind {
+    MoveTo, LineTo, Polyline, Polygon, PolyPolygon, Rectangle, RoundRect, Ellipse,
+    FillRect, FrameRect, InvertRect, DrawFocusRect, FillRgn, FrameRgn, PaintRgn,
+    PatBlt, BitBlt, StretchBlt, MaskBlt, StretchDIBits, SetDIBitsToDevice,
+    TextOut, ExtTextOut, DrawText,
+};
+struct DrawingRecord {
+    DrawingKind kind = DrawingKind::MoveTo;
+    bool offscreen = false;          // on a memory DC made compatible with the window's DC
+    RECT rect{};                     // the call's rectangle (a blit's target), or its points' bounds
+    RECT source{};                   // blits: the source rectangle
+    std::vector<POINT> points;       // lines and polygons; a text's reference point
+    std::vector<INT> counts;         // PolyPolygon: points of each polygon
+    DWORD penStyle = 0;              // the selected pen
+    int penWidth = 0;
+    COLORREF penColor = 0;
+    UINT brushStyle = 0;             // the brush used (the selected one, or the call's own)
+    COLORREF brushColor = 0;
+    ULONG_PTR brushHatch = 0;
+    int rop2 = R2_COPYPEN;
+    DWORD rop = 0;                   // a blit's raster operation
+    int fillMode = ALTERNATE;
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0;
+    int bkMode = OPAQUE;
+    std::u16string text;             // text calls (glyph indices as given for ETO_GLYPH_INDEX)
+    UINT options = 0;                // ExtTextOutW ETO_* or DrawTextW DT_* flags
+    std::u16string faceName;         // the selected font
+    LONG fontHeight = 0;
+    LONG fontWeight = 0;
+    LONG escapement = 0;             // tenths of a degree
+};
+std::vector<DrawingRecord> WindowDrawingLog(HWND window);
+void ClearWindowDrawingLog(HWND window);   // NULL: every window's
+// Sends WM_PAINT to the window and its visible descendants (parents first), as the screen would
+// after an InvalidateRect; false for a window that is not there.
+bool PaintWindowTree(HWND window);
 
 // Resets every switch above (not the sandbox files), then lets go of the rendering
 // libraries GDI keeps without a DC (see ReleaseUnusedDriverLibraries).

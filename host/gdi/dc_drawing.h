@@ -82,6 +82,7 @@ struct DrawingState {
     PathBracket bracket = PathBracket::None;
     PathShape path;
     bool pathAtPosition = false;  // the path's open figure ends at `position`
+    HPALETTE palette = nullptr;   // SelectPalette's; NULL: the default palette
     std::vector<DrawOp> journal;  // this page's drawing on a banding surface
 };
 
@@ -94,6 +95,11 @@ struct DrawingDc {
     explicit operator bool() const { return dc != nullptr; }
 };
 DrawingDc LockDrawingDc(HDC hdc);
+// The colours of the DC's selected palette (the default palette's without one).
+std::vector<COLORREF> PaletteColorsOf(HDC hdc);
+// A window's DC handed out again (BeginPaint, GetDC): the stock pen, brush and font, the default
+// colours, modes, position and alignment, no clip and no path, as each new window DC has them.
+void RestoreDefaultAttributes(HDC hdc);
 
 // The application's points as FIX; false (ERROR_INVALID_PARAMETER) when one lies beyond 27 bits.
 bool ToFixPoints(const POINT* apt, size_t count, std::vector<POINTFIX>* fix);

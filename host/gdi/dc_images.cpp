@@ -4,6 +4,7 @@
 // the engine draws it into the selected bitmap. A source rectangle reaching past its image is cut
 // to the image, the target cut with it.
 #include "host/base/fault_site.h"
+#include "host/gdi/drawing_log.h"
 #include "host/gdi/dc_drawing.h"
 #include "host/gdi/dc_table.h"
 #include "host/gdi/gdi_object_table.h"
@@ -31,6 +32,8 @@ struct Blit {
     std::shared_ptr<const ImageSurface> mask;
     POINTL maskAt{};
     ROP4 rop4 = 0xCCCC;
+    std::optional<COLORREF> sourceBackground;  // a memory DC source's
+    bool monochromeDeviceSource = false;
 };
 
 bool InRange(LONGLONG value) { return value >= -kMaxRegionCoordinate && value <= kMaxRegionCoordinate; }
@@ -87,8 +90,8 @@ RECTL Ordered(const RECTL& r)
 BOOL Send(HDC hdc, Blit blit)
 {
     if (std::shared_ptr<MemoryDc> memory = MemoryDcOf(hdc))
-        return DrawIntoMemory(*memory,
-                              MemoryBlit{blit.dest, blit.image, blit.source, blit.mask, blit.maskAt, blit.rop4});
+        return DrawIntoMemory(*memory, MemoryBlit{blit.dest, blit.image, blit.source, blit.mask, blit.maskAt,
+                                                  blit.rop4, blit.sourceBackground, blit.monochromeDeviceSource});
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return FALSE;
@@ -138,6 +141,12 @@ BOOL StretchFromDc(HDC hdcDest, RECTL dest, HDC hdcSrc, RECTL source, ROP4 rop4,
         blit.image = SourceOf(hdcSrc, hdcDest);
         if (blit.image == nullptr)
             return FALSE;
+        if (std::shared_ptr<MemoryDc> source = MemoryDcOf(hdcSrc)) {
+            DrawingDc locked = LockDrawingDc(hdcSrc);
+            blit.sourceBackground = locked ? locked.state->bkColor : RGB(255, 255, 255);
+            const std::optional<BitmapObject> bitmap = BitmapOf(source->bitmap);
+            blit.monochromeDeviceSource = bitmap && !bitmap->section && blit.image->so->iBitmapFormat == BMF_1BPP;
+        }
         OrderSource(&source, &blit.dest);
         if (!CutToImage(blit.image->width, blit.image->height, &source, &blit.dest))
             return TRUE;
@@ -164,9 +173,15 @@ WINHOSTAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth
                                     UINT iUsage, DWORD rop)
 {
     HOST_FAULT_SITE("StretchDIBits");
+    DrawingCall log(hdc, host::DrawingKind::StretchDIBits);
+    if (log)
+        log->rect = RECT{xDest, yDest, xDest + DestWidth, yDest + DestHeight},
+        log->source = RECT{xSrc, ySrc, xSrc + SrcWidth, ySrc + SrcHeight}, log->rop = rop;
     DibShape shape;
     Blit blit;
-    if (!ReadDibShape(lpbmi, iUsage, &shape) || !Edges(xDest, yDest, DestWidth, DestHeight, &blit.dest))
+    const bool displayPalette = iUsage == DIB_PAL_COLORS && MemoryDcOf(hdc) != nullptr;
+    const std::vector<COLORREF> palette = displayPalette ? PaletteColorsOf(hdc) : std::vector<COLORREF>{};
+    if (!ReadDibShape(lpbmi, iUsage, &shape, displayPalette ? &palette : nullptr) || !Edges(xDest, yDest, DestWidth, DestHeight, &blit.dest))
         return 0;
     if (lpBits == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -197,8 +212,14 @@ WINHOSTAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, 
                                         UINT ColorUse)
 {
     HOST_FAULT_SITE("SetDIBitsToDevice");
+    DrawingCall log(hdc, host::DrawingKind::SetDIBitsToDevice);
+    if (log)
+        log->rect = RECT{xDest, yDest, xDest + static_cast<LONG>(w), yDest + static_cast<LONG>(h)},
+        log->source = RECT{xSrc, ySrc, xSrc + static_cast<LONG>(w), ySrc + static_cast<LONG>(h)}, log->rop = SRCCOPY;
     DibShape shape;
-    if (!ReadDibShape(lpbmi, ColorUse, &shape))
+    const bool displayPalette = ColorUse == DIB_PAL_COLORS && MemoryDcOf(hdc) != nullptr;
+    const std::vector<COLORREF> palette = displayPalette ? PaletteColorsOf(hdc) : std::vector<COLORREF>{};
+    if (!ReadDibShape(lpbmi, ColorUse, &shape, displayPalette ? &palette : nullptr))
         return 0;
     if (lpvBits == nullptr || w > static_cast<DWORD>(kMaxRegionCoordinate) ||
         h > static_cast<DWORD>(kMaxRegionCoordinate) || StartScan >= static_cast<UINT>(shape.height)) {
@@ -230,6 +251,9 @@ WINHOSTAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, 
 WINHOSTAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop)
 {
     HOST_FAULT_SITE("BitBlt");
+    DrawingCall log(hdc, host::DrawingKind::BitBlt);
+    if (log)
+        log->rect = RECT{x, y, x + cx, y + cy}, log->source = RECT{x1, y1, x1 + cx, y1 + cy}, log->rop = rop;
     RECTL dest;
     RECTL source;
     if (!Edges(x, y, cx, cy, &dest) || !Edges(x1, y1, cx, cy, &source))
@@ -246,6 +270,10 @@ WINHOSTAPI BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
                                   int ySrc, int wSrc, int hSrc, DWORD rop)
 {
     HOST_FAULT_SITE("StretchBlt");
+    DrawingCall log(hdcDest, host::DrawingKind::StretchBlt);
+    if (log)
+        log->rect = RECT{xDest, yDest, xDest + wDest, yDest + hDest},
+        log->source = RECT{xSrc, ySrc, xSrc + wSrc, ySrc + hSrc}, log->rop = rop;
     RECTL dest;
     RECTL source;
     if (!Edges(xDest, yDest, wDest, hDest, &dest) || !Edges(xSrc, ySrc, wSrc, hSrc, &source))
@@ -257,6 +285,10 @@ WINHOSTAPI BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int
                                int ySrc, HBITMAP hbmMask, int xMask, int yMask, DWORD rop)
 {
     HOST_FAULT_SITE("MaskBlt");
+    DrawingCall log(hdcDest, host::DrawingKind::MaskBlt);
+    if (log)
+        log->rect = RECT{xDest, yDest, xDest + width, yDest + height},
+        log->source = RECT{xSrc, ySrc, xSrc + width, ySrc + height}, log->rop = rop;
     RECTL dest;
     RECTL source;
     if (width < 0 || height < 0) {
@@ -291,10 +323,6 @@ WINHOSTAPI int WINAPI SetStretchBltMode(HDC hdc, int mode)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (std::shared_ptr<MemoryDc> memory = MemoryDcOf(hdc)) {
-        std::lock_guard lock(memory->lock);
-        return std::exchange(memory->stretchMode, mode);
-    }
     DrawingDc locked = LockDrawingDc(hdc);
     return locked ? std::exchange(locked.state->stretchMode, mode) : 0;
 }
@@ -302,10 +330,6 @@ WINHOSTAPI int WINAPI SetStretchBltMode(HDC hdc, int mode)
 WINHOSTAPI int WINAPI GetStretchBltMode(HDC hdc)
 {
     HOST_FAULT_SITE("GetStretchBltMode");
-    if (std::shared_ptr<MemoryDc> memory = MemoryDcOf(hdc)) {
-        std::lock_guard lock(memory->lock);
-        return memory->stretchMode;
-    }
     DrawingDc locked = LockDrawingDc(hdc);
     return locked ? locked.state->stretchMode : 0;
 }

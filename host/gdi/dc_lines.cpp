@@ -2,6 +2,7 @@
 // open subpath (or, inside a path bracket, figures of the DC's path). Only MoveToEx and LineTo
 // use and move the current position.
 #include "host/base/fault_site.h"
+#include "host/gdi/drawing_log.h"
 #include "host/gdi/dc_drawing.h"
 #include "host/gdi/printer_dc.h"
 #include "host/gdi/shape_paths.h"
@@ -48,6 +49,9 @@ using namespace host::internal;
 WINHOSTAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
     HOST_FAULT_SITE("MoveToEx");
+    DrawingCall log(hdc, host::DrawingKind::MoveTo);
+    if (log)
+        log->points = {POINT{x, y}}, log->rect = PointBounds(log->points.data(), 1);
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return FALSE;
@@ -70,10 +74,13 @@ WINHOSTAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt)
 WINHOSTAPI BOOL WINAPI LineTo(HDC hdc, int x, int y)
 {
     HOST_FAULT_SITE("LineTo");
+    DrawingCall log(hdc, host::DrawingKind::LineTo);
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return FALSE;
     DrawingState& state = *locked.state;
+    if (log)
+        log->points = {state.position, POINT{x, y}}, log->rect = PointBounds(log->points.data(), 2);
     std::vector<POINTFIX> points(2);
     if (!ToFix(state.position.x, state.position.y, &points[0]) || !ToFix(x, y, &points[1])) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -93,6 +100,9 @@ WINHOSTAPI BOOL WINAPI LineTo(HDC hdc, int x, int y)
 WINHOSTAPI BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt)
 {
     HOST_FAULT_SITE("Polyline");
+    DrawingCall log(hdc, host::DrawingKind::Polyline);
+    if (log && apt != nullptr && cpt > 0)
+        log->points.assign(apt, apt + cpt), log->rect = PointBounds(apt, static_cast<size_t>(cpt));
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return FALSE;

@@ -2,6 +2,7 @@
 // DrvStrokeAndFillPath of closed figures (the pen's outline, the brush's fill), and PatBlt a
 // DrvBitBlt of the brush. Rectangles follow GM_COMPATIBLE: the right and bottom edges are left out.
 #include "host/base/fault_site.h"
+#include "host/gdi/drawing_log.h"
 #include "host/gdi/dc_drawing.h"
 #include "host/gdi/dc_table.h"
 #include "host/gdi/printer_dc.h"
@@ -60,6 +61,9 @@ BOOL Boxed(HDC hdc, int left, int top, int right, int bottom, FLONG hints, MakeS
 WINHOSTAPI BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt)
 {
     HOST_FAULT_SITE("Polygon");
+    DrawingCall log(hdc, host::DrawingKind::Polygon);
+    if (log && apt != nullptr && cpt > 0)
+        log->points.assign(apt, apt + cpt), log->counts = {cpt}, log->rect = PointBounds(apt, static_cast<size_t>(cpt));
     INT counts[1] = {cpt};
     return PolyPolygon(hdc, apt, counts, 1);
 }
@@ -67,6 +71,15 @@ WINHOSTAPI BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt)
 WINHOSTAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz)
 {
     HOST_FAULT_SITE("PolyPolygon");
+    DrawingCall log(hdc, host::DrawingKind::PolyPolygon);
+    if (log && apt != nullptr && asz != nullptr && csz > 0 && std::all_of(asz, asz + csz, [](INT n) { return n > 0; })) {
+        log->counts.assign(asz, asz + csz);
+        size_t total = 0;
+        for (INT n : log->counts)
+            total += static_cast<size_t>(n);
+        log->points.assign(apt, apt + total);
+        log->rect = PointBounds(apt, total);
+    }
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return FALSE;
@@ -90,12 +103,18 @@ WINHOSTAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, in
 WINHOSTAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {
     HOST_FAULT_SITE("Rectangle");
+    DrawingCall log(hdc, host::DrawingKind::Rectangle);
+    if (log)
+        log->rect = RECT{left, top, right, bottom};
     return Boxed(hdc, left, top, right, bottom, 0, [](const RECTL& box) { return RectanglePath(box); });
 }
 
 WINHOSTAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height)
 {
     HOST_FAULT_SITE("RoundRect");
+    DrawingCall log(hdc, host::DrawingKind::RoundRect);
+    if (log)
+        log->rect = RECT{left, top, right, bottom}, log->points = {POINT{width, height}};
     return Boxed(hdc, left, top, right, bottom, 0,
                  [&](const RECTL& box) { return RoundRectPath(box, width, height); });
 }
@@ -103,12 +122,18 @@ WINHOSTAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bott
 WINHOSTAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)
 {
     HOST_FAULT_SITE("Ellipse");
+    DrawingCall log(hdc, host::DrawingKind::Ellipse);
+    if (log)
+        log->rect = RECT{left, top, right, bottom};
     return Boxed(hdc, left, top, right, bottom, PO_ELLIPSE, [](const RECTL& box) { return EllipsePath(box); });
 }
 
 WINHOSTAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
 {
     HOST_FAULT_SITE("PatBlt");
+    DrawingCall log(hdc, host::DrawingKind::PatBlt);
+    if (log)
+        log->rect = RECT{x, y, x + w, y + h}, log->rop = rop;
     if (host::internal::MemoryDcOf(hdc) != nullptr)
         return BitBlt(hdc, x, y, w, h, nullptr, 0, 0, rop);  // the engine draws it into the bitmap
     DrawingDc locked = LockDrawingDc(hdc);

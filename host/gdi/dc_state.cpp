@@ -1,4 +1,4 @@
-// A printer DC's drawing attributes (SelectObject, SetROP2, SetPolyFillMode, SetBkMode,
+// A printer or memory DC's drawing attributes (SelectObject, SetROP2, SetPolyFillMode, SetBkMode,
 // SetBkColor) and the hand-over of each drawing call: drawn at once, or journaled for the bands.
 #include "host/base/fault_site.h"
 #include "host/gdi/dc_drawing.h"
@@ -26,12 +26,16 @@ DrawingState::~DrawingState()
     Deselect(pen);
     Deselect(brush);
     Deselect(font);
+    Deselect(palette);
 }
 
 DrawingDc LockDrawingDc(HDC hdc)
 {
     DrawingDc locked;
     locked.dc = PrinterDcOf(hdc);
+    if (locked.dc == nullptr)
+        if (std::shared_ptr<MemoryDc> memory = MemoryDcOf(hdc))
+            locked.dc = memory->drawing;  // the engine draws into its bitmap
     if (locked.dc == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return locked;
@@ -39,6 +43,35 @@ DrawingDc LockDrawingDc(HDC hdc)
     locked.lock = std::unique_lock(locked.dc->lock);
     locked.state = &locked.dc->draw;
     return locked;
+}
+
+void RestoreDefaultAttributes(HDC hdc)
+{
+    DrawingDc locked = LockDrawingDc(hdc);
+    if (!locked)
+        return;
+    DrawingState& state = *locked.state;
+    const HGDIOBJ defaults[] = {StockObjectOf(BLACK_PEN), StockObjectOf(WHITE_BRUSH), StockObjectOf(SYSTEM_FONT)};
+    HGDIOBJ* slots[] = {&state.pen, &state.brush, &state.font};
+    for (size_t i = 0; i < 3; ++i) {
+        Select(defaults[i]);
+        Deselect(*slots[i]);
+        *slots[i] = defaults[i];
+    }
+    state.textColor = RGB(0, 0, 0);
+    state.textAlign = TA_TOP | TA_LEFT;
+    state.position = POINT{0, 0};
+    state.rop2 = R2_COPYPEN;
+    state.fillMode = ALTERNATE;
+    state.bkMode = OPAQUE;
+    state.bkColor = RGB(255, 255, 255);
+    state.stretchMode = BLACKONWHITE;
+    state.clip.reset();
+    state.bracket = PathBracket::None;
+    state.path = PathShape{};
+    state.pathAtPosition = false;
+    Deselect(state.palette);
+    state.palette = nullptr;
 }
 
 DrawOp MakeDrawOp(const DrawingState& state, DrawKind kind, PathShape shape, FLONG hints)
@@ -49,6 +82,8 @@ DrawOp MakeDrawOp(const DrawingState& state, DrawKind kind, PathShape shape, FLO
     op.hints = hints;
     op.pen = PenOf(state.pen).value_or(PenObject{});
     op.brush = BrushObjectOf(state.brush).value_or(BrushObject{});
+    if (op.brush.pattern != nullptr && op.brush.pattern->monochrome)
+        op.brush.color = state.textColor;  // a monochrome pattern's 0 bits
     op.rop2 = state.rop2;
     op.fillMode = state.fillMode;
     op.bkMode = state.bkMode;
@@ -114,12 +149,14 @@ WINHOSTAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
     }
     if (std::shared_ptr<host::internal::ScreenDc> screen = host::internal::ScreenDcOf(hdc))
         return host::internal::SelectScreenObject(*screen, h);
-    if (std::shared_ptr<host::internal::MemoryDc> memory = host::internal::MemoryDcOf(hdc))
-        return host::internal::SelectIntoMemory(*memory, h);
+    if (kind == host::internal::ObjectKind::Bitmap)
+        if (std::shared_ptr<host::internal::MemoryDc> memory = host::internal::MemoryDcOf(hdc))
+            return host::internal::SelectIntoMemory(*memory, h);
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return nullptr;
-    if (!kind || *kind == host::internal::ObjectKind::Bitmap) {   // only memory DCs hold bitmaps
+    // Only memory DCs hold bitmaps; palettes go in by SelectPalette.
+    if (!kind || *kind == host::internal::ObjectKind::Bitmap || *kind == host::internal::ObjectKind::Palette) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -173,10 +210,6 @@ WINHOSTAPI int WINAPI SetBkMode(HDC hdc, int mode)
 WINHOSTAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color)
 {
     HOST_FAULT_SITE("SetBkColor");
-    if (std::shared_ptr<host::internal::MemoryDc> memory = host::internal::MemoryDcOf(hdc)) {
-        std::lock_guard lock(memory->lock);
-        return std::exchange(memory->bkColor, color & 0xFFFFFF);  // a hatch's gaps
-    }
     DrawingDc locked = LockDrawingDc(hdc);
     if (!locked)
         return CLR_INVALID;

@@ -3,6 +3,7 @@
 // TextRun that ddi_text.cpp hands to the driver.
 #include "host/base/fault_site.h"
 #include "host/gdi/dc_text.h"
+#include "host/gdi/drawing_log.h"
 #include "host/gdi/gdi_object_table.h"
 #include "host/gdi/printer_dc.h"
 #include "host/gdi/screen_dc.h"
@@ -326,15 +327,14 @@ WINHOSTAPI HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, in
     return CreateFontIndirectW(&lf);
 }
 
-// Fonts only (stock fonts included): their LOGFONTW, or its size for a NULL buffer.
+// A font's LOGFONTW (stock fonts included), or its size for a NULL buffer; other objects' records
+// come from GetObjectInfo.
 WINHOSTAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv)
 {
     HOST_FAULT_SITE("GetObjectW");
     const std::optional<FontObject> font = FontObjectOf(h);
-    if (!font) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    if (!font)
+        return GetObjectInfo(h, c, pv);  // pens, brushes, bitmaps, palettes
     if (pv == nullptr)
         return static_cast<int>(sizeof(LOGFONTW));
     if (c < static_cast<int>(sizeof(LOGFONTW))) {
@@ -427,6 +427,11 @@ WINHOSTAPI int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName)
 WINHOSTAPI BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c)
 {
     HOST_FAULT_SITE("TextOutW");
+    DrawingCall log(hdc, host::DrawingKind::TextOut);
+    if (log && lpString != nullptr && c > 0)
+        log->text.assign(lpString, static_cast<size_t>(c));
+    if (log)
+        log->points = {POINT{x, y}}, log->rect = PointBounds(log->points.data(), 1);
     return DrawText(hdc, x, y, 0, nullptr, lpString, c, nullptr);
 }
 
@@ -434,5 +439,62 @@ WINHOSTAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RE
                                    const INT* lpDx)
 {
     HOST_FAULT_SITE("ExtTextOutW");
+    DrawingCall log(hdc, host::DrawingKind::ExtTextOut);
+    if (log && lpString != nullptr && c > 0)
+        log->text.assign(lpString, c);
+    if (log)
+        log->points = {POINT{x, y}}, log->options = options,
+        log->rect = lprect != nullptr ? *lprect : PointBounds(log->points.data(), 1);
     return DrawText(hdc, x, y, options, lprect, lpString, c, lpDx);
+}
+
+// The plain layout of the string: one glyph per character with its advance; the results that
+// fit the caller's arrays (nGlyphs of them) are written, nGlyphs and nMaxFit say how many.
+WINHOSTAPI DWORD WINAPI GetCharacterPlacementW(HDC hdc, LPCWSTR lpString, int nCount, int, GCP_RESULTSW* lpResults,
+                                               DWORD)
+{
+    HOST_FAULT_SITE("GetCharacterPlacementW");
+    std::vector<WCHAR> chars;
+    if (nCount < 0 || !ReadString(lpString, nCount, &chars) ||
+        (lpResults != nullptr && lpResults->lStructSize < sizeof(GCP_RESULTSW))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    DrawingDc locked = LockDrawingDc(hdc);
+    if (!locked)
+        return 0;
+    std::shared_ptr<const RealizedFont> font = SelectedFont(*locked.dc);
+    if (font == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const std::vector<HGLYPH> glyphs = GlyphsOf(*locked.dc, *font, chars, false);
+    const std::vector<LONG> advances = AdvancesOf(*locked.dc, *font, glyphs);
+    LONG width = 0;
+    for (LONG advance : advances)
+        width += advance;
+    if (lpResults != nullptr) {
+        const size_t room = lpResults->lpGlyphs != nullptr || lpResults->lpDx != nullptr ||
+                                    lpResults->lpOutString != nullptr || lpResults->lpCaretPos != nullptr
+                                ? std::min<size_t>(lpResults->nGlyphs, glyphs.size())
+                                : glyphs.size();
+        LONG at = 0;
+        for (size_t i = 0; i < room; ++i) {
+            if (lpResults->lpGlyphs != nullptr)
+                lpResults->lpGlyphs[i] = static_cast<WCHAR>(glyphs[i]);
+            if (lpResults->lpDx != nullptr)
+                lpResults->lpDx[i] = advances[i];
+            if (lpResults->lpCaretPos != nullptr)
+                lpResults->lpCaretPos[i] = at;
+            if (lpResults->lpOutString != nullptr)
+                lpResults->lpOutString[i] = chars[i];
+            if (lpResults->lpOrder != nullptr)
+                lpResults->lpOrder[i] = static_cast<UINT>(i);
+            at += advances[i];
+        }
+        lpResults->nGlyphs = static_cast<UINT>(room);
+        lpResults->nMaxFit = static_cast<int>(room);
+    }
+    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(std::min<LONG>(width, 0xFFFF)),
+                                       static_cast<WORD>(std::min<LONG>(font->tm.tmHeight, 0xFFFF))));
 }

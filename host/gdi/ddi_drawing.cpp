@@ -310,7 +310,7 @@ namespace host::internal {
 OwnedBrush BrushOfOp(PrinterDc& dc, SURFOBJ* so, const DrawOp& op)
 {
     const Target t{dc, so, host::SurfaceHooks(so->hsurf), dc.pdev.devInfo.flGraphicsCaps,
-                   DevicePalette(dc.pdev.devInfo.hpalDefault), dc.library->entries};
+                   SurfacePalette(dc), dc.library->entries};
     return BrushFor(t, LOGBRUSH{op.brush.style, op.brush.color, op.brush.hatch}, op.brush.realizations, op.bkColor,
                     op.brush.pattern);
 }
@@ -321,7 +321,7 @@ BOOL Execute(PrinterDc& dc, const DrawOp& op, SURFOBJ* so, POINTL origin)
                    so,
                    host::SurfaceHooks(so->hsurf),
                    dc.pdev.devInfo.flGraphicsCaps,
-                   DevicePalette(dc.pdev.devInfo.hpalDefault),
+                   SurfacePalette(dc),
                    dc.library->entries};
     const Region surface = RectRegion(RECTL{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy});
     const Region clip =

@@ -116,7 +116,7 @@ BOOL ExecuteImage(PrinterDc& dc, const DrawOp& op, const Region& clip, SURFOBJ* 
         return TRUE;  // a hollow brush paints nothing
     OwnedClip pco = MakeClip(clip, bounds);
     OwnedBrush pbo = pattern ? BrushOfOp(dc, so, op) : OwnedBrush();
-    const PaletteDesc device = DevicePalette(dc.pdev.devInfo.hpalDefault);
+    const PaletteDesc device = SurfacePalette(dc);
     OwnedXlate xlate = MakeXlate(image.palette, device);
     if (pco == nullptr || (pattern && pbo == nullptr) || xlate == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

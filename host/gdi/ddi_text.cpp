@@ -52,7 +52,7 @@ OwnedBrush SolidBrush(PrinterDc& dc, SURFOBJ* so, COLORREF rgb)
     BrushRequest request;
     request.solid = true;
     request.rgb = rgb;
-    request.devicePalette = DevicePalette(dc.pdev.devInfo.hpalDefault);
+    request.devicePalette = SurfacePalette(dc);
     request.deviceColor = EncodeColor(request.devicePalette, rgb);
     request.hdev = dc.pdev.hdev;
     request.target = so;

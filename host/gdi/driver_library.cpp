@@ -258,6 +258,16 @@ size_t ReleaseUnusedDriverLibraries(LPCWSTR driverPath)
     return going.size();
 }
 
+std::shared_ptr<DriverLibrary> EngineOnlyLibrary()
+{
+    static const std::shared_ptr<DriverLibrary> library = [] {
+        auto made = std::make_shared<DriverLibrary>();
+        made->entries = kDefaultEntries;
+        return made;
+    }();
+    return library;
+}
+
 size_t LiveDriverLibraryCount()
 {
     std::lock_guard lock(g_libraryLock);

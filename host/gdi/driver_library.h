@@ -80,6 +80,8 @@ void ReleaseDriverLibrary(const std::shared_ptr<DriverLibrary>& library);
 // DrvDisableDriver and FreeLibrary for each kept library no DC uses, of this path (any
 // spelling of it) or of every path for NULL; how many went.
 size_t ReleaseUnusedDriverLibraries(LPCWSTR driverPath);
+// No library: the engine's defaults for every entry, for a device GDI draws itself (a memory DC's).
+std::shared_ptr<DriverLibrary> EngineOnlyLibrary();
 // Libraries that DCs use now (kept ones without a DC are not counted).
 size_t LiveDriverLibraryCount();
 

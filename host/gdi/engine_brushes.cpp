@@ -336,8 +336,8 @@ bool BrushPatternOf(BRUSHOBJ* pbo, BrushPattern* pattern)
     for (LONG y = 0; y < bitmap.height; ++y) {
         for (LONG x = 0; x < bitmap.width; ++x) {
             const ULONG pixel = ReadPixel(bitmap.so, bpp, x, y);
-            // A 1-bit device bitmap draws 0 in the text colour (black here) and 1 in the background.
-            const COLORREF rgb = bitmap.monochrome ? (pixel != 0 ? request.background : RGB(0, 0, 0))
+            // A 1-bit device bitmap draws 0 in the text colour (the request's colour) and 1 in the background.
+            const COLORREF rgb = bitmap.monochrome ? (pixel != 0 ? request.background : request.rgb & 0xFFFFFF)
                                                    : DecodeColor(palette, pixel);
             pattern->colors.push_back(EncodeColor(request.devicePalette, rgb));
         }

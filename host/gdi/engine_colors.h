@@ -29,12 +29,17 @@ struct EngineXlate {
     PaletteDesc source;
     PaletteDesc target;
     std::vector<ULONG> table;
+    // A colour source onto a monochrome target as GDI blits it: this colour gives 1, all others 0.
+    bool toMonochrome = false;
+    COLORREF monochromeBackground = 0;
 };
 struct XlateDeleter {
     void operator()(EngineXlate* xlate) const;
 };
 using OwnedXlate = std::unique_ptr<EngineXlate, XlateDeleter>;
 OwnedXlate MakeXlate(const PaletteDesc& source, const PaletteDesc& target);
+// Colour to monochrome: the source's pixels of `background` become 1 (white), the others 0.
+OwnedXlate MakeMonochromeXlate(const PaletteDesc& source, const PaletteDesc& target, COLORREF background);
 EngineXlate* XlateOf(XLATEOBJ* pxlo);
 
 // GDI's world-to-device transform for a printer DC: MM_TEXT without a world transform.

@@ -152,6 +152,25 @@ OwnedXlate MakeXlate(const PaletteDesc& source, const PaletteDesc& target)
     return xlate;
 }
 
+OwnedXlate MakeMonochromeXlate(const PaletteDesc& source, const PaletteDesc& target, COLORREF background)
+{
+    OwnedXlate xlate = MakeXlate(source, target);
+    if (xlate == nullptr)
+        return xlate;
+    background &= 0xFFFFFF;
+    const ULONG white = EncodeColor(target, RGB(255, 255, 255));
+    const ULONG black = EncodeColor(target, RGB(0, 0, 0));
+    xlate->xo.flXlate &= ~static_cast<FLONG>(XO_TRIVIAL);
+    if (source.mode == PAL_INDEXED) {
+        for (size_t i = 0; i < source.colors.size(); ++i)
+            xlate->table[i] = (source.colors[i] & 0xFFFFFF) == background ? white : black;
+        return xlate;
+    }
+    xlate->toMonochrome = true;
+    xlate->monochromeBackground = background;
+    return xlate;
+}
+
 EngineXlate* XlateOf(XLATEOBJ* pxlo)
 {
     auto* xlate = reinterpret_cast<EngineXlate*>(pxlo);  // xo is the first member
@@ -196,6 +215,10 @@ WINHOSTAPI ULONG APIENTRY XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor)
         return iColor;
     if ((xlate->xo.flXlate & XO_TABLE) != 0)
         return iColor < xlate->table.size() ? xlate->table[iColor] : 0;
+    if (xlate->toMonochrome) {
+        const bool back = host::internal::DecodeColor(xlate->source, iColor) == xlate->monochromeBackground;
+        return host::internal::EncodeColor(xlate->target, back ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    }
     return host::internal::EncodeColor(xlate->target, host::internal::DecodeColor(xlate->source, iColor));
 }
 

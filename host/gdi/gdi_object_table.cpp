@@ -16,6 +16,7 @@ using host::internal::BrushObject;
 using host::internal::FontObject;
 using host::internal::HandleTable;
 using host::internal::ObjectKind;
+using host::internal::PaletteObject;
 using host::internal::PenObject;
 using host::internal::Region;
 
@@ -24,6 +25,7 @@ constexpr ULONG_PTR kBrushTag = 0x42000000;   // 'B'
 constexpr ULONG_PTR kRegionTag = 0x52000000;  // 'R'
 constexpr ULONG_PTR kFontTag = 0x46000000;    // 'F'
 constexpr ULONG_PTR kBitmapTag = 0x4D000000;  // 'M'
+constexpr ULONG_PTR kPaletteTag = 0x4C000000; // 'L'
 
 template <typename Object>
 struct Held {
@@ -39,7 +41,8 @@ struct Tables {
     HandleTable<HGDIOBJ, Held<Region>, kRegionTag> regions;
     HandleTable<HGDIOBJ, Held<FontObject>, kFontTag> fonts;
     HandleTable<HGDIOBJ, Held<BitmapObject>, kBitmapTag> bitmaps;
-    HGDIOBJ stock[DEVICE_DEFAULT_FONT + 1] = {};
+    HandleTable<HGDIOBJ, Held<PaletteObject>, kPaletteTag> palettes;
+    HGDIOBJ stock[DEFAULT_PALETTE + 1] = {};
 
     // visit(held) for the object of a handle, whatever its family; false for a wrong handle.
     template <typename Visitor>
@@ -63,6 +66,10 @@ struct Tables {
         }
         if (auto* bitmap = bitmaps.Find(handle)) {
             visit(*bitmap);
+            return true;
+        }
+        if (auto* palette = palettes.Find(handle)) {
+            visit(*palette);
             return true;
         }
         return false;
@@ -98,6 +105,16 @@ struct Tables {
         // Both stock fonts ask for the device's default font (an empty face, height 0).
         for (int index : {SYSTEM_FONT, DEVICE_DEFAULT_FONT})
             stock[index] = fonts.Add(Held<FontObject>{FontObject{}, true, 0});
+        // The default palette: the twenty static colours of a display.
+        static const COLORREF kStatic[20] = {
+            RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128),
+            RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192), RGB(192, 220, 192), RGB(166, 202, 240),
+            RGB(255, 251, 240), RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),
+            RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
+        PaletteObject standard;
+        for (COLORREF c : kStatic)
+            standard.entries.push_back(PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0});
+        stock[DEFAULT_PALETTE] = palettes.Add(Held<PaletteObject>{std::move(standard), true, 0});
     }
 };
 
@@ -156,6 +173,32 @@ HGDIOBJ AddBitmap(BitmapObject bitmap)
     return AddTo(t.bitmaps, std::move(bitmap));
 }
 
+HGDIOBJ AddPalette(PaletteObject palette)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    return AddTo(t.palettes, std::move(palette));
+}
+
+std::optional<PaletteObject> PaletteOf(HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    const auto* held = t.palettes.Find(handle);
+    return held != nullptr ? std::optional<PaletteObject>(held->object) : std::nullopt;
+}
+
+bool SetPaletteOf(HGDIOBJ handle, PaletteObject palette)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    auto* held = t.palettes.Find(handle);
+    if (held == nullptr || held->stock)
+        return false;
+    held->object = std::move(palette);
+    return true;
+}
+
 std::optional<ObjectKind> KindOf(HGDIOBJ handle)
 {
     Tables& t = Objects();
@@ -170,6 +213,8 @@ std::optional<ObjectKind> KindOf(HGDIOBJ handle)
         return ObjectKind::Font;
     if (t.bitmaps.Find(handle) != nullptr)
         return ObjectKind::Bitmap;
+    if (t.palettes.Find(handle) != nullptr)
+        return ObjectKind::Palette;
     return std::nullopt;
 }
 
@@ -227,7 +272,7 @@ bool SetRegionOf(HGDIOBJ handle, Region region)
 HGDIOBJ StockObjectOf(int index)
 {
     Tables& t = Objects();
-    return index >= 0 && index <= DEVICE_DEFAULT_FONT ? t.stock[index] : nullptr;
+    return index >= 0 && index <= DEFAULT_PALETTE ? t.stock[index] : nullptr;
 }
 
 void Select(HGDIOBJ handle)
@@ -261,6 +306,7 @@ bool DeleteGdiObject(HGDIOBJ handle)
     std::optional<Held<Region>> region;
     std::optional<Held<FontObject>> font;
     std::optional<Held<BitmapObject>> bitmap;
+    std::optional<Held<PaletteObject>> palette;
     Tables& t = Objects();
     std::lock_guard lock(t.lock);
     bool stock = false;
@@ -279,6 +325,7 @@ bool DeleteGdiObject(HGDIOBJ handle)
     region = t.regions.Remove(handle);
     font = t.fonts.Remove(handle);
     bitmap = t.bitmaps.Remove(handle);
+    palette = t.palettes.Remove(handle);
     return true;
 }
 
@@ -293,6 +340,7 @@ size_t LiveApplicationObjectCount()
     t.regions.ForEach(count);
     t.fonts.ForEach(count);
     t.bitmaps.ForEach(count);
+    t.palettes.ForEach(count);
     return live;
 }
 

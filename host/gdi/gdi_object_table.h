@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/gdi/engine_brushes.h"
 #include "host/gdi/region.h"
@@ -42,15 +43,24 @@ struct ImageSurface;  // image_surfaces.h
 struct BitmapObject {
     std::shared_ptr<const PatternBitmap> pattern;  // NULL for a DIB section
     std::shared_ptr<ImageSurface> image;
+    bool section = false;  // CreateDIBSection's: its bits are the application's
 };
 
-enum class ObjectKind { Pen, Brush, Font, Region, Bitmap };
+// A logical palette (CreatePalette): its entries as the application gave them.
+struct PaletteObject {
+    std::vector<PALETTEENTRY> entries;
+};
+
+enum class ObjectKind { Pen, Brush, Font, Region, Bitmap, Palette };
 
 HGDIOBJ AddPen(PenObject pen);        // NULL with ERROR_NOT_ENOUGH_MEMORY when the table is full
 HGDIOBJ AddBrush(BrushObject brush);
 HGDIOBJ AddRegion(Region region);
 HGDIOBJ AddFont(FontObject font);
 HGDIOBJ AddBitmap(BitmapObject bitmap);
+HGDIOBJ AddPalette(PaletteObject palette);
+std::optional<PaletteObject> PaletteOf(HGDIOBJ handle);
+bool SetPaletteOf(HGDIOBJ handle, PaletteObject palette);
 std::optional<ObjectKind> KindOf(HGDIOBJ handle);
 std::optional<PenObject> PenOf(HGDIOBJ handle);
 std::optional<BrushObject> BrushObjectOf(HGDIOBJ handle);
@@ -66,5 +76,8 @@ bool IsSelected(HGDIOBJ handle);      // some DC has it selected
 // FALSE for a wrong handle or a selected object; a stock object stays (TRUE).
 bool DeleteGdiObject(HGDIOBJ handle);
 size_t LiveApplicationObjectCount();  // not counting stock objects
+// GetObjectW of a pen (LOGPEN), brush (LOGBRUSH), bitmap (BITMAP or DIBSECTION) or palette (its
+// entry count), bitmaps.cpp.
+int GetObjectInfo(HANDLE h, int c, LPVOID pv);
 
 }  // namespace host::internal

@@ -5,6 +5,7 @@
 #include "host/gdi/gdi_objects.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -39,9 +40,9 @@ ImageSurface::~ImageSurface()
         EngDeleteSurface(surface);
 }
 
-bool ReadDibShape(const BITMAPINFO* bmi, UINT usage, DibShape* shape)
+bool ReadDibShape(const BITMAPINFO* bmi, UINT usage, DibShape* shape, const std::vector<COLORREF>* palette)
 {
-    if (bmi == nullptr || usage != DIB_RGB_COLORS)
+    if (bmi == nullptr || (usage != DIB_RGB_COLORS && (usage != DIB_PAL_COLORS || palette == nullptr)))
         return Refuse();
     const BITMAPINFOHEADER& h = bmi->bmiHeader;
     const ULONG format = FormatOfDepth(h.biBitCount);
@@ -66,6 +67,12 @@ bool ReadDibShape(const BITMAPINFO* bmi, UINT usage, DibShape* shape)
         const DWORD used = h.biClrUsed == 0 || h.biClrUsed > all ? all : h.biClrUsed;
         s.palette.mode = PAL_INDEXED;
         for (DWORD i = 0; i < used; ++i) {
+            if (usage == DIB_PAL_COLORS) {
+                WORD index;
+                memcpy(&index, after + i * sizeof(WORD), sizeof(index));
+                s.palette.colors.push_back(index < palette->size() ? (*palette)[index] & 0xFFFFFF : 0);
+                continue;
+            }
             RGBQUAD q;
             memcpy(&q, after + i * sizeof(RGBQUAD), sizeof(q));
             s.palette.colors.push_back(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue));

@@ -36,8 +36,10 @@ struct DibShape {
 };
 // false (with ERROR_INVALID_PARAMETER) for a DIB the host does not take: planes other than 1, a
 // depth other than 1, 4, 8, 16, 24 or 32, BI_BITFIELDS other than at 16 or 32 bits, another
-// compression, DIB_PAL_COLORS, or a size past the engine's limit.
-bool ReadDibShape(const BITMAPINFO* bmi, UINT usage, DibShape* shape);
+// compression, DIB_PAL_COLORS without `palette`, or a size past the engine's limit. With
+// DIB_PAL_COLORS the colour table is WORD indexes into `palette` (an index past it is black).
+bool ReadDibShape(const BITMAPINFO* bmi, UINT usage, DibShape* shape,
+                  const std::vector<COLORREF>* palette = nullptr);
 
 // An empty image of the shape (zeroed rows); NULL when the engine refuses it.
 std::shared_ptr<ImageSurface> MakeImageSurface(const DibShape& shape);

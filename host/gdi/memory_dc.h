@@ -1,33 +1,38 @@
-// Memory DCs: a selected bitmap that the engine draws into with its own blits, and the
-// attributes those blits read (brush, stretch mode).
+// Memory DCs: a selected bitmap that the engine draws into, with its own blits and, through the
+// DC's engine device, the lines, shapes and text of any DC.
 #pragma once
 #include <windows.h>
 #include <winddi.h>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace host::internal {
 
 struct ImageSurface;
+struct PrinterDc;
+
+// The engine's device of a memory DC: a DC without a driver (every call the engine's own) whose
+// surface is the selected bitmap; it holds the DC's pens, brushes, fonts, attributes and clip.
+std::shared_ptr<PrinterDc> MakeBitmapDevice();
+// Points the device at a bitmap's pixels (NULL: none).
+void SetBitmapDeviceImage(PrinterDc& device, std::shared_ptr<ImageSurface> image);
 
 struct MemoryDc {
-    MemoryDc() = default;
+    MemoryDc();
     MemoryDc(const MemoryDc&) = delete;
     MemoryDc& operator=(const MemoryDc&) = delete;
-    ~MemoryDc();  // gives back its selections and deletes its own first bitmap
+    ~MemoryDc();  // gives back its selection and deletes its own first bitmap
 
-    std::recursive_mutex lock;
+    std::shared_ptr<PrinterDc> drawing;  // its lock is the DC's lock
     HGDIOBJ ownBitmap = nullptr;  // the 1-by-1 monochrome bitmap it was made with
     HGDIOBJ bitmap = nullptr;     // selected
-    HGDIOBJ brush = nullptr;
-    COLORREF bkColor = RGB(255, 255, 255);
-    int stretchMode = BLACKONWHITE;
 };
 
 // The selected bitmap's pixels; NULL for a bitmap deleted behind the DC's back.
 std::shared_ptr<ImageSurface> MemoryImage(const MemoryDc& dc);
-// SelectObject on a memory DC: a bitmap (not selected elsewhere) or a brush; the previous one.
+// SelectObject of a bitmap into a memory DC (not selected elsewhere); the previous one.
 HGDIOBJ SelectIntoMemory(MemoryDc& dc, HGDIOBJ object);
 
 // A blit into a memory DC's bitmap, drawn by the engine: `dest` may run backwards (mirroring),
@@ -40,6 +45,11 @@ struct MemoryBlit {
     std::shared_ptr<const ImageSurface> mask;
     POINTL maskAt{};
     ROP4 rop4 = 0xCCCC;
+    // From another memory DC: its background colour (colour onto monochrome: that colour is
+    // white, the rest black) and whether its bitmap is a monochrome device bitmap (its 0 bits
+    // take this DC's text colour, its 1 bits the background colour).
+    std::optional<COLORREF> sourceBackground;
+    bool monochromeDeviceSource = false;
 };
 BOOL DrawIntoMemory(MemoryDc& dc, const MemoryBlit& blit);
 

@@ -164,6 +164,7 @@ WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h)
     case host::internal::ObjectKind::Region: return OBJ_REGION;
     case host::internal::ObjectKind::Font: return OBJ_FONT;
     case host::internal::ObjectKind::Bitmap: return OBJ_BITMAP;
+    case host::internal::ObjectKind::Palette: return OBJ_PAL;
     }
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include "host/base/fault_site.h"
 #include "host/gdi/dc_table.h"
+#include "host/gdi/drawing_log.h"
+#include "host/gdi/memory_dc.h"
 #include "host/gdi/driver_library.h"
 #include "host/gdi/gdi_objects.h"
 #include "host/gdi/screen_dc.h"
@@ -300,6 +302,7 @@ WINHOSTAPI BOOL WINAPI DeleteDC(HDC hdc)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    host::internal::SetDcWindow(hdc, nullptr, false);
     if (dc == nullptr)
         return TRUE;  // a test DC
     std::lock_guard lock(dc->lock);
@@ -372,6 +375,9 @@ WINHOSTAPI int WINAPI GetDeviceCaps(HDC hdc, int index)
     if (host::internal::ScreenDcOf(hdc) != nullptr)
         return host::internal::ScreenDeviceCaps(index);
     std::shared_ptr<PrinterDc> dc = host::internal::PrinterDcOf(hdc);
+    if (dc == nullptr)
+        if (std::shared_ptr<host::internal::MemoryDc> memory = host::internal::MemoryDcOf(hdc))
+            dc = memory->drawing;  // a display's bitmap
     if (dc == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;

@@ -53,7 +53,12 @@ struct PrinterDc {
     DocState doc;
     UiLibrary ui;
     DrawingState draw;          // dc_drawing.h: the application's drawing attributes
+    // A memory DC's engine device: no driver, the surface is this bitmap (its palette the device's).
+    std::shared_ptr<ImageSurface> bitmap;
 };
+
+// The palette the DC's surface is in: a memory DC's bitmap's, else the device's default.
+PaletteDesc SurfacePalette(const PrinterDc& dc);
 
 // printer_docs.cpp's part of the DC's life, called with dc.lock held:
 // the UI library's DrvDocumentEvent for one event (loading the library at the DC's first event),

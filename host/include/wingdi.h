@@ -461,6 +461,8 @@ WINHOSTAPI HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, in
 // the callback's 0 stops the walk and is returned.
 WINHOSTAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LOGFONTW* lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam,
                                           DWORD dwFlags);
+// The family named (every family for NULL), as EnumFontFamiliesExW with DEFAULT_CHARSET.
+WINHOSTAPI int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);
 WINHOSTAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 WINHOSTAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
 // The face of the font the DC's selection maps to; with lpName NULL its length plus one.
@@ -725,6 +727,7 @@ static_assert(sizeof(BITMAPFILEHEADER) == 14 && offsetof(BITMAPFILEHEADER, bfOff
 #define NULL_PEN 8
 #define SYSTEM_FONT 13
 #define DEVICE_DEFAULT_FONT 14
+#define DEFAULT_PALETTE 15
 
 // Binary raster operations (SetROP2): the pen's or brush's mix with the page.
 #define R2_BLACK 1
@@ -817,7 +820,7 @@ WINHOSTAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
 // A pattern brush of a packed DIB (header, colour table, rows), copied: 1, 4, 8 or 24 bits per
 // pixel, BI_RGB, DIB_RGB_COLORS; NULL with ERROR_INVALID_PARAMETER for any other.
 WINHOSTAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage);
-// A pattern brush of a CreateBitmap bitmap; a 1-bit one draws 0 in the text colour (black) and
+// A pattern brush of a CreateBitmap bitmap; a 1-bit one draws 0 in the DC's text colour and
 // 1 in the DC's background colour. NULL with ERROR_INVALID_HANDLE for anything but a bitmap.
 WINHOSTAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);
 // A device bitmap of 1 or 24 bits per pixel, one plane (rows from the top, whole WORDs each);
@@ -835,9 +838,12 @@ WINHOSTAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
 #define OBJ_REGION 8
 #define OBJ_BITMAP 7
 #define OBJ_EXTPEN 11
-// OBJ_* of a pen, brush or region handle; 0 for any other.
+#define OBJ_PAL 5
+// OBJ_* of a pen, brush, region, font, bitmap or palette handle; 0 for any other.
 WINHOSTAPI DWORD WINAPI GetObjectType(HGDIOBJ h);
-// A font's LOGFONTW (fonts only); the bytes written, 0 for other objects or a short buffer.
+// A font's LOGFONTW, a pen's LOGPEN, a brush's LOGBRUSH, a bitmap's BITMAP (DIBSECTION for a DIB
+// section given room for one), a palette's entry count (a WORD); the bytes written (for a NULL
+// buffer the size needed), 0 for a wrong handle or a short buffer.
 WINHOSTAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
 
 // DC attributes; each returns the previous value (0 on failure).
@@ -879,8 +885,9 @@ WINHOSTAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth
 WINHOSTAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
                                         UINT StartScan, UINT cLines, const VOID* lpvBits, const BITMAPINFO* lpbmi,
                                         UINT ColorUse);
-// Memory DCs: a bitmap selected into one is drawn by the engine. A new one holds a 1-by-1
-// monochrome bitmap. hdc is not needed (any DC or NULL).
+// Memory DCs: a bitmap selected into one is drawn by the engine, with every drawing call a
+// printer DC takes. A new one holds a 1-by-1 monochrome bitmap; hdc may be any DC or NULL (one
+// compatible with a window's DC logs its drawing for that window).
 WINHOSTAPI HDC WINAPI CreateCompatibleDC(HDC hdc);
 // A DIB section: a bitmap whose bits the application reads and writes at *ppvBits, laid out as
 // the DIB (hSection must be NULL).
@@ -908,3 +915,92 @@ WINHOSTAPI int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int
 WINHOSTAPI int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 WINHOSTAPI int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);  // a copy; NULL removes the clip
 WINHOSTAPI int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode);
+
+// --- window DCs and memory DCs (a display's: 96 dpi, true colour, no settable palette)
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+static_assert(sizeof(BITMAP) == 32 && offsetof(BITMAP, bmBits) == 24, "BITMAP x64 layout");
+struct DIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3];
+    HANDLE dshSection;
+    DWORD dsOffset;
+};
+static_assert(sizeof(DIBSECTION) == 104 && offsetof(DIBSECTION, dshSection) == 88, "DIBSECTION x64 layout");
+struct LOGPEN {
+    UINT lopnStyle;
+    POINT lopnWidth;
+    COLORREF lopnColor;
+};
+static_assert(sizeof(LOGPEN) == 16, "LOGPEN x64 layout");
+// A bitmap of the DC's format: a window's or a colour memory DC's 32 bits per pixel, a memory
+// DC holding a monochrome bitmap 1 bit; rows zeroed.
+WINHOSTAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+// Scans start .. start + cLines of a DIB (DIB_RGB_COLORS, or DIB_PAL_COLORS through hdc's palette)
+// written into the bitmap in its own format; the scans set, 0 on failure.
+WINHOSTAPI int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const VOID* lpBits,
+                                const BITMAPINFO* lpbmi, UINT ColorUse);
+
+// Palettes. DIB_PAL_COLORS colour tables are WORD indexes into the DC's selected palette.
+struct PALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;  // PC_*
+};
+struct LOGPALETTE {
+    WORD palVersion;     // 0x300
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+};
+static_assert(sizeof(LOGPALETTE) == 8 && offsetof(LOGPALETTE, palPalEntry) == 4, "LOGPALETTE layout");
+#define PC_RESERVED 0x01
+#define PC_EXPLICIT 0x02
+#define PC_NOCOLLAPSE 0x04
+WINHOSTAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal);
+WINHOSTAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
+// A true-colour DC has no palette to set: 0 entries realised.
+WINHOSTAPI UINT WINAPI RealizePalette(HDC hdc);
+WINHOSTAPI UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTEENTRY* pPalEntries);
+WINHOSTAPI UINT WINAPI SetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, const PALETTEENTRY* pPalEntries);
+// 0 on a device without a settable palette (a display here).
+WINHOSTAPI UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntries, PALETTEENTRY* pPalEntries);
+// The colour the DC shows for a colour: itself on a true-colour DC, the nearest on a monochrome one.
+WINHOSTAPI COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF color);
+
+// Regions filled, framed and tested. FillRgn uses the brush with PATCOPY, PaintRgn the selected
+// brush with the DC's ROP2; FrameRgn draws a border w wide and h high inside the region.
+WINHOSTAPI HRGN WINAPI CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
+WINHOSTAPI BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y);
+WINHOSTAPI int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc);
+WINHOSTAPI int WINAPI OffsetRgn(HRGN hrgn, int x, int y);
+WINHOSTAPI BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);
+WINHOSTAPI BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn);
+WINHOSTAPI BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h);
+
+// Character placement: the glyph indices (lpGlyphs) and advances (lpDx) of the string in the
+// selected font; no GCP_* flags are served beyond the plain layout. The string's extent
+// (width in the low word, height in the high word), 0 on failure.
+struct GCP_RESULTSW {
+    DWORD lStructSize;
+    LPWSTR lpOutString;
+    UINT* lpOrder;
+    int* lpDx;
+    int* lpCaretPos;
+    LPSTR lpClass;
+    LPWSTR lpGlyphs;
+    UINT nGlyphs;
+    int nMaxFit;
+};
+static_assert(sizeof(GCP_RESULTSW) == 64 && offsetof(GCP_RESULTSW, lpGlyphs) == 48 &&
+                  offsetof(GCP_RESULTSW, nMaxFit) == 60, "GCP_RESULTSW x64 layout");
+WINHOSTAPI DWORD WINAPI GetCharacterPlacementW(HDC hdc, LPCWSTR lpString, int nCount, int nMexExtent,
+                                               GCP_RESULTSW* lpResults, DWORD dwFlags);

@@ -56,14 +56,20 @@ WINHOSTAPI BOOL WINAPI IsWindow(HWND hWnd);
 
 // --- the screen's DC
 // GetDC(NULL) gives a new DC of the screen (96 dpi; its fonts map to the Fonts folder's TrueType
-// faces); a window's DC is not served (NULL, ERROR_INVALID_WINDOW_HANDLE). ReleaseDC: 1 when released.
+// faces); GetDC of a window its DC (the window's own bitmap, attributes at their defaults), NULL
+// with ERROR_INVALID_WINDOW_HANDLE for a window that is not there. ReleaseDC: 1 when released.
 WINHOSTAPI HDC WINAPI GetDC(HWND hWnd);
 WINHOSTAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 
 // --- painting on a DC
 // Fills lprc (right and bottom edges excluded) with hbr as PatBlt with PATCOPY does; 0 for a
-// wrong DC or brush. hbr must be a brush handle (system-colour indices are not served).
+// wrong DC or brush. hbr is a brush handle or a COLOR_* index + 1. FrameRect draws the
+// rectangle's one-pixel border with the brush, InvertRect inverts it (DSTINVERT), DrawFocusRect
+// inverts its border through a dotted pattern (drawn twice, it is gone).
 WINHOSTAPI int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+WINHOSTAPI int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+WINHOSTAPI BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc);
+WINHOSTAPI BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc);
 
 // ===== windows, classes and messages (host/user32: a headless window tree) =====
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -101,6 +107,13 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_GETDLGCODE 0x0087
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
+// Virtual keys of the arrow keys and Enter; WM_GETDLGCODE's answer of a control that takes arrows.
+#define VK_RETURN 0x0D
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define DLGC_WANTARROWS 0x0001
 #define WM_CHAR 0x0102
 #define WM_HSCROLL 0x0114
 #define WM_VSCROLL 0x0115
@@ -118,6 +131,24 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
 #define WM_RBUTTONDBLCLK 0x0206
+#define WM_SETCURSOR 0x0020
+#define WM_MOUSELEAVE 0x02A3
+#define WM_CAPTURECHANGED 0x0215
+#define HTCLIENT 1
+#define HTNOWHERE 0
+#define TME_LEAVE 0x00000002
+#define TME_CANCEL 0x80000000
+#define CWP_ALL 0x0000
+#define CWP_SKIPINVISIBLE 0x0001
+#define CWP_SKIPDISABLED 0x0002
+#define CWP_SKIPTRANSPARENT 0x0004
+#define RDW_INVALIDATE 0x0001
+#define RDW_ERASE 0x0004
+#define RDW_ALLCHILDREN 0x0080
+#define RDW_UPDATENOW 0x0100
+#define RDW_ERASENOW 0x0200
+#define RDW_NOCHILDREN 0x0040
+#define RDW_FRAME 0x0400
 #define WM_APP 0x8000
 #define MK_LBUTTON 0x0001
 #define MK_SHIFT 0x0004
@@ -198,6 +229,7 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define COLOR_BTNTEXT 18
 #define COLOR_BTNHIGHLIGHT 20
 #define COLOR_3DDKSHADOW 21
+#define COLOR_WINDOWFRAME 6
 #define COLOR_3DLIGHT 22
 
 // --- ShowWindow, SetWindowPos
@@ -288,6 +320,9 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define STN_CLICKED 0
 #define STN_DBLCLK 1
 #define IMAGE_BITMAP 0
+#define LR_DEFAULTCOLOR 0x0000
+#define LR_LOADFROMFILE 0x0010
+#define LR_CREATEDIBSECTION 0x2000
 
 // --- edits
 #define ES_LEFT 0x0000L
@@ -625,6 +660,9 @@ WINHOSTAPI BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance
 WINHOSTAPI BOOL WINAPI GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, LPWNDCLASSW lpWndClass);
 WINHOSTAPI int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 WINHOSTAPI HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+// A module's bitmap resource as a 32-bit bitmap; LoadImageW stretches it to cx x cy.
+WINHOSTAPI HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
+WINHOSTAPI HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 WINHOSTAPI DWORD WINAPI GetSysColor(int nIndex);
 WINHOSTAPI HBRUSH WINAPI GetSysColorBrush(int nIndex);
 
@@ -704,6 +742,24 @@ WINHOSTAPI HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 WINHOSTAPI BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 WINHOSTAPI BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 WINHOSTAPI BOOL WINAPI UpdateWindow(HWND hWnd);
+WINHOSTAPI BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
+
+// --- the mouse: capture, leave tracking, hit-testing
+typedef struct tagTRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+static_assert(sizeof(TRACKMOUSEEVENT) == 24 && offsetof(TRACKMOUSEEVENT, hwndTrack) == 8);
+WINHOSTAPI HWND WINAPI SetCapture(HWND hWnd);
+WINHOSTAPI BOOL WINAPI ReleaseCapture(void);
+WINHOSTAPI HWND WINAPI GetCapture(void);
+WINHOSTAPI BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
+WINHOSTAPI HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point);
+WINHOSTAPI HWND WINAPI ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
+WINHOSTAPI HCURSOR WINAPI SetCursor(HCURSOR hCursor);
+WINHOSTAPI BOOL WINAPI PtInRect(const RECT* lprc, POINT pt);
 
 // --- dialogs
 WINHOSTAPI HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent,

@@ -5,6 +5,9 @@
 
 #include "host/base/fault_site.h"
 #include "host/base/reset_registry.h"
+#include "host/gdi/dc_drawing.h"
+#include "host/gdi/drawing_log.h"
+#include "host/testing.h"
 #include "host/user32/classes.h"
 #include "host/user32/window_table.h"
 
@@ -124,6 +127,8 @@ COLORREF SystemColor(int index)
         return RGB(105, 105, 105);
     case COLOR_3DLIGHT:
         return RGB(227, 227, 227);
+    case COLOR_WINDOWFRAME:
+        return RGB(100, 100, 100);
     default:
         return RGB(240, 240, 240);
     }
@@ -179,6 +184,9 @@ WINHOSTAPI HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
         SetLastError(lpPaint == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
+    host::internal::SetDcWindow(surface.dc, hWnd, false);
+    host::internal::StartWindowLog(hWnd);
+    host::internal::RestoreDefaultAttributes(surface.dc);
     *lpPaint = PAINTSTRUCT{};
     lpPaint->hdc = surface.dc;
     lpPaint->rcPaint = RECT{0, 0, surface.width, surface.height};
@@ -209,3 +217,34 @@ WINHOSTAPI BOOL WINAPI UpdateWindow(HWND hWnd)
     SendMessageW(hWnd, WM_PAINT, 0, 0);
     return TRUE;
 }
+
+// Redrawing is painting now: RDW_INVALIDATE with RDW_UPDATENOW (or RDW_ERASENOW) paints the
+// window, and its descendants with RDW_ALLCHILDREN; anything else only marks (nothing waits).
+WINHOSTAPI BOOL WINAPI RedrawWindow(HWND hWnd, const RECT*, HRGN, UINT flags)
+{
+    HOST_FAULT_SITE("RedrawWindow");
+    if (!host::internal::IsLiveWindow(hWnd))
+        return FALSE;
+    if ((flags & (RDW_UPDATENOW | RDW_ERASENOW)) == 0)
+        return TRUE;
+    if ((flags & RDW_ALLCHILDREN) != 0)
+        return host::PaintWindowTree(hWnd) ? TRUE : FALSE;
+    SendMessageW(hWnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+namespace host {
+
+__attribute__((visibility("default"))) bool PaintWindowTree(HWND window)
+{
+    host::internal::Window record;
+    if (!host::internal::CopyWindowRecord(window, &record))
+        return false;
+    SendMessageW(window, WM_PAINT, 0, 0);
+    for (HWND child : record.children)
+        if (IsWindowVisible(child))
+            PaintWindowTree(child);
+    return true;
+}
+
+}  // namespace host

@@ -131,12 +131,18 @@ TEST(Zbn36Ui, ScriptLines)
         {"file \"C:\\\\Users\\\\office.xmd\"\nfile cancel\nfile \"cancel\"\nok\n", true, 4},
         {"file\n", false, 0},
         {"file a b\n", false, 0},
+        {"click-at 1100 12 30\ndouble-click-at \"Picture\" 0 0\n", true, 2},
+        {"click-at 1100 12\n", false, 0},
+        {"click-at 1100 -1 4\n", false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         std::vector<UiAction> actions;
         std::string error;
         EXPECT_EQ(row.ok, ParseUiScript(row.text, &actions, &error)) << error;
+        if (row.ok && !actions.empty() && actions[0].kind == UiActionKind::ClickAt) {
+            EXPECT_EQ(30, actions[0].at.y);
+        }
         if (row.ok)
             EXPECT_EQ(row.actions, actions.size());
         else

@@ -32,13 +32,15 @@ const char* kUsage =
     "Installs the driver package into a fresh temporary Windows root, opens the printing\n"
     "preferences (--properties: the printer properties) and plays SCRIPT's actions, one a line:\n"
     "  tab PAGE | select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL\n"
-    "  answer ok|cancel | dialog ... end | ok | cancel | print\n"
+    "  click-at CONTROL X Y | double-click-at CONTROL X Y\n"
+    "  answer ok|cancel | dialog ... end | ok | cancel | print | pictures\n"
     "CONTROL is an id or a \"quoted\" text, PAGE a position from 1 or its title, ITEM a text or #index.\n"
     "Each page shown is written to DIR as preferences-N.png (properties-N.png). On OK the settings\n"
     "that differ from the ones the sheet opened with are printed as job-file setting lines.\n"
     "dialog ... end: the actions between act on the next dialog an action opens. print (after ok):\n"
     "prints a page with the chosen settings; the lines after it act on the first dialog the job\n"
-    "opens. --job-output writes what that job sent to the printer.\n";
+    "opens. --job-output writes what that job sent to the printer.\n"
+    "pictures draws the picture controls' looks and colour adjustments as DIR/picture-controls.png.\n";
 
 std::string ProgramDir()
 {

@@ -1,5 +1,6 @@
 // Parsing and playing the user-action scripts of zbn36ui.
 #include "tools/zbn36ui/ui_script.h"
+#include "tools/zbn36ui/picture_controls.h"
 
 #include <prsht.h>
 
@@ -76,6 +77,10 @@ bool ParseLine(const Words& words, UiAction* action)
         action->kind = verb == "ok" ? UiActionKind::Ok : UiActionKind::Cancel;
         return count == 1;
     }
+    if (verb == "pictures") {
+        action->kind = UiActionKind::Pictures;
+        return count == 1;
+    }
     if (verb == "file") {
         action->kind = UiActionKind::File;
         if (count != 2)
@@ -100,6 +105,16 @@ bool ParseLine(const Words& words, UiAction* action)
     if (verb == "click" || verb == "tab") {
         action->kind = verb == "click" ? UiActionKind::Click : UiActionKind::Tab;
         return count == 2 && Target(words, 1, action);
+    }
+    if (verb == "click-at" || verb == "double-click-at") {
+        action->kind = verb == "click-at" ? UiActionKind::ClickAt : UiActionKind::DoubleClickAt;
+        int64_t x = 0;
+        int64_t y = 0;
+        if (count != 4 || !Target(words, 1, action) || !ParseNumber(words.items[2], 0, 0x7FFF, &x) ||
+            !ParseNumber(words.items[3], 0, 0x7FFF, &y))
+            return false;
+        action->at = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+        return true;
     }
     if (verb == "check") {
         action->kind = UiActionKind::Check;
@@ -199,6 +214,8 @@ private:
             });
             return true;
         }
+        if (action.kind == UiActionKind::Pictures)
+            return Pictures();
         if (action.kind == UiActionKind::Tab) {
             HWND tab = action.id != 0 ? GetDlgItem(sheet_, kTabFirstId + action.id - 1)
                                       : host::FindControlByText(sheet_, action.name);
@@ -221,9 +238,26 @@ private:
             return host::UserType(control, action.argument);
         case UiActionKind::Click:
             return host::UserClick(control);
+        case UiActionKind::ClickAt:
+            return host::UserClickAt(control, action.at.x, action.at.y);
+        case UiActionKind::DoubleClickAt:
+            return host::UserDoubleClickAt(control, action.at.x, action.at.y);
         default:
             return false;
         }
+    }
+
+    bool Pictures()
+    {
+        if (run_->pictureDir.empty())
+            return true;
+        std::string why;
+        if (!DrawPictureControls(run_->pictureDir, &why)) {
+            run_->failures.push_back(why);
+            return true;
+        }
+        run_->pictures.push_back(run_->pictureDir + "/picture-controls.png");
+        return true;
     }
 
     // The sheet with its current page; a page shown again replaces its earlier picture.

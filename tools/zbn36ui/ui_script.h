@@ -7,12 +7,16 @@
 #include <string_view>
 #include <vector>
 
-enum class UiActionKind { Select, Check, Type, Click, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File };
+enum class UiActionKind {
+    Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File, Pictures
+};
 
-// select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL | tab PAGE |
+// select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
+// click-at CONTROL X Y | double-click-at CONTROL X Y (the mouse at a client point) | tab PAGE |
 // answer ok|cancel [type CONTROL TEXT]... (the next dialog an action opens, after typing into
-// its edits) | ok | cancel | print. A control or page is a number (its id; a page's position
-// from 1) or a "quoted" text; an item is a text or #index. The job file's printer lines `option
+// its edits) | ok | cancel | print | pictures (the picture controls' looks and colour
+// adjustments, drawn into the picture folder). A control or page is a number (its id; a page's
+// position from 1) or a "quoted" text; an item is a text or #index. The job file's printer lines `option
 // NAME = VALUE` and `plugin KEY "MODULE"` set the printer up before the sheet opens (PrinterSetupOf).
 // dialog ... end: the actions between act on the next dialog an action opens. After the sheet's
 // ok, print prints a page with the chosen settings as an application does; the lines after it act
@@ -24,6 +28,7 @@ struct UiAction {
     std::u16string name;        // the control's or page's text
     std::u16string argument;    // the item, the typed text
     int index = -1;             // select by #index
+    POINT at{};                 // click-at: the client point
     bool on = true;             // check on|off, answer ok|cancel
     int line = 0;
     std::vector<UiAction> nested;   // dialog ... end

@@ -5,18 +5,3 @@ LRESULT CALLBACK LayoutPreviewWndProc(HWND window, UINT message, WPARAM wParam, 
 {
     return DefWindowProcW(window, message, wParam, lParam);
 }
-
-LRESULT CALLBACK WatermarkPreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK RegionCtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK BitmapCtlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}

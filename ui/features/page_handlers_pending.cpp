@@ -179,11 +179,6 @@ LRESULT CALLBACK FontSubstitutionDlgProc(HWND dialog, UINT message, WPARAM wPara
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK WatermarkDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
 LRESULT CALLBACK OverlayCompactBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
@@ -215,11 +210,6 @@ LRESULT CALLBACK Picture1030Proc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 
 LRESULT CALLBACK Picture1031Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK WatermarkPreviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
