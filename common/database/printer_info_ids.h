@@ -28,10 +28,12 @@ enum class PrinterInfoId : UINT {
     PaperDpi = 44,  // dots per inch of the paper table
     NoFamilyEquivalents = 47,  // device fonts are not offered as equivalents of a family; name chosen here
     EngineVariant = 48,  // engine and finisher variant 1..8 (feed orientation, booklet finisher); others: ECONOMODE
+    WidthAboveLength = 21,  // a paper may be wider than long (custom and user-defined sizes); name chosen here
     ContinuousGapDivisor = 55,  // divisor of the continuous-paper gap
     MediaSourceMap = 57,  // MEDIASRC lines of the job header: 0 all trays, 1 trays 1, 3, 5, 6 and 7, others none
     BlackGenerationDefault = 58,  // black generation without colour adjustment: 0 AUTO .. 3
     TextBlackGeneration = 59,  // the model takes separate text black generation and true black lines
+    CustomPaperLimit = 61,  // most custom papers a printer keeps; name chosen here
     OverlaySlotCount = 63,  // overlay slots in use, at most 8
     SavedSetLimit = 67,  // most saved setting sets a user may keep
     // File kinds of the colour-data files, an NT and an NV block per colour profile mode.

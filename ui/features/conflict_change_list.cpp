@@ -1,8 +1,8 @@
 // The conflict dialog's list of proposed changes (list view 1427) and its caption (static 1426).
 #include "ui/features/page_handlers.h"
+#include "ui/features/one_text_format.h"
 
 #include <commctrl.h>
-#include <strsafe.h>
 
 #include "common/constraints/conflict_checker.h"
 #include "common/constraints/sheet_context.h"
@@ -38,8 +38,7 @@ void SetCaption(HWND dialog, SheetContext* sheet, const FunctionData& changing)
     WCHAR caption[kCaptionChars];
     LoadText(sheet, changing.nameId, name, kCaptionChars);
     LoadText(sheet, kConflictCaptionStringId, format, kCaptionChars);
-    if (FAILED(StringCchPrintfW(caption, kCaptionChars, format, name)))
-        caption[0] = u'\0';
+    FormatOneText(caption, kCaptionChars, format, name);
     SetWindowTextW(GetDlgItem(dialog, kCaptionControlId), caption);
 }
 
