@@ -11,6 +11,8 @@ import os
 import struct
 import sys
 
+from bmp_canvas import Canvas, write_bmp
+
 MAGENTA = (255, 0, 255)
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
@@ -24,7 +26,7 @@ ACCENT = (40, 96, 176)
 BINDING = (200, 40, 40)
 
 
-class Picture:
+class Picture(Canvas):
     def __init__(self, width, height, background=MAGENTA, table_size=None):
         self.width, self.height = width, height
         self.colours = []
@@ -45,25 +47,6 @@ class Picture:
             for x in range(left, right):
                 self.point(x, y, colour)
 
-    def frame(self, left, top, right, bottom, colour):
-        self.rect(left, top, right, top + 1, colour)
-        self.rect(left, bottom - 1, right, bottom, colour)
-        self.rect(left, top, left + 1, bottom, colour)
-        self.rect(right - 1, top, right, bottom, colour)
-
-    def polygon(self, points, colour):
-        """Fills the pixels whose centres lie inside (even-odd rule)."""
-        for y in range(self.height):
-            cy = y + 0.5
-            crossings = []
-            for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]):
-                if (y0 <= cy < y1) or (y1 <= cy < y0):
-                    crossings.append(x0 + (cy - y0) * (x1 - x0) / (y1 - y0))
-            crossings.sort()
-            for a, b in zip(crossings[::2], crossings[1::2]):
-                for x in range(int(a + 0.5), int(b + 0.5)):
-                    self.point(x, y, colour)
-
     def write(self, path):
         size = self.table_size or max(2, len(self.colours))
         assert len(self.colours) <= size <= 256, path
@@ -71,12 +54,7 @@ class Picture:
         table += b"\0" * (4 * size - len(table))
         stride = (self.width + 3) // 4 * 4
         rows = b"".join(bytes(row) + b"\0" * (stride - self.width) for row in reversed(self.pixels))
-        header = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 8, 0, len(rows), 2835, 2835,
-                             size, 0)
-        offset = 14 + len(header) + len(table)
-        data = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset) + header + table + rows
-        with open(path, "wb") as out:
-            out.write(data)
+        write_bmp(path, self.width, self.height, 8, rows, table, size)
 
 
 def page(p, left, top, width, height, lines=True):

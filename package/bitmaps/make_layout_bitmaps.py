@@ -10,6 +10,8 @@ import os
 import struct
 import sys
 
+from bmp_canvas import Canvas, write_bmp
+
 MAGENTA = (255, 0, 255)
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
@@ -24,7 +26,7 @@ MARGIN = (240, 200, 200)
 FACE = (236, 238, 242)
 
 
-class Picture:
+class Picture(Canvas):
     def __init__(self, width, height, background=WHITE):
         self.width, self.height = width, height
         self.pixels = [[background] * width for _ in range(height)]
@@ -38,25 +40,6 @@ class Picture:
             for x in range(max(0, left), min(self.width, right)):
                 self.pixels[y][x] = colour
 
-    def frame(self, left, top, right, bottom, colour):
-        self.rect(left, top, right, top + 1, colour)
-        self.rect(left, bottom - 1, right, bottom, colour)
-        self.rect(left, top, left + 1, bottom, colour)
-        self.rect(right - 1, top, right, bottom, colour)
-
-    def polygon(self, points, colour):
-        """Fills the pixels whose centres lie inside (even-odd rule)."""
-        for y in range(self.height):
-            cy = y + 0.5
-            crossings = []
-            for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]):
-                if (y0 <= cy < y1) or (y1 <= cy < y0):
-                    crossings.append(x0 + (cy - y0) * (x1 - x0) / (y1 - y0))
-            crossings.sort()
-            for a, b in zip(crossings[::2], crossings[1::2]):
-                for x in range(int(a + 0.5), int(b + 0.5)):
-                    self.point(x, y, colour)
-
     def disc(self, cx, cy, r, colour):
         for y in range(self.height):
             for x in range(self.width):
@@ -69,11 +52,7 @@ class Picture:
         for row in reversed(self.pixels):
             line = b"".join(struct.pack("<BBB", b, g, r) for r, g, b in row)
             rows += line + b"\0" * (stride - len(line))
-        header = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-        offset = 14 + len(header)
-        data = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset) + header + rows
-        with open(path, "wb") as out:
-            out.write(data)
+        write_bmp(path, self.width, self.height, 24, rows)
 
 
 def page(landscape, first, colour):

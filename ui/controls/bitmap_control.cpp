@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/services/memory.h"
+#include "ui/controls/control_painting.h"
 #include "ui/controls/dib_resource.h"
 
 namespace {
@@ -421,20 +422,8 @@ LRESULT Dispatch(HWND window, BitmapControlState* state, UINT message, WPARAM wP
     case WM_LBUTTONUP:
         ButtonUp(window, state, lParam);
         return 0;
-    case WM_QUERYNEWPALETTE: {
-        if (state->palette == nullptr)
-            return 0;
-        HDC dc = GetDC(window);
-        if (dc == nullptr)
-            return 0;
-        HPALETTE old = SelectPalette(dc, state->palette, FALSE);
-        const UINT changed = RealizePalette(dc);
-        SelectPalette(dc, old, FALSE);
-        ReleaseDC(window, dc);
-        if (changed != 0 && changed != GDI_ERROR)
-            InvalidateRect(window, nullptr, TRUE);
-        return changed == GDI_ERROR ? 0 : changed;
-    }
+    case WM_QUERYNEWPALETTE:
+        return RealizeControlPalette(window, state->palette);
     case BitmapCtlMsg::SetPicture:
         SetPicture(window, state, reinterpret_cast<HMODULE>(wParam), static_cast<ULONG_PTR>(lParam));
         return 0;

@@ -2,6 +2,7 @@
 // magenta parts left out and the sunken border composed off-screen and copied in one blit; the
 // focus, the selected area's darkening and the pressed area's frame go straight onto the window.
 #include "common/services/memory.h"
+#include "ui/controls/control_painting.h"
 #include "ui/controls/dib_resource.h"
 #include "ui/controls/region_control.h"
 
@@ -11,25 +12,6 @@
 namespace {
 
 constexpr COLORREF kMagenta = 0xFF00FF;
-
-void DrawLine(HDC dc, int colourIndex, const POINT* points, int count)
-{
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colourIndex));
-    HGDIOBJ previous = SelectObject(dc, pen);
-    MoveToEx(dc, points[0].x, points[0].y, nullptr);
-    for (int i = 1; i < count; ++i)
-        LineTo(dc, points[i].x, points[i].y);
-    SelectObject(dc, previous);
-    DeleteObject(pen);
-}
-
-void DrawSunkenBorder(HDC dc, int width, int height)
-{
-    const POINT shadow[] = {{0, height - 1}, {0, 0}, {width - 1, 0}};
-    const POINT highlight[] = {{width - 1, 0}, {width - 1, height - 1}, {0, height - 1}};
-    DrawLine(dc, COLOR_BTNSHADOW, shadow, 3);
-    DrawLine(dc, COLOR_BTNHIGHLIGHT, highlight, 3);
-}
 
 bool DrawBackground(HDC dc, HMODULE module, int width, int height)
 {
@@ -150,18 +132,7 @@ HPALETTE CreateDibPalette(const RegionControlState* state)
 
 LRESULT RealizeRegionPalette(HWND window, RegionControlState* state)
 {
-    if (state->palette == nullptr)
-        return 0;
-    HDC dc = GetDC(window);
-    if (dc == nullptr)
-        return 0;
-    HPALETTE previous = SelectPalette(dc, state->palette, FALSE);
-    const UINT changed = RealizePalette(dc);
-    SelectPalette(dc, previous, FALSE);
-    ReleaseDC(window, dc);
-    if (changed != 0 && changed != GDI_ERROR)
-        InvalidateRect(window, nullptr, TRUE);
-    return changed == GDI_ERROR ? 0 : static_cast<LRESULT>(changed);
+    return RealizeControlPalette(window, state->palette);
 }
 
 void PaintRegionControl(HDC dc, HWND window, RegionControlState* state)

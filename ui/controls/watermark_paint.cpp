@@ -2,6 +2,7 @@
 // off-screen (frame, text, tiles) and copied onto the control in one blit.
 #include "common/services/memory.h"
 #include "common/services/sine_table.h"
+#include "ui/controls/control_painting.h"
 #include "ui/controls/watermark_preview.h"
 
 #include <algorithm>
@@ -17,27 +18,6 @@ constexpr COLORREF kBandWhite = static_cast<COLORREF>(-1);
 COLORREF PaletteIndex(UINT index)
 {
     return 0x01000000u | (index & 0xFFFF);
-}
-
-void DrawLine(HDC dc, int colourIndex, const POINT* points, int count)
-{
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colourIndex));
-    HGDIOBJ previous = SelectObject(dc, pen);
-    MoveToEx(dc, points[0].x, points[0].y, nullptr);
-    for (int i = 1; i < count; ++i)
-        LineTo(dc, points[i].x, points[i].y);
-    SelectObject(dc, previous);
-    DeleteObject(pen);
-}
-
-void DrawSunkenBorder(HDC dc, int width, int height)
-{
-    const int right = width - 1;
-    const int bottom = height - 1;
-    const POINT shadow[] = {{0, bottom}, {0, 0}, {right, 0}};
-    const POINT highlight[] = {{right, 0}, {right, bottom}, {0, bottom}};
-    DrawLine(dc, COLOR_BTNSHADOW, shadow, 3);
-    DrawLine(dc, COLOR_BTNHIGHLIGHT, highlight, 3);
 }
 
 // One piece of the paper's edge: the picture once from its top-left corner over the rectangle,

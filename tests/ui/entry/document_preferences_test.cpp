@@ -17,7 +17,7 @@
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "host/testing.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/preferences_fixture.h"
 
 namespace {
 
@@ -39,29 +39,14 @@ constexpr int kFourUp = 4;           // layout: four pages per sheet
 
 using Settings = std::map<INT, INT>;
 
-class DocumentPreferences : public HostTest {
+class DocumentPreferences : public PreferencesTest {
 protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        InstallPackagePrinter(kDriver, kPrinter, true);
-        ASSERT_TRUE(OpenPrinterW(Name(), &printer_, nullptr));
-        info_ = GetPrinterInfo2(printer_);
-        ASSERT_NE(nullptr, info_);
-        const LONG size = DocumentPropertiesW(nullptr, printer_, Name(), nullptr, nullptr, 0);
-        ASSERT_GT(size, 0);
-        input_.assign(static_cast<size_t>(size), 0);
-        ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(input_), nullptr, DM_OUT_BUFFER));
+        ASSERT_NO_FATAL_FAILURE(OpenPackagePrinter(kDriver, kPrinter));
+        ASSERT_NO_FATAL_FAILURE(ReadDefaults());
     }
-    void TearDown() override
-    {
-        MemFree(info_);
-        ClosePrinter(printer_);
-        HostTest::TearDown();
-    }
-
-    static LPWSTR Name() { return const_cast<LPWSTR>(kPrinter); }
-    static DEVMODEW* Dm(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
 
     // Every scalar setting whose value in `devmode` differs from the input's.
     Settings Differences(std::vector<BYTE>& devmode)
@@ -92,9 +77,6 @@ protected:
         return expected;
     }
 
-    HANDLE printer_ = nullptr;
-    PRINTER_INFO_2W* info_ = nullptr;
-    std::vector<BYTE> input_;
 };
 
 // The combo item whose data is `value`, chosen as the user would.
@@ -105,17 +87,6 @@ bool SelectValue(HWND combo, LRESULT value)
         if (SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == value)
             return host::UserSelect(combo, static_cast<int>(i));
     return false;
-}
-
-std::u16string ItemText(HWND list, int row, int column)
-{
-    WCHAR text[64] = {};
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 64;
-    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return text;
 }
 
 // The conflict dialog names the change and lists the one it needs: the tray, from the manual
@@ -145,8 +116,8 @@ void CheckConflictList(HWND dialog)
         EXPECT_EQ(columns[i].width, column.cx);
     }
     ASSERT_EQ(1, SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    EXPECT_EQ(u"Bypass tray", ItemText(list, 0, 1));
-    EXPECT_EQ(u"Auto select", ItemText(list, 0, 2));
+    EXPECT_EQ(u"Bypass tray", ListViewText(list, 0, 1));
+    EXPECT_EQ(u"Auto select", ListViewText(list, 0, 2));
 }
 
 bool ShowPage(HWND sheet, const char16_t* tab) { return host::UserClick(host::FindControlByText(sheet, tab)); }

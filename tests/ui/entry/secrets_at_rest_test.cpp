@@ -15,40 +15,25 @@
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "host/testing.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/preferences_fixture.h"
 
 namespace {
 
 constexpr const char16_t* kPrinter = u"Secrets Printer";
 constexpr const char16_t* kDriver = u"ZBN36 Colour Laser";
 
-class SecretsAtRest : public HostTest {
+class SecretsAtRest : public PreferencesTest {
 protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        InstallPackagePrinter(kDriver, kPrinter, true);
-        ASSERT_TRUE(OpenPrinterW(Name(), &printer_, nullptr));
-        info_ = GetPrinterInfo2(printer_);
-        ASSERT_NE(nullptr, info_);
-        const LONG size = DocumentPropertiesW(nullptr, printer_, Name(), nullptr, nullptr, 0);
-        ASSERT_GT(size, 0);
-        input_.assign(static_cast<size_t>(size), 0);
-        ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(input_), nullptr, DM_OUT_BUFFER));
+        ASSERT_NO_FATAL_FAILURE(OpenPackagePrinter(kDriver, kPrinter));
+        ASSERT_NO_FATAL_FAILURE(ReadDefaults());
         DefinitionView view(printer_, info_);
         DevmodeAccessor settings(&view, Dm(input_));
         ASSERT_NE(0, settings.Set(SettingId::JobPin, u"2580", 10, SettingType::String));
         ASSERT_NE(0, settings.Set(SettingId::AccountName, u"4711", 10, SettingType::String));
     }
-    void TearDown() override
-    {
-        MemFree(info_);
-        ClosePrinter(printer_);
-        HostTest::TearDown();
-    }
-
-    static LPWSTR Name() { return const_cast<LPWSTR>(kPrinter); }
-    static DEVMODEW* Dm(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
 
     // The text and whether its whole field past the text is zero.
     std::u16string Text(std::vector<BYTE>& devmode, SettingId id, bool* wiped)
@@ -63,9 +48,6 @@ protected:
         return text;
     }
 
-    HANDLE printer_ = nullptr;
-    PRINTER_INFO_2W* info_ = nullptr;
-    std::vector<BYTE> input_;
 };
 
 TEST_F(SecretsAtRest, ThePrintersCopyHasNoPinOrUserCode)

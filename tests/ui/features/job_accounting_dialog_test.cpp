@@ -12,7 +12,7 @@
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "host/testing.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/preferences_fixture.h"
 #include "ui/features/account_code.h"
 
 namespace {
@@ -26,29 +26,14 @@ constexpr int kModeList = 2144;
 constexpr int kAccountEdit = 2143;
 constexpr int kUserCodeEdit = 20145;
 
-class JobAccountingDialogTest : public HostTest {
+class JobAccountingDialogTest : public PreferencesTest {
 protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        InstallPackagePrinter(kDriver, kPrinter, true);
-        ASSERT_TRUE(OpenPrinterW(Name(), &printer_, nullptr));
-        info_ = GetPrinterInfo2(printer_);
-        ASSERT_NE(nullptr, info_);
-        const LONG size = DocumentPropertiesW(nullptr, printer_, Name(), nullptr, nullptr, 0);
-        ASSERT_GT(size, 0);
-        input_.assign(static_cast<size_t>(size), 0);
-        ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(input_), nullptr, DM_OUT_BUFFER));
+        ASSERT_NO_FATAL_FAILURE(OpenPackagePrinter(kDriver, kPrinter));
+        ASSERT_NO_FATAL_FAILURE(ReadDefaults());
     }
-    void TearDown() override
-    {
-        MemFree(info_);
-        ClosePrinter(printer_);
-        HostTest::TearDown();
-    }
-
-    static LPWSTR Name() { return const_cast<LPWSTR>(kPrinter); }
-    static DEVMODEW* Dm(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
 
     // The preferences over `input`, the accounting dialog played by `dialog`, then the sheet's OK.
     std::vector<BYTE> Preferences(std::vector<BYTE>& input, const host::DialogScript& dialog)
@@ -80,9 +65,6 @@ protected:
         return DevmodeAccessor(&view, Dm(devmode)).GetInt(id);
     }
 
-    HANDLE printer_ = nullptr;
-    PRINTER_INFO_2W* info_ = nullptr;
-    std::vector<BYTE> input_;
 };
 
 // The combo item whose data is `value`, chosen as the user would.

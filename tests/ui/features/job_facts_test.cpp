@@ -15,7 +15,7 @@
 #include "common/services/memory.h"
 #include "common/services/private_escapes.h"
 #include "tests/plugins/crypto_standin.h"
-#include "tests/support/printer_dc_fixture.h"
+#include "tests/support/escape_recording_fixture.h"
 #include "common/database/hook_registry.h"
 #include "ui/controls/control_types.h"
 #include "ui/entry/context_slots.h"
@@ -29,17 +29,6 @@
 #include "ui/features/job_info_commands.h"
 
 namespace {
-
-struct SentEscape {
-    DWORD escape;
-    std::string bytes;
-    bool operator==(const SentEscape&) const = default;
-};
-
-void PrintTo(const SentEscape& sent, std::ostream* os)
-{
-    *os << "0x" << std::hex << sent.escape << std::dec << " \"" << sent.bytes << "\" (" << sent.bytes.size() << ")";
-}
 
 constexpr DWORD Code(PrivateEscape escape)
 {
@@ -60,42 +49,22 @@ const char* const kCommand =
     "@PJL SET JOBATTR=\"DocumentName=Microsoft Word - Report.docx\"\r\n"
     "@PJL SET JOBATTR=\"ReceptionTime=2000010100:01:40\"\r\n";
 
-class JobFactsTest : public DevmodeDriverTest {
+class JobFactsTest : public EscapeRecordingTest {
 protected:
     void SetUp() override
     {
-        DevmodeDriverTest::SetUp();
+        EscapeRecordingTest::SetUp();
         if (HasFatalFailure())
             return;
-        PlaceFile(std::string(ZBN36_PACKAGE_BUILD_DIR) + "/ZBN36WST.res", driverFolder_ + u"UIMOD.DLL");
-        g_driverModule = LoadLibraryW((driverFolder_ + u"UIMOD.DLL").c_str());
-        ASSERT_NE(nullptr, g_driverModule);
+        noBuffer_ = "<no buffer>";
         g_uiModule = g_driverModule;
         // The dialogs' handlers, as the library's attach registers them.
         ClearRegistries();
         ASSERT_TRUE(RegisterExtensions());
         ASSERT_TRUE(RegisterControlTypes());
         record_.definitions = holder_.view;
-        record_.holder = &holder_;
-        record_.devmode = holder_.devmode;
-        record_.jobId = kNoJobId;
-        state_.record = &record_;
-        state_.after = &record_;
         state_.result = DOCUMENTEVENT_SUCCESS;
         supported_ = std::set<DWORD>(kAllFacts.begin(), kAllFacts.end());
-        dc_ = host::CreateTestDC([this](int escape, int cjIn, const void* in, int, void*) {
-            if (escape == QUERYESCSUPPORT) {
-                DWORD code = 0;
-                std::memcpy(&code, in, sizeof(code));
-                return supported_.count(code) != 0 ? 1 : 0;
-            }
-            sent_.push_back({static_cast<DWORD>(escape),
-                             in != nullptr ? std::string(static_cast<const char*>(in), static_cast<size_t>(cjIn))
-                                           : std::string()});
-            if (in == nullptr)
-                sent_.back().bytes = "<no buffer>";
-            return 1;
-        });
         info_->pPortName = port_.data();
         SYSTEMTIME submitted{};
         submitted.wYear = 2000;
@@ -109,17 +78,13 @@ protected:
     void TearDown() override
     {
         ReleaseContextSlots(&record_.slots);
-        host::DeleteTestDC(dc_);
         if (jobStarted_)
             EndDocPrinter(printer_);
         if (plugin_ != nullptr)
             FreeLibrary(plugin_);
         g_uiModule = nullptr;
         ClearRegistries();
-        if (g_driverModule != nullptr)
-            FreeLibrary(g_driverModule);
-        g_driverModule = nullptr;
-        DevmodeDriverTest::TearDown();
+        EscapeRecordingTest::TearDown();
     }
 
     void StartJob(const char16_t* document)
@@ -191,13 +156,8 @@ protected:
     }
 
     std::u16string port_ = u"IP_10.1.2.3";
-    DocumentRecord record_{};
-    DocumentHookState state_{};
-    HDC dc_ = nullptr;
     HMODULE plugin_ = nullptr;
     bool jobStarted_ = false;
-    std::set<DWORD> supported_;
-    std::vector<SentEscape> sent_;
 };
 
 TEST_F(JobFactsTest, TheFirstPageSendsEveryFactInOrderWithItsExactBytes)

@@ -12,7 +12,7 @@
 #include "common/database/driver_file_table.h"
 #include "common/services/private_escapes.h"
 #include "tests/plugins/job_info_standin.h"
-#include "tests/support/printer_dc_fixture.h"
+#include "tests/support/escape_recording_fixture.h"
 #include "ui/entry/context_slots.h"
 #include "ui/entry/document_record.h"
 #include "ui/features/job_info_commands.h"
@@ -24,50 +24,23 @@ namespace standin = job_info_standin;
 constexpr DWORD kAccess = static_cast<DWORD>(PrivateEscape::AccessControlCommand);
 constexpr DWORD kJobInfo = static_cast<DWORD>(PrivateEscape::JobInfoCommand);
 
-struct SentEscape {
-    int escape;
-    std::string bytes;
-    bool operator==(const SentEscape&) const = default;
-};
-
-class JobInfoHooksTest : public DevmodeDriverTest {
+class JobInfoHooksTest : public EscapeRecordingTest {
 protected:
     void SetUp() override
     {
-        DevmodeDriverTest::SetUp();
+        EscapeRecordingTest::SetUp();
         if (HasFatalFailure())
             return;
-        // This library as seen from the driver directory: the plug-ins are looked for beside it.
-        PlaceFile(std::string(ZBN36_PACKAGE_BUILD_DIR) + "/ZBN36WST.res", driverFolder_ + u"UIMOD.DLL");
-        g_driverModule = LoadLibraryW((driverFolder_ + u"UIMOD.DLL").c_str());
-        ASSERT_NE(nullptr, g_driverModule);
-        record_.holder = &holder_;
-        record_.devmode = holder_.devmode;
-        record_.jobId = kNoJobId;
-        state_.record = &record_;
-        state_.after = &record_;
+        supported_ = {kAccess, kJobInfo};
         state_.result = DOCUMENTEVENT_SUCCESS;
-        dc_ = host::CreateTestDC([this](int escape, int cjIn, const void* in, int, void*) {
-            if (escape == QUERYESCSUPPORT) {
-                DWORD code = 0;
-                std::memcpy(&code, in, sizeof(code));
-                return supported_.count(code) != 0 ? 1 : 0;
-            }
-            sent_.push_back({escape, std::string(static_cast<const char*>(in), static_cast<size_t>(cjIn))});
-            return 1;
-        });
     }
 
     void TearDown() override
     {
         ClearSlots();
-        host::DeleteTestDC(dc_);
         if (plugin_ != nullptr)
             FreeLibrary(plugin_);
-        if (g_driverModule != nullptr)
-            FreeLibrary(g_driverModule);
-        g_driverModule = nullptr;
-        DevmodeDriverTest::TearDown();
+        EscapeRecordingTest::TearDown();
     }
 
     // The head is the owner's to discard after the release.
@@ -142,11 +115,6 @@ protected:
         ASSERT_NE(0, holder_.accessor->Set(SettingId::UserAuthData, data, sizeof(data), SettingType::Binary));
     }
 
-    DocumentRecord record_{};
-    DocumentHookState state_{};
-    HDC dc_ = nullptr;
-    std::set<DWORD> supported_{kAccess, kJobInfo};
-    std::vector<SentEscape> sent_;
     HMODULE plugin_ = nullptr;
     standin::CallsProc calls_ = nullptr;
     standin::SetProc set_ = nullptr;

@@ -19,7 +19,7 @@
 #include "common/services/printer_queries.h"
 #include "common/stores/setting_store.h"
 #include "host/testing.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/preferences_fixture.h"
 #include "ui/controls/page_framework.h"
 #include "ui/features/saved_sets.h"
 
@@ -86,29 +86,18 @@ std::vector<std::u16string> BoxTexts()
     return texts;
 }
 
-class SavedSets : public HostTest {
+class SavedSets : public PreferencesTest {
 protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        InstallPackagePrinter(kDriver, kPrinter, true);
-        ASSERT_TRUE(OpenPrinterW(Name(), &printer_, nullptr));
-        info_ = GetPrinterInfo2(printer_);
-        ASSERT_NE(nullptr, info_);
+        ASSERT_NO_FATAL_FAILURE(OpenPackagePrinter(kDriver, kPrinter));
         const WCHAR* path = DriverFileTable(printer_, info_).FindFile(static_cast<UINT>(FileKind::SavedSets));
         ASSERT_NE(nullptr, path);
         storePath_ = path;
         std::filesystem::create_directories(std::filesystem::path(host::LinuxPathOf(storePath_)).parent_path());
         folder_ = std::filesystem::path(host::LinuxPathOf(storePath_)).parent_path();
     }
-    void TearDown() override
-    {
-        MemFree(info_);
-        ClosePrinter(printer_);
-        HostTest::TearDown();
-    }
-
-    static LPWSTR Name() { return const_cast<LPWSTR>(kPrinter); }
 
     // The sets of a DataTables file: id and name of each class-0 table, in file order.
     std::vector<StoredSet> SetsIn(const std::u16string& path)
@@ -192,8 +181,6 @@ protected:
         EXPECT_TRUE(host::UserClick(host::FindControl(sheet, kManageButton)));
     }
 
-    HANDLE printer_ = nullptr;
-    PRINTER_INFO_2W* info_ = nullptr;
     std::u16string storePath_;
     std::filesystem::path folder_;
 };

@@ -14,7 +14,7 @@
 #include "common/stores/devopt_store.h"
 #include "tests/plugins/card_standin.h"
 #include "tests/plugins/crypto_standin.h"
-#include "tests/support/printer_dc_fixture.h"
+#include "tests/support/escape_recording_fixture.h"
 #include "ui/controls/control_types.h"
 #include "ui/entry/document_record.h"
 #include "ui/entry/extension_registry.h"
@@ -28,12 +28,6 @@ using S = SettingId;
 constexpr DWORD kPath = static_cast<DWORD>(PrivateEscape::CryptoPluginPath);
 constexpr DWORD kName = static_cast<DWORD>(PrivateEscape::SecureJobName);
 constexpr DWORD kSealed = static_cast<DWORD>(PrivateEscape::EncryptedPassword);
-
-struct SentEscape {
-    DWORD escape;
-    std::string bytes;
-    bool operator==(const SentEscape&) const = default;
-};
 
 std::string Bytes(const std::vector<BYTE>& bytes)
 {
@@ -51,46 +45,25 @@ std::u16string Letters(const std::string& bytes)
     return text;
 }
 
-class SecurePrintHookTest : public DevmodeDriverTest {
+class SecurePrintHookTest : public EscapeRecordingTest {
 protected:
     void SetUp() override
     {
-        DevmodeDriverTest::SetUp();
+        EscapeRecordingTest::SetUp();
         if (HasFatalFailure())
             return;
-        PlaceFile(std::string(ZBN36_PACKAGE_BUILD_DIR) + "/ZBN36WST.res", driverFolder_ + u"UIMOD.DLL");
-        g_driverModule = LoadLibraryW((driverFolder_ + u"UIMOD.DLL").c_str());
-        ASSERT_NE(nullptr, g_driverModule);
-        record_.holder = &holder_;
-        record_.devmode = holder_.devmode;
-        record_.jobId = kNoJobId;
-        state_.record = &record_;
-        state_.after = &record_;
-        dc_ = host::CreateTestDC([this](int escape, int cjIn, const void* in, int, void*) {
-            if (escape == QUERYESCSUPPORT) {
-                DWORD code = 0;
-                std::memcpy(&code, in, sizeof(code));
-                return supported_.count(code) != 0 ? 1 : 0;
-            }
-            sent_.push_back({static_cast<DWORD>(escape),
-                             in != nullptr ? std::string(static_cast<const char*>(in), static_cast<size_t>(cjIn)) : ""});
-            return 1;
-        });
+        supported_ = {kName, kSealed};
     }
 
     void TearDown() override
     {
         if (job_ != 0)
             EndDocPrinter(printer_);
-        host::DeleteTestDC(dc_);
         for (HMODULE module : {crypto_, card_}) {
             if (module != nullptr)
                 FreeLibrary(module);
         }
-        if (g_driverModule != nullptr)
-            FreeLibrary(g_driverModule);
-        g_driverModule = nullptr;
-        DevmodeDriverTest::TearDown();
+        EscapeRecordingTest::TearDown();
     }
 
     void NameInIni(const char16_t* key, const char16_t* value)
@@ -175,12 +148,7 @@ protected:
     std::string CryptoCalls() const { return cryptoCalls_ != nullptr ? cryptoCalls_() : ""; }
     std::string CardCalls() const { return cardCalls_ != nullptr ? cardCalls_() : ""; }
 
-    DocumentRecord record_{};
-    DocumentHookState state_{};
-    HDC dc_ = nullptr;
     DWORD job_ = 0;
-    std::set<DWORD> supported_{kName, kSealed};
-    std::vector<SentEscape> sent_;
     HMODULE crypto_ = nullptr;
     HMODULE card_ = nullptr;
     crypto_standin::CallsProc cryptoCalls_ = nullptr;

@@ -20,7 +20,7 @@
 #include "common/stores/devopt_store.h"
 #include "host/testing.h"
 #include "tests/plugins/crypto_standin.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/preferences_fixture.h"
 
 namespace {
 
@@ -32,40 +32,25 @@ constexpr int kSecurePage = 4;
 constexpr int kTabFirstId = 0x3100;
 constexpr int kModes[] = {1073, 1074, 1075, 1076, 1077};
 
-class SecurePrintPages : public HostTest {
+class SecurePrintPages : public PreferencesTest {
 protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        folder_ = InstallPackagePrinter(kDriver, kPrinter, true);
-        ASSERT_TRUE(OpenPrinterW(Name(), &printer_, nullptr));
-        info_ = GetPrinterInfo2(printer_);
-        ASSERT_NE(nullptr, info_);
-        const LONG size = DocumentPropertiesW(nullptr, printer_, Name(), nullptr, nullptr, 0);
-        ASSERT_GT(size, 0);
-        input_.assign(static_cast<size_t>(size), 0);
-        ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(input_), nullptr, DM_OUT_BUFFER));
+        ASSERT_NO_FATAL_FAILURE(OpenPackagePrinter(kDriver, kPrinter));
+        ASSERT_NO_FATAL_FAILURE(ReadDefaults());
     }
-    void TearDown() override
-    {
-        MemFree(info_);
-        ClosePrinter(printer_);
-        HostTest::TearDown();
-    }
-
-    static LPWSTR Name() { return const_cast<LPWSTR>(kPrinter); }
-    static DEVMODEW* Dm(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
 
     void Option(S id, INT value) { DevOptStore(printer_, info_).Set(static_cast<INT>(id), &value, sizeof(value)); }
 
     void Plugin(const char16_t* key, const char* module, const char16_t* dll)
     {
-        const std::u16string ini = folder_ + u"ZBN36.INI";
+        const std::u16string ini = installFolder_ + u"ZBN36.INI";
         if (module == nullptr) {
             WritePrivateProfileStringW(u"ZBN36", key, u"", ini.c_str());
             return;
         }
-        PlaceFile(std::string(ZBN36_PLUGIN_DIR) + "/" + module, folder_ + dll);
+        PlaceFile(std::string(ZBN36_PLUGIN_DIR) + "/" + module, installFolder_ + dll);
         ASSERT_TRUE(WritePrivateProfileStringW(u"ZBN36", key, dll, ini.c_str()));
     }
 
@@ -113,10 +98,6 @@ protected:
         ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(output_), Dm(input_), mode));
     }
 
-    std::u16string folder_;
-    HANDLE printer_ = nullptr;
-    PRINTER_INFO_2W* info_ = nullptr;
-    std::vector<BYTE> input_;
     std::vector<BYTE> output_;
 };
 

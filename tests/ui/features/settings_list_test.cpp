@@ -15,7 +15,7 @@
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "host/testing.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/preferences_fixture.h"
 #include "ui/features/settings_list.h"
 
 namespace {
@@ -32,30 +32,13 @@ const std::vector<std::u16string> kRowNames = {
     u"Paper size", u"Orientation",  u"Paper source", u"Copies",     u"Two-sided printing", u"Page layout",
     u"Print quality", u"", u"Media weight", u"Output bin", u"Watermark",         u"Job type"};
 
-std::u16string Cell(HWND list, int row, int column)
-{
-    WCHAR text[256] = {};
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 256;
-    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return text;
-}
-
-class SettingsList : public HostTest {
+class SettingsList : public PreferencesTest {
 protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        InstallPackagePrinter(kDriver, kPrinter, true);
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, nullptr));
+        ASSERT_NO_FATAL_FAILURE(OpenPackagePrinter(kDriver, kPrinter));
         std::filesystem::create_directories(host::LinuxPathOf(u"C:\\Users\\Public"));
-    }
-    void TearDown() override
-    {
-        ClosePrinter(printer_);
-        HostTest::TearDown();
     }
 
     // The settings page of the document sheet, with the user's actions there; Cancel at the end.
@@ -69,13 +52,14 @@ protected:
             ASSERT_NE(nullptr, list);
             const LRESULT count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
             for (LRESULT i = 0; i < count; ++i)
-                rows.push_back(Cell(list, static_cast<int>(i), 0) + u"\t" + Cell(list, static_cast<int>(i), 1));
+                rows.push_back(ListViewText(list, static_cast<int>(i), 0) + u"\t" +
+                               ListViewText(list, static_cast<int>(i), 1));
             user(GetParent(list));
             host::UserPressCancel(sheet);
         });
-        const LONG size = DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), nullptr, nullptr, 0);
+        const LONG size = DocumentPropertiesW(nullptr, printer_, Name(), nullptr, nullptr, 0);
         std::vector<BYTE> out(static_cast<size_t>(size), 0);
-        DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), reinterpret_cast<DEVMODEW*>(out.data()),
+        DocumentPropertiesW(nullptr, printer_, Name(), reinterpret_cast<DEVMODEW*>(out.data()),
                             nullptr, DM_OUT_BUFFER | DM_PROMPT);
         return rows;
     }
@@ -88,7 +72,6 @@ protected:
         return text;
     }
 
-    HANDLE printer_ = nullptr;
 };
 
 // The rows list the record's settings with their values; the two columns have their titles and widths.
