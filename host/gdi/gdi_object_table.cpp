@@ -134,6 +134,17 @@ HGDIOBJ AddTo(Table& table, Object object)
     return handle;
 }
 
+// A copy of the object of a handle in one family; none for a handle of another or none.
+template <typename Table>
+auto CopyOf(Table Tables::*family, HGDIOBJ handle)
+{
+    Tables& t = Objects();
+    std::lock_guard lock(t.lock);
+    const auto* held = (t.*family).Find(handle);
+    using Object = decltype(held->object);
+    return held != nullptr ? std::optional<Object>(held->object) : std::nullopt;
+}
+
 }  // namespace
 
 namespace host::internal {
@@ -182,10 +193,7 @@ HGDIOBJ AddPalette(PaletteObject palette)
 
 std::optional<PaletteObject> PaletteOf(HGDIOBJ handle)
 {
-    Tables& t = Objects();
-    std::lock_guard lock(t.lock);
-    const auto* held = t.palettes.Find(handle);
-    return held != nullptr ? std::optional<PaletteObject>(held->object) : std::nullopt;
+    return CopyOf(&Tables::palettes, handle);
 }
 
 bool SetPaletteOf(HGDIOBJ handle, PaletteObject palette)
@@ -220,42 +228,27 @@ std::optional<ObjectKind> KindOf(HGDIOBJ handle)
 
 std::optional<PenObject> PenOf(HGDIOBJ handle)
 {
-    Tables& t = Objects();
-    std::lock_guard lock(t.lock);
-    const auto* held = t.pens.Find(handle);
-    return held != nullptr ? std::optional<PenObject>(held->object) : std::nullopt;
+    return CopyOf(&Tables::pens, handle);
 }
 
 std::optional<BrushObject> BrushObjectOf(HGDIOBJ handle)
 {
-    Tables& t = Objects();
-    std::lock_guard lock(t.lock);
-    const auto* held = t.brushes.Find(handle);
-    return held != nullptr ? std::optional<BrushObject>(held->object) : std::nullopt;
+    return CopyOf(&Tables::brushes, handle);
 }
 
 std::optional<Region> RegionOf(HGDIOBJ handle)
 {
-    Tables& t = Objects();
-    std::lock_guard lock(t.lock);
-    const auto* held = t.regions.Find(handle);
-    return held != nullptr ? std::optional<Region>(held->object) : std::nullopt;
+    return CopyOf(&Tables::regions, handle);
 }
 
 std::optional<FontObject> FontObjectOf(HGDIOBJ handle)
 {
-    Tables& t = Objects();
-    std::lock_guard lock(t.lock);
-    const auto* held = t.fonts.Find(handle);
-    return held != nullptr ? std::optional<FontObject>(held->object) : std::nullopt;
+    return CopyOf(&Tables::fonts, handle);
 }
 
 std::optional<BitmapObject> BitmapOf(HGDIOBJ handle)
 {
-    Tables& t = Objects();
-    std::lock_guard lock(t.lock);
-    const auto* held = t.bitmaps.Find(handle);
-    return held != nullptr ? std::optional<BitmapObject>(held->object) : std::nullopt;
+    return CopyOf(&Tables::bitmaps, handle);
 }
 
 bool SetRegionOf(HGDIOBJ handle, Region region)
