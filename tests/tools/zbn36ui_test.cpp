@@ -5,26 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/tools/program_run.h"
+#include "tests/tools/ui_script_run.h"
 #include "tools/zbn36ui/ui_script.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string WriteScript(const std::string& text)
-{
-    const fs::path path = fs::temp_directory_path() / ("zbn36ui-" + std::to_string(::getpid()) + ".txt");
-    std::ofstream(path) << text;
-    return path.string();
-}
-
-std::string Stdout(const std::string& arguments, int* status)
-{
-    const ProgramRun run = RunShell(std::string(ZBN36UI_PROGRAM) + " " + arguments + " 2>/dev/null");
-    *status = run.status;
-    return run.output;
-}
 
 // The width and height of a PNG from its header; 0 x 0 for anything else.
 std::pair<unsigned, unsigned> PngSize(const fs::path& path)
@@ -44,17 +30,17 @@ std::pair<unsigned, unsigned> PngSize(const fs::path& path)
 TEST(Zbn36Ui, ChosenSettingsAreTheUsersChanges)
 {
     int status = -1;
-    const std::string changed = WriteScript("check 1029 on   # landscape\ncheck 1022 on\ntype 1067 \"3\"\nok\n");
+    const std::string changed = WriteUiScript("check 1029 on   # landscape\ncheck 1022 on\ntype 1067 \"3\"\nok\n");
     EXPECT_EQ("# the settings chosen\n"
               "setting Orientation = 2\n"
               "setting PaperLength = 2794\n"
               "setting PaperWidth = 2159\n"
               "setting Copies = 3\n"
               "setting Duplex = 2\n",
-              Stdout(changed, &status));
+              UiStdout(changed, &status));
     EXPECT_EQ(0, status);
-    const std::string cancelled = WriteScript("check 1029 on\ncancel\n");
-    EXPECT_EQ("# cancelled\n", Stdout(cancelled, &status));
+    const std::string cancelled = WriteUiScript("check 1029 on\ncancel\n");
+    EXPECT_EQ("# cancelled\n", UiStdout(cancelled, &status));
     EXPECT_EQ(0, status);
     fs::remove(changed);
 }
@@ -64,13 +50,13 @@ TEST(Zbn36Ui, SavingASet)
 {
     int status = -1;
     const std::string script =
-        WriteScript("type 1067 \"3\"\ndialog\ntype 20109 \"Three copies\"\nok\nend\nclick 2145\nok\n");
+        WriteUiScript("type 1067 \"3\"\ndialog\ntype 20109 \"Three copies\"\nok\nend\nclick 2145\nok\n");
     EXPECT_EQ("# the settings chosen\n"
               "setting PaperLength = 2794\n"
               "setting PaperWidth = 2159\n"
               "setting Copies = 3\n"
               "setting SavedSetSelection = 2000\n",
-              Stdout(script, &status));
+              UiStdout(script, &status));
     EXPECT_EQ(0, status);
     fs::remove(script);
 }
@@ -93,7 +79,7 @@ TEST(Zbn36Ui, PicturesOfEveryPage)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         int status = -1;
-        Stdout(std::string(row.options) + "--pictures " + dir.string() + " " + WriteScript(row.script), &status);
+        UiStdout(std::string(row.options) + "--pictures " + dir.string() + " " + WriteUiScript(row.script), &status);
         EXPECT_EQ(0, status);
         std::pair<unsigned, unsigned> first = {0, 0};
         for (int page = 1; page <= row.pages; ++page) {
@@ -158,8 +144,8 @@ TEST(Zbn36Ui, ThePrintTimePromptAsksForTheAccount)
     const std::string settings = "tab 4\ndialog\nselect 2144 #2\ntype 2143 \"4711\"\nok\nend\nclick 2126\nok\nprint\n";
     int status = -1;
     const std::string answered =
-        Stdout("--job-output " + job.string() + " " +
-                   WriteScript(settings + "type 2143 \"4711\"\ntype 20146 \"ab12\"\nok\n"),
+        UiStdout("--job-output " + job.string() + " " +
+                   WriteUiScript(settings + "type 2143 \"4711\"\ntype 20146 \"ab12\"\nok\n"),
                &status);
     EXPECT_EQ(0, status);
     EXPECT_NE(std::string::npos, answered.find("setting AccountId = 4711\nsetting AccountMode = 2\n")) << answered;
@@ -167,7 +153,7 @@ TEST(Zbn36Ui, ThePrintTimePromptAsksForTheAccount)
     EXPECT_GT(fs::file_size(job), 0u);
 
     const std::string cancelled =
-        Stdout("--job-output " + job.string() + " " + WriteScript(settings + "type 2143 \"4711\"\ncancel\n"), &status);
+        UiStdout("--job-output " + job.string() + " " + WriteUiScript(settings + "type 2143 \"4711\"\ncancel\n"), &status);
     EXPECT_NE(std::string::npos, cancelled.find("# printed: the job did not end, 0 bytes\n")) << cancelled;
     EXPECT_EQ(0u, fs::file_size(job));
     fs::remove(job);
