@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "host/testing.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"
 #include "tools/zbn36print/job_print.h"
@@ -19,6 +20,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string Narrow(const std::u16string& text)
+{
+    std::string narrow;
+    for (char16_t c : text)
+        narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return narrow;
+}
 
 bool WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes)
 {
@@ -105,6 +114,9 @@ int Run(bool properties, const std::string& pictures, const std::string& jobOutp
     }
     for (const std::string& failure : run.failures)
         std::fprintf(stderr, "zbn36ui: %s\n", failure.c_str());
+    // The message boxes the user saw (and answered with their first button).
+    for (const host::MessageBoxRecord& box : host::MessageBoxes())
+        std::fprintf(stderr, "zbn36ui: message \"%s\": %s\n", Narrow(box.caption).c_str(), Narrow(box.text).c_str());
     for (const std::string& picture : run.pictures)
         std::fprintf(stderr, "zbn36ui: wrote %s\n", picture.c_str());
     if (run.result != IDOK) {
