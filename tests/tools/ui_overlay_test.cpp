@@ -21,7 +21,7 @@ struct OverlayRun {
     std::string job;      // what the printed page sent
 };
 
-OverlayRun Run(const std::string& script)
+OverlayRun RunOverlayScript(const std::string& script)
 {
     OverlayRun run;
     const std::string path = WriteUiScript(script);
@@ -61,7 +61,7 @@ size_t Count(const std::string& text, const std::string& part)
 
 TEST(UiOverlays, AnAddedDefinitionInASlotIsCalledOnThePrintedPage)
 {
-    const OverlayRun run = Run(Script("type 1345 \"Letterhead\"\ntype 1347 \"12  7\"\nclick 1341\nok\n",
+    const OverlayRun run = RunOverlayScript(Script("type 1345 \"Letterhead\"\ntype 1347 \"12  7\"\nclick 1341\nok\n",
                                       "select 1336 #0\nclick 1333\n"));
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("# printed: the job ended")) << run.output;
@@ -77,7 +77,7 @@ TEST(UiOverlays, UpdateChangesAndDeleteRemovesADefinition)
         "type 1345 \"Second\"\ntype 1347 \"22\"\nclick 1341\n"
         "select 1340 #0\ntype 1347 \"33,44\"\nclick 1343\n"
         "select 1340 #1\nclick 1342\nok\n";
-    const OverlayRun run = Run(Script(definitions, "select 1336 #0\nclick 1333\nselect 1336 #1\nclick 1333\n"));
+    const OverlayRun run = RunOverlayScript(Script(definitions, "select 1336 #0\nclick 1333\nselect 1336 #1\nclick 1333\n"));
     EXPECT_NE(std::string::npos, run.job.find("\x1b&f33y3X\x1b&f44y3X")) << run.output;
     EXPECT_EQ(2u, Count(run.job, "y3X")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("message")) << run.output;
@@ -92,7 +92,7 @@ TEST(UiOverlays, DeletingADefinitionInASlotAsksAndTheSlotsCloseUp)
         "click 1337\nselect 1336 #0\nclick 1333\nselect 1336 #1\nclick 1333\n"
         "dialog\nselect 1340 #0\nclick 1342\nok\nend\nclick 1337\n"
         "ok\nend\nclick 1094\nok\nprint\n";
-    const OverlayRun run = Run(script);
+    const OverlayRun run = RunOverlayScript(script);
     EXPECT_NE(std::string::npos,
               run.output.find(Message("Printer settings",
                                       "The overlay is used by the document. Do you want to delete it anyway?")))
@@ -117,7 +117,7 @@ TEST(UiOverlays, RefusedDefinitionsAreToldAndNotAdded)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);
-        const OverlayRun run = Run(Script(std::string("type 1345 \"Form\"\n") + row.typed + "click 1341\nok\n",
+        const OverlayRun run = RunOverlayScript(Script(std::string("type 1345 \"Form\"\n") + row.typed + "click 1341\nok\n",
                                           "select 1336 #0\nclick 1333\n"));
         EXPECT_NE(std::string::npos, run.output.find(row.message)) << run.output;
         EXPECT_EQ(0u, Count(run.job, "y3X")) << run.output;
@@ -129,7 +129,7 @@ TEST(UiOverlays, TypingARangeChoosesTheRangeSelection)
     // The printed page is page 1: a range without it calls nothing, though "every page" is the default.
     for (const auto& [range, calls] : {std::pair{"2-3", 0u}, std::pair{"3 1", 1u}}) {
         SCOPED_TRACE(range);
-        const OverlayRun run = Run(Script(std::string("type 1345 \"Back\"\ntype 1347 \"9\"\ntype 1351 \"") + range +
+        const OverlayRun run = RunOverlayScript(Script(std::string("type 1345 \"Back\"\ntype 1347 \"9\"\ntype 1351 \"") + range +
                                               "\"\nclick 1341\nok\n",
                                           "select 1336 #0\nclick 1333\n"));
         EXPECT_EQ(calls, Count(run.job, "\x1b&f9y3X")) << run.output;
@@ -140,14 +140,14 @@ TEST(UiOverlays, TypingARangeChoosesTheRangeSelection)
 TEST(UiOverlays, CancelOfTheDefinitionDialogDropsItsEdits)
 {
     const OverlayRun run =
-        Run(Script("type 1345 \"Gone\"\ntype 1347 \"12\"\nclick 1341\ncancel\n", "select 1336 #0\nclick 1333\n"));
+        RunOverlayScript(Script("type 1345 \"Gone\"\ntype 1347 \"12\"\nclick 1341\ncancel\n", "select 1336 #0\nclick 1333\n"));
     EXPECT_EQ(0u, Count(run.job, "y3X")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("1336")) << run.output;   // nothing to select
 }
 
 TEST(UiOverlays, TestPrintPrintsTheChosenDefinition)
 {
-    const OverlayRun run = Run(Script("type 1345 \"Proof\"\ntype 1347 \"5\"\nclick 1341\nok\n",
+    const OverlayRun run = RunOverlayScript(Script("type 1345 \"Proof\"\ntype 1347 \"5\"\nclick 1341\nok\n",
                                       "select 1336 #0\nclick 1338\n"));
     EXPECT_NE(std::string::npos, run.output.find(Message("Overlay test print", "The overlay test page was printed.")))
         << run.output;

@@ -532,6 +532,8 @@ void DeleteDefinition(HWND dialog, SheetContext* sheet)
     RefreshDialog(dialog, sheet);
 }
 
+// 0 for every notification: a dialog procedure's TRUE would answer DWLP_MSGRESULT, which the
+// add and update buttons set, and refuse LVN_ITEMCHANGING.
 LRESULT OnEditListNotify(HWND dialog, SheetContext* sheet, const NMHDR* header)
 {
     HWND list = GetDlgItem(dialog, kEditList);
@@ -540,23 +542,23 @@ LRESULT OnEditListNotify(HWND dialog, SheetContext* sheet, const NMHDR* header)
         const int row = reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem;
         if (count > 0)
             SelectRow(list, row >= 0 && row < count ? row : count - 1);
-        return 1;
+        return 0;
     }
     if (header->code != static_cast<UINT>(LVN_ITEMCHANGED) ||
         (reinterpret_cast<const NMLISTVIEW*>(header)->uNewState & LVIS_SELECTED) == 0)
-        return 1;
+        return 0;
     const LPARAM number = RowNumber(list, reinterpret_cast<const NMLISTVIEW*>(header)->iItem);
     if (number <= 0)
-        return 1;
+        return 0;
     // Selecting the row whose edit is pending keeps the edit.
     SettingBlock* scratch = Scratch(sheet);
     if (scratch != nullptr && scratch->reserved == static_cast<UINT>(number) && SelectedOverlay(sheet) == static_cast<ULONG_PTR>(number))
-        return 1;
+        return 0;
     SetSelectedOverlay(sheet, static_cast<ULONG_PTR>(number));
     LoadScratch(sheet, static_cast<ULONG_PTR>(number));
     CmnRefreshLinkedControls(sheet, kEditList, dialog);
     RefreshDialog(dialog, sheet);
-    return 1;
+    return 0;
 }
 
 LRESULT RefreshDefinitionControl(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, SheetContext* sheet, UINT id)
@@ -583,7 +585,19 @@ LRESULT RefreshDefinitionControl(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
 }
 
+LRESULT EditCommand(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, SheetContext* sheet, UINT id);
+
+// The buttons follow the edits: a changed definition can be added or updated.
 LRESULT DefinitionCommand(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, SheetContext* sheet, UINT id)
+{
+    const LRESULT result = EditCommand(dialog, message, wParam, lParam, sheet, id);
+    if (id == kNameEdit || id == kFormsEdit || id == kSelectionCombo || id == kRangeEdit)
+        for (int button : {kAdd, kUpdate, kDelete})
+            SendMessageW(dialog, SheetMsg::RefreshControl, static_cast<WPARAM>(button), reinterpret_cast<LPARAM>(sheet));
+    return result;
+}
+
+LRESULT EditCommand(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, SheetContext* sheet, UINT id)
 {
     const bool clicked = HIWORD(wParam) == BN_CLICKED;
     switch (id) {
