@@ -37,9 +37,7 @@ bool RunSubDialogByValue(const ControlCall& call, const ControlOption* option)
     const INT_PTR result = RunSubDialog(call.sheet->uiModule, call.sheet->dialogModule, dialogId, call.dialog,
                                         PropPageDlgProc, TRUE);
     table->PopSelection();
-    // A sub-dialog of the sub-dialog replaces the copy by its own, and a value written may move
-    // a block: both are found again by number.
-    source = table->GetBlock(category, static_cast<INT>(number), kBlockByNumber, 0);
+    // A change the conflict check accepted in the dialog put its snapshot in the copy's place.
     copy = table->GetBlock(category, free, kBlockByNumber, 0);
     if (copy == nullptr)
         return true;
