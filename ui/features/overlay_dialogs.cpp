@@ -324,12 +324,6 @@ LRESULT RefreshSlotControl(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 
 // --- dialog 10023: the definitions
 
-bool IsEditedCopy(const SettingBlock* block)
-{
-    return (block->flags & kTableEditCopy) != 0 && (block->flags & kTableEditUnedited) == 0 &&
-           (block->flags & kSettingBlockDeleted) == 0;
-}
-
 SettingGroup* Definitions(SheetContext* sheet)
 {
     return sheet->table->FindGroup(kCategoryOverlay);
@@ -342,20 +336,7 @@ SettingBlock* Scratch(SheetContext* sheet)
 
 SettingBlock* EditedCopy(SheetContext* sheet, ULONG_PTR number)
 {
-    if (SettingGroup* group = Definitions(sheet))
-        for (INT i = 0; i < group->count; ++i)
-            if (group->blocks[i]->number == number && IsEditedCopy(group->blocks[i]))
-                return group->blocks[i];
-    return nullptr;
-}
-
-INT EditedCopyCount(SheetContext* sheet)
-{
-    INT count = 0;
-    if (SettingGroup* group = Definitions(sheet))
-        for (INT i = 0; i < group->count; ++i)
-            count += group->blocks[i]->number != kScratch && IsEditedCopy(group->blocks[i]) ? 1 : 0;
-    return count;
+    return FindEditedCopy(sheet, kCategoryOverlay, static_cast<UINT>(number));
 }
 
 // The number after the largest of the definitions; below 1000 or the lowest free one.
@@ -374,18 +355,9 @@ INT NewDefinitionNumber(SheetContext* sheet)
 // Replaces the scratch by `block` (numbered as the scratch, flags 4 and 8) and selects it.
 void InstallScratch(SheetContext* sheet, SettingBlock* block)
 {
-    if (SettingBlock* old = Scratch(sheet))
-        sheet->table->RemoveBlock(old);
-    if (block == nullptr)
-        return;
-    block->number = kScratch;
-    block->flags |= kTableEditUnedited | kTableEditCopy;
-    block->flags &= ~kSettingBlockChanged;
-    if (sheet->table->AddBlock(block, nullptr, 0) != 1) {
-        MemFree(block);
-        return;
-    }
-    sheet->table->SelectBlock(block);
+    if (block != nullptr)
+        block->flags &= ~kSettingBlockChanged;
+    InstallEditScratch(sheet, kCategoryOverlay, kScratch, block);
 }
 
 // The scratch loaded from the edited copy of `number`.
@@ -573,7 +545,7 @@ LRESULT RefreshDefinitionControl(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
     case kAdd:
         if (scratch != nullptr)
-            Enable(dialog, id, EditedCopyCount(sheet) < PrinterInfo(sheet, PrinterInfoId::OverlayLimit));
+            Enable(dialog, id, CountEditedCopies(sheet, kCategoryOverlay) < PrinterInfo(sheet, PrinterInfoId::OverlayLimit));
         return 1;
     case kDelete: Enable(dialog, id, chosen); return 1;
     case kUpdate: Enable(dialog, id, chosen && scratch != nullptr && (scratch->flags & kSettingBlockChanged) != 0); return 1;
@@ -671,7 +643,7 @@ BOOL ValidateOverlayRecord(SettingBlock** definition, SheetContext* sheet, HWND 
         sheet->table->SetCurrentString(kRange, range);
         *definition = sheet->table->CurrentBlock();
     }
-    if (isNew && EditedCopyCount(sheet) >= PrinterInfo(sheet, PrinterInfoId::OverlayLimit)) {
+    if (isNew && CountEditedCopies(sheet, kCategoryOverlay) >= PrinterInfo(sheet, PrinterInfoId::OverlayLimit)) {
         Refuse(dialog, sheet, kDefinitionLimit, kAdd);
         return FALSE;
     }

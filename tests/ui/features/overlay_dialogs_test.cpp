@@ -2,26 +2,19 @@
 // numbered and stored (or dropped) by the definition dialog, and the document's slots.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/database/definition_views.h"
-#include "common/database/driver_file_table.h"
 #include "common/database/setting_ids.h"
 #include "common/devmode/private_devmode.h"
-#include "common/devmode/setting_block.h"
-#include "common/services/memory.h"
-#include "common/services/printer_queries.h"
-#include "common/stores/setting_store.h"
 #include "host/testing.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/driver_fixture.h"
+#include "tests/support/overlay_definitions.h"
 
 namespace {
 
-constexpr const char16_t* kPrinter = u"Overlay Sheet Printer";
-constexpr const char16_t* kDriver = u"ZBN36 Colour Laser";
 constexpr int kTabFirstId = 0x3100;   // the host sheet's tab buttons
 constexpr int kOverlayButton = 1094;
 constexpr int kSlotList = 1332;
@@ -36,14 +29,7 @@ constexpr int kName = 1345;
 constexpr int kForms = 1347;
 constexpr int kRange = 1351;
 
-struct Stored {
-    INT number;
-    std::u16string name;
-    std::u16string forms;
-    DWORD selection;
-    std::u16string range;
-    bool operator==(const Stored&) const = default;
-};
+using Stored = StoredOverlay;
 
 void Type(HWND dialog, int id, std::u16string_view text)
 {
@@ -66,23 +52,8 @@ std::u16string LastMessage()
     return boxes.empty() ? u"" : boxes.back().text;
 }
 
-class OverlayDialogs : public HostTest {
+class OverlayDialogs : public PackageDriverTest {
 protected:
-    void SetUp() override
-    {
-        HostTest::SetUp();
-        InstallPackagePrinter(kDriver, kPrinter, true);
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, nullptr));
-        info_ = GetPrinterInfo2(printer_);
-        ASSERT_NE(nullptr, info_);
-    }
-    void TearDown() override
-    {
-        MemFree(info_);
-        ClosePrinter(printer_);
-        HostTest::TearDown();
-    }
-
     // The preferences on the overlay page: `slots` runs in dialog 10022 and, when given,
     // `definitions` in dialog 10023 opened from it (which presses its own buttons); OK on the
     // others. The output DEVMODE's slot settings 1..4.
@@ -105,9 +76,9 @@ protected:
             Click(sheet, kOverlayButton);
             host::UserPressOk(sheet);
         });
-        const LONG size = DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), nullptr, nullptr, 0);
+        const LONG size = DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinterName), nullptr, nullptr, 0);
         std::vector<BYTE> out(static_cast<size_t>(size), 0);
-        DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), reinterpret_cast<DEVMODEW*>(out.data()),
+        DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinterName), reinterpret_cast<DEVMODEW*>(out.data()),
                             nullptr, DM_OUT_BUFFER | DM_PROMPT);
         DefinitionView view(printer_, info_);
         DevmodeAccessor settings(&view, reinterpret_cast<DEVMODEW*>(out.data()));
@@ -117,47 +88,8 @@ protected:
         return values;
     }
 
-    void Store(const std::vector<Stored>& definitions)
-    {
-        DefinitionView view(printer_, info_);
-        const WCHAR* path = DriverFileTable(printer_, info_).FindFile(static_cast<UINT>(FileKind::UserData));
-        ASSERT_NE(nullptr, path);
-        std::filesystem::create_directories(std::filesystem::path(host::LinuxPathOf(path)).parent_path());
-        SettingStore store(&view, path);
-        for (const Stored& stored : definitions) {
-            SettingBlock* block = BuildSettingBlock(&view, kCategoryOverlay, static_cast<UINT>(stored.number));
-            SetSettingString(block, static_cast<INT>(SettingId::OverlayRecName), stored.name.c_str());
-            SetSettingString(block, static_cast<INT>(SettingId::OverlayRecForms), stored.forms.c_str());
-            SetSettingDword(block, SettingId::OverlayRecPageSelection, stored.selection);
-            SetSettingString(block, static_cast<INT>(SettingId::OverlayRecPageRange), stored.range.c_str());
-            ASSERT_TRUE(store.WriteBlock(block, kStoreAppend));
-            MemFree(block);
-        }
-        ASSERT_TRUE(store.Save());
-    }
-
-    std::vector<Stored> StoredDefinitions()
-    {
-        DefinitionView view(printer_, info_);
-        const WCHAR* path = DriverFileTable(printer_, info_).FindFile(static_cast<UINT>(FileKind::UserData));
-        SettingStore store(&view, path);
-        std::vector<INT> ids(store.CountBlocks(kCategoryOverlay, nullptr, 0));
-        if (!ids.empty())
-            store.CountBlocks(kCategoryOverlay, ids.data(), static_cast<UINT>(ids.size()));
-        std::vector<Stored> stored;
-        for (INT id : ids) {
-            SettingBlock* block = store.ReadBlock(kCategoryOverlay, id, kStoreById);
-            stored.push_back({id, GetSettingString(block, static_cast<INT>(SettingId::OverlayRecName)),
-                              GetSettingString(block, static_cast<INT>(SettingId::OverlayRecForms)),
-                              GetSettingDword(block, SettingId::OverlayRecPageSelection),
-                              GetSettingString(block, static_cast<INT>(SettingId::OverlayRecPageRange))});
-            MemFree(block);
-        }
-        return stored;
-    }
-
-    HANDLE printer_ = nullptr;
-    PRINTER_INFO_2W* info_ = nullptr;
+    void Store(const std::vector<Stored>& definitions) { WriteOverlays(printer_, info_, definitions); }
+    std::vector<Stored> StoredDefinitions() { return ReadOverlays(printer_, info_); }
 };
 
 TEST_F(OverlayDialogs, EachRefusalNamesItsFieldAndFocusesIt)

@@ -5,20 +5,15 @@
 
 #include <winddiui.h>
 
-#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/constraints/sheet_context.h"
-#include "common/database/definition_views.h"
-#include "common/database/driver_file_table.h"
-#include "common/devmode/devmode_holder.h"
-#include "common/devmode/setting_block.h"
-#include "common/services/memory.h"
-#include "common/services/printer_queries.h"
-#include "common/stores/setting_store.h"
+#include "common/database/hook_registry.h"
 #include "host/testing.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/overlay_definitions.h"
+#include "tests/support/printer_dc_fixture.h"
 #include "tests/support/stream_splitter.h"
 #include "ui/entry/driver_exports.h"
 #include "ui/entry/ui_module.h"
@@ -139,25 +134,14 @@ TEST(PageRange, NormalFormThatDoesNotFitIsRefusedWhole)
     EXPECT_EQ(std::u16string(u"1-2"), std::u16string(text));
 }
 
-constexpr const char16_t* kPrinter = u"Overlay Printer";
-
-struct StoredOverlay {
-    UINT number;
-    const char16_t* forms;
-    DWORD selection;
-    const char16_t* range;
-};
-
-class OverlayPrint : public HostTest {
+// The UI library linked here answers the host's document events of the package's printer.
+class OverlayPrint : public DevmodeDriverTest {
 protected:
     void SetUp() override
     {
-        HostTest::SetUp();
-        InstallPackagePrinter(u"ZBN36 Colour Laser", kPrinter, true);
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, nullptr));
-        info_ = QueryPrinterInfo2(printer_);
-        ASSERT_NE(nullptr, info_);
-        ASSERT_TRUE(holder_.Init(printer_, info_, nullptr));
+        DevmodeDriverTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ClearRegistries();
         ASSERT_TRUE(UiDllMain(nullptr, DLL_PROCESS_ATTACH, nullptr));
         host::SetDocumentEventHandler(DrvDocumentEvent);
@@ -168,31 +152,16 @@ protected:
         UiDllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
         ClearRegistries();
         holder_.Free();
-        if (info_ != nullptr)
-            MemFree(info_);
-        if (printer_ != nullptr)
-            ClosePrinter(printer_);
-        HostTest::TearDown();
+        DevmodeDriverTest::TearDown();
     }
 
-    void Store(const std::vector<StoredOverlay>& overlays)
+    // Definitions named "Form" with their forms, page selection and range.
+    void Store(const std::vector<std::tuple<INT, std::u16string, DWORD, std::u16string>>& overlays)
     {
-        DefinitionView view(printer_, info_);
-        const WCHAR* path = DriverFileTable(printer_, info_).FindFile(static_cast<UINT>(FileKind::UserData));
-        ASSERT_NE(nullptr, path);
-        std::filesystem::create_directories(std::filesystem::path(host::LinuxPathOf(path)).parent_path());
-        SettingStore store(&view, path);
-        for (const StoredOverlay& overlay : overlays) {
-            SettingBlock* block = BuildSettingBlock(&view, kCategoryOverlay, overlay.number);
-            ASSERT_NE(nullptr, block);
-            SetSettingString(block, static_cast<INT>(SettingId::OverlayRecName), u"Form");
-            SetSettingString(block, static_cast<INT>(SettingId::OverlayRecForms), overlay.forms);
-            SetSettingDword(block, SettingId::OverlayRecPageSelection, overlay.selection);
-            SetSettingString(block, static_cast<INT>(SettingId::OverlayRecPageRange), overlay.range);
-            ASSERT_TRUE(store.WriteBlock(block, kStoreAppend));
-            MemFree(block);
-        }
-        ASSERT_TRUE(store.Save());
+        std::vector<StoredOverlay> stored;
+        for (const auto& [number, forms, selection, range] : overlays)
+            stored.push_back({number, u"Form", forms, selection, range});
+        WriteOverlays(printer_, info_, stored);
     }
 
     void UseSlots(INT mode, const std::vector<INT>& slots)
@@ -206,7 +175,7 @@ protected:
     std::vector<std::string> PrintPages(int pages)
     {
         host::ClearPrintJobs();
-        HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, holder_.devmode);
+        HDC hdc = CreatePrinterDc();
         EXPECT_NE(nullptr, hdc);
         if (hdc == nullptr)
             return {};
@@ -236,9 +205,6 @@ protected:
         return calls;
     }
 
-    HANDLE printer_ = nullptr;
-    PRINTER_INFO_2W* info_ = nullptr;
-    DevmodeHolder holder_;
 };
 
 TEST_F(OverlayPrint, TheChosenOverlaysAreCalledOnTheirPages)
