@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,4 +67,22 @@ inline std::vector<StoredOverlay> ReadOverlays(HANDLE printer, PRINTER_INFO_2W* 
         MemFree(block);
     }
     return overlays;
+}
+
+// The slot count (printer information 63) of an own copy of the package's definitions: `value`,
+// or, for an empty one, no such information (its entry moved to an id nothing reads).
+inline void SetOverlaySlotCount(const std::filesystem::path& definitions, const std::string& value)
+{
+    std::string text;
+    {
+        std::ifstream in(definitions, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string entry = "<SupportData id=\"63\"><Value type=\"int\">4</Value>";
+    const size_t at = text.find(entry);
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, entry.size(),
+                 value.empty() ? "<SupportData id=\"250\"><Value type=\"int\">4</Value>"
+                               : "<SupportData id=\"63\"><Value type=\"int\">" + value + "</Value>");
+    std::ofstream(definitions, std::ios::binary | std::ios::trunc) << text;
 }

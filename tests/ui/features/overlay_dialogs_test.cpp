@@ -2,16 +2,21 @@
 // numbered and stored (or dropped) by the definition dialog, and the document's slots.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/constraints/sheet_context.h"
 #include "common/database/definition_views.h"
+#include "common/database/driver_data.h"
+#include "common/devmode/setting_table.h"
 #include "common/database/setting_ids.h"
 #include "common/devmode/private_devmode.h"
 #include "host/testing.h"
 #include "tests/support/driver_fixture.h"
 #include "tests/support/overlay_definitions.h"
+#include "ui/features/overlays.h"
 
 namespace {
 
@@ -89,6 +94,11 @@ protected:
     }
 
     void Store(const std::vector<Stored>& definitions) { WriteOverlays(printer_, info_, definitions); }
+    void SlotCount(const std::string& value)
+    {
+        SetOverlaySlotCount(OwnDriverFile(u"ZBN36FD.XML"), value);
+        FreeAllDriverData();
+    }
     std::vector<Stored> StoredDefinitions() { return ReadOverlays(printer_, info_); }
 };
 
@@ -250,6 +260,65 @@ TEST_F(OverlayDialogs, SlotsTakeDefinitionsInOrderAndRemoveClosesUp)
         Click(dialog, kRemoveFromSlots);
     });
     EXPECT_EQ((std::vector<INT>{1, 2, 0, 0}), slots);
+}
+
+TEST_F(OverlayDialogs, TheSlotListTakesAsManyAsThePrinterCounts)
+{
+    const std::u16string full = u"No more overlays can be added to this document.";
+    const struct {
+        const char* count;   // printer information 63; none when empty
+        int added;           // definitions the user adds before the last one
+        std::vector<INT> slots;
+    } rows[] = {
+        {"", 0, {0, 0, 0, 0}},       // no count: the empty list offers the button, the click is refused
+        {"2", 2, {1, 2, 0, 0}},      // two listed of two: still offered, then refused
+        {"9", 4, {1, 2, 3, 4}},      // more than four counted: four usable slots, no message
+    };
+    Store({{1, u"A", u"1", 0, u""}, {2, u"B", u"2", 0, u""}, {3, u"C", u"3", 0, u""},
+           {4, u"D", u"4", 0, u""}, {5, u"E", u"5", 0, u""}});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.count);
+        SlotCount(row.count);
+        const size_t seen = host::MessageBoxes().size();
+        const std::vector<INT> slots = Run({}, [&](HWND dialog) {
+            for (int i = 0; i <= row.added; ++i) {
+                Select(dialog, kDefinitionList, i);
+                EXPECT_TRUE(IsWindowEnabled(host::FindControl(dialog, kAddToSlots)));
+                Click(dialog, kAddToSlots);
+            }
+        });
+        EXPECT_EQ(row.slots, slots);
+        const bool refused = row.count != std::string("9");
+        EXPECT_EQ(seen + (refused ? 1 : 0), host::MessageBoxes().size());
+        if (refused) {
+            EXPECT_EQ(full, LastMessage());
+        }
+        // The package's definitions again for the next row.
+        std::filesystem::copy_file(std::string(ZBN36_PACKAGE_SOURCE_DIR) + "/ZBN36FD.XML",
+                                   OwnDriverFile(u"ZBN36FD.XML"), std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+TEST_F(OverlayDialogs, CompactingKeepsTheDefinedOverlaysInOrderWithinTheCount)
+{
+    SlotCount("3");
+    DefinitionView view(printer_, info_);
+    PrinterInfoView infos(printer_, info_);
+    SettingTable table(&view);
+    ASSERT_EQ(1, table.AddBlock(BuildSettingBlock(&view, kCategoryDocument, 0), nullptr, 0));
+    ASSERT_EQ(1, table.AddBlock(BuildSettingBlock(&view, kCategoryOverlay, 7), nullptr, 0));
+    ASSERT_EQ(1, table.Select(kCategoryDocument, 0));
+    const std::vector<DWORD> before = {0, 7, 4, 9};   // 4 is no longer defined; the fourth is past the count
+    for (size_t i = 0; i < before.size(); ++i)
+        table.SetCurrentDword(static_cast<INT>(SettingId::OverlaySlot1) + static_cast<INT>(i), before[i]);
+    SheetContext sheet{};
+    sheet.table = &table;
+    sheet.printerInfos = &infos;
+    CompactOverlaySlots(&sheet);
+    std::vector<DWORD> after;
+    for (INT i = 0; i < 4; ++i)
+        after.push_back(GetSettingDword(table.CurrentBlock(), static_cast<INT>(SettingId::OverlaySlot1) + i));
+    EXPECT_EQ((std::vector<DWORD>{7, 0, 0, 9}), after);
 }
 
 }  // namespace
