@@ -120,6 +120,36 @@ TEST_F(PaperSizePages, PaperListShowsUserSizeAndCustomPapers)
     EXPECT_EQ(356, Output(S::PaperSize));
 }
 
+// The user size from the list: Cancel shows the paper chosen before again; OK shows the user size
+// with what was typed, in the unit chosen in the dialog.
+TEST_F(PaperSizePages, UserSizeDialogFromTheList)
+{
+    const struct {
+        bool ok;
+        const char16_t* shown;
+        INT paper;
+    } rows[] = {
+        {false, u"Letter", DMPAPER_LETTER},
+        {true, u"Custom size 200.0 x 250.0mm", DMPAPER_USER},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ok);
+        OnSheet([&](HWND sheet) {
+            host::ScriptNextDialog([&](HWND dialog) {
+                host::UserSelect(host::FindControl(dialog, 2140), 0);
+                host::UserType(host::FindControl(dialog, 1388), u"200");
+                host::UserType(host::FindControl(dialog, 1390), u"250");
+                row.ok ? host::UserPressOk(dialog) : host::UserPressCancel(dialog);
+            });
+            HWND list = host::FindControl(sheet, kPaperList);
+            // The user size starts as the country's letter size, in inches.
+            EXPECT_TRUE(host::UserSelectText(list, u"Custom size 8.50 x 11.00in"));
+            EXPECT_EQ(row.shown, TextOf(list));
+        });
+        EXPECT_EQ(row.paper, Output(S::PaperSize));
+    }
+}
+
 // After the paper-feed options, a custom paper is checked again and takes its record's size; one
 // whose record has gone falls back to the definition's default paper.
 TEST_F(PaperSizePages, PaperFeedOptionsRecheckTheCustomPaper)
