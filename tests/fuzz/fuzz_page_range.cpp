@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Written out again, it does not change.
     WCHAR twice[kPageRangeChars];
     std::memcpy(twice, buffer, sizeof(buffer));
-    if (FormatPageRangeText(twice, kPageRangeChars) != kPageRangeValid || std::memcmp(twice, buffer, sizeof(buffer)) != 0)
+    if (FormatPageRangeText(twice, kPageRangeChars) != kPageRangeValid ||
+        std::memcmp(twice, buffer, sizeof(buffer)) != 0)
         std::abort();
     return 0;
 }

@@ -77,7 +77,8 @@ TEST(UiOverlays, UpdateChangesAndDeleteRemovesADefinition)
         "type 1345 \"Second\"\ntype 1347 \"22\"\nclick 1341\n"
         "select 1340 #0\ntype 1347 \"33,44\"\nclick 1343\n"
         "select 1340 #1\nclick 1342\nok\n";
-    const OverlayRun run = RunOverlayScript(Script(definitions, "select 1336 #0\nclick 1333\nselect 1336 #1\nclick 1333\n"));
+    const std::string slots = "select 1336 #0\nclick 1333\nselect 1336 #1\nclick 1333\n";
+    const OverlayRun run = RunOverlayScript(Script(definitions, slots));
     EXPECT_NE(std::string::npos, run.job.find("\x1b&f33y3X\x1b&f44y3X")) << run.output;
     EXPECT_EQ(2u, Count(run.job, "y3X")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("message")) << run.output;
@@ -117,8 +118,8 @@ TEST(UiOverlays, RefusedDefinitionsAreToldAndNotAdded)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);
-        const OverlayRun run = RunOverlayScript(Script(std::string("type 1345 \"Form\"\n") + row.typed + "click 1341\nok\n",
-                                          "select 1336 #0\nclick 1333\n"));
+        const std::string definitions = std::string("type 1345 \"Form\"\n") + row.typed + "click 1341\nok\n";
+        const OverlayRun run = RunOverlayScript(Script(definitions, "select 1336 #0\nclick 1333\n"));
         EXPECT_NE(std::string::npos, run.output.find(row.message)) << run.output;
         EXPECT_EQ(0u, Count(run.job, "y3X")) << run.output;
     }
@@ -129,9 +130,9 @@ TEST(UiOverlays, TypingARangeChoosesTheRangeSelection)
     // The printed page is page 1: a range without it calls nothing, though "every page" is the default.
     for (const auto& [range, calls] : {std::pair{"2-3", 0u}, std::pair{"3 1", 1u}}) {
         SCOPED_TRACE(range);
-        const OverlayRun run = RunOverlayScript(Script(std::string("type 1345 \"Back\"\ntype 1347 \"9\"\ntype 1351 \"") + range +
-                                              "\"\nclick 1341\nok\n",
-                                          "select 1336 #0\nclick 1333\n"));
+        const std::string definitions =
+            std::string("type 1345 \"Back\"\ntype 1347 \"9\"\ntype 1351 \"") + range + "\"\nclick 1341\nok\n";
+        const OverlayRun run = RunOverlayScript(Script(definitions, "select 1336 #0\nclick 1333\n"));
         EXPECT_EQ(calls, Count(run.job, "\x1b&f9y3X")) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("message")) << run.output;
     }
@@ -140,7 +141,8 @@ TEST(UiOverlays, TypingARangeChoosesTheRangeSelection)
 TEST(UiOverlays, CancelOfTheDefinitionDialogDropsItsEdits)
 {
     const OverlayRun run =
-        RunOverlayScript(Script("type 1345 \"Gone\"\ntype 1347 \"12\"\nclick 1341\ncancel\n", "select 1336 #0\nclick 1333\n"));
+        RunOverlayScript(Script("type 1345 \"Gone\"\ntype 1347 \"12\"\nclick 1341\ncancel\n",
+                                "select 1336 #0\nclick 1333\n"));
     EXPECT_EQ(0u, Count(run.job, "y3X")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("1336")) << run.output;   // nothing to select
 }

@@ -139,6 +139,11 @@ void SelectRowOf(HWND list, LPARAM number)
         }
 }
 
+void RefreshControl(HWND dialog, SheetContext* sheet, int id)
+{
+    SendMessageW(dialog, SheetMsg::RefreshControl, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(sheet));
+}
+
 void RefreshDialog(HWND dialog, SheetContext* sheet)
 {
     EnumChildWindows(dialog, RefreshChildProc, reinterpret_cast<LPARAM>(sheet));
@@ -204,7 +209,15 @@ void FillSlotList(HWND dialog, SheetContext* sheet)
         cell.pszText = text;
         SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
     }
-    SelectRowOf(list, static_cast<LPARAM>(static_cast<INT>(CurrentDword(sheet, static_cast<INT>(SettingId::OverlayListSelection)))));
+    const auto chosen = static_cast<INT>(CurrentDword(sheet, static_cast<INT>(SettingId::OverlayListSelection)));
+    SelectRowOf(list, static_cast<LPARAM>(chosen));
+}
+
+// The definition chosen in the list of all definitions; -1 for none.
+LPARAM SelectedDefinition(HWND dialog)
+{
+    HWND list = GetDlgItem(dialog, kDefinitionList);
+    return RowNumber(list, SelectedRow(list));
 }
 
 bool InSlotList(HWND dialog, LPARAM number)
@@ -218,7 +231,7 @@ bool InSlotList(HWND dialog, LPARAM number)
 
 LRESULT AddToSlots(HWND dialog, SheetContext* sheet)
 {
-    const LPARAM number = RowNumber(GetDlgItem(dialog, kDefinitionList), SelectedRow(GetDlgItem(dialog, kDefinitionList)));
+    const LPARAM number = SelectedDefinition(dialog);
     if (number <= 0)
         return 0;
     if (RowCount(GetDlgItem(dialog, kSlotList)) >= PrinterInfo(sheet, PrinterInfoId::OverlaySlotCount)) {
@@ -234,8 +247,8 @@ LRESULT AddToSlots(HWND dialog, SheetContext* sheet)
             block->flags |= kInUse;
         break;
     }
-    SendMessageW(dialog, SheetMsg::RefreshControl, kSlotList, reinterpret_cast<LPARAM>(sheet));
-    SendMessageW(dialog, SheetMsg::RefreshControl, kAddToSlots, reinterpret_cast<LPARAM>(sheet));
+    RefreshControl(dialog, sheet, kSlotList);
+    RefreshControl(dialog, sheet, kAddToSlots);
     return 0;
 }
 
@@ -287,7 +300,7 @@ LRESULT TestPrint(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, Sheet
     CmnButtonProc(dialog, message, wParam, lParam);
     if (HIWORD(wParam) != BN_CLICKED)
         return 0;
-    const LPARAM number = RowNumber(GetDlgItem(dialog, kDefinitionList), SelectedRow(GetDlgItem(dialog, kDefinitionList)));
+    const LPARAM number = SelectedDefinition(dialog);
     if (number > 0 && OverlayTestPrint(sheet, static_cast<UINT>(number)))
         ShowMessage(dialog, sheet, kTestPrinted, MB_OK | MB_ICONINFORMATION);
     return 0;
@@ -524,7 +537,8 @@ LRESULT OnEditListNotify(HWND dialog, SheetContext* sheet, const NMHDR* header)
         return 0;
     // Selecting the row whose edit is pending keeps the edit.
     SettingBlock* scratch = Scratch(sheet);
-    if (scratch != nullptr && scratch->reserved == static_cast<UINT>(number) && SelectedOverlay(sheet) == static_cast<ULONG_PTR>(number))
+    if (scratch != nullptr && scratch->reserved == static_cast<UINT>(number) &&
+        SelectedOverlay(sheet) == static_cast<ULONG_PTR>(number))
         return 0;
     SetSelectedOverlay(sheet, static_cast<ULONG_PTR>(number));
     LoadScratch(sheet, static_cast<ULONG_PTR>(number));
@@ -545,10 +559,13 @@ LRESULT RefreshDefinitionControl(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
     case kAdd:
         if (scratch != nullptr)
-            Enable(dialog, id, CountEditedCopies(sheet, kCategoryOverlay) < PrinterInfo(sheet, PrinterInfoId::OverlayLimit));
+            Enable(dialog, id,
+                   CountEditedCopies(sheet, kCategoryOverlay) < PrinterInfo(sheet, PrinterInfoId::OverlayLimit));
         return 1;
     case kDelete: Enable(dialog, id, chosen); return 1;
-    case kUpdate: Enable(dialog, id, chosen && scratch != nullptr && (scratch->flags & kSettingBlockChanged) != 0); return 1;
+    case kUpdate:
+        Enable(dialog, id, chosen && scratch != nullptr && (scratch->flags & kSettingBlockChanged) != 0);
+        return 1;
     case kNameEdit:
     case kFormsEdit:
     case kRangeEdit: return CmnEditProc(dialog, message, wParam, lParam);
@@ -565,7 +582,7 @@ LRESULT DefinitionCommand(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     const LRESULT result = EditCommand(dialog, message, wParam, lParam, sheet, id);
     if (id == kNameEdit || id == kFormsEdit || id == kSelectionCombo || id == kRangeEdit)
         for (int button : {kAdd, kUpdate, kDelete})
-            SendMessageW(dialog, SheetMsg::RefreshControl, static_cast<WPARAM>(button), reinterpret_cast<LPARAM>(sheet));
+            RefreshControl(dialog, sheet, button);
     return result;
 }
 
@@ -584,19 +601,21 @@ LRESULT EditCommand(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, She
     case kSelectionCombo: {
         const LRESULT result = CmnComboBoxProc(dialog, message, wParam, lParam);
         SettingBlock* scratch = Scratch(sheet);
-        if (scratch != nullptr && GetSettingDword(scratch, kSelection) != kPageSelectionRange && Text(scratch, kRange)[0] != 0) {
+        if (scratch != nullptr && GetSettingDword(scratch, kSelection) != kPageSelectionRange &&
+            Text(scratch, kRange)[0] != 0) {
             sheet->table->SetCurrentString(kRange, u"");
-            SendMessageW(dialog, SheetMsg::RefreshControl, kRangeEdit, reinterpret_cast<LPARAM>(sheet));
+            RefreshControl(dialog, sheet, kRangeEdit);
         }
         return result;
     }
     case kRangeEdit: {
         const LRESULT result = CmnEditProc(dialog, message, wParam, lParam);
         SettingBlock* scratch = Scratch(sheet);
-        if (HIWORD(wParam) == EN_CHANGE && scratch != nullptr && GetWindowTextLengthW(GetDlgItem(dialog, kRangeEdit)) > 0 &&
+        if (HIWORD(wParam) == EN_CHANGE && scratch != nullptr &&
+            GetWindowTextLengthW(GetDlgItem(dialog, kRangeEdit)) > 0 &&
             GetSettingDword(scratch, kSelection) != kPageSelectionRange) {
             sheet->table->SetCurrentDword(kSelection, kPageSelectionRange);
-            SendMessageW(dialog, SheetMsg::RefreshControl, kSelectionCombo, reinterpret_cast<LPARAM>(sheet));
+            RefreshControl(dialog, sheet, kSelectionCombo);
         }
         return result;
     }
@@ -676,7 +695,7 @@ LRESULT CALLBACK OverlayDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         const LRESULT result = CmnListViewProc(dialog, message, wParam, lParam);
         // The buttons follow the lists' selections.
         for (int button : {kAddToSlots, kRemoveFromSlots, kTestPrint})
-            SendMessageW(dialog, SheetMsg::RefreshControl, static_cast<WPARAM>(button), reinterpret_cast<LPARAM>(sheet));
+            RefreshControl(dialog, sheet, button);
         return result;
     }
     case SheetMsg::RefreshControl: return RefreshSlotControl(dialog, message, wParam, lParam, sheet, id);
@@ -715,7 +734,9 @@ LRESULT CALLBACK OverlayDefinitionDlgProc(HWND dialog, UINT message, WPARAM wPar
         return RefreshDefinitionControl(dialog, message, wParam, lParam, sheet, id);
     case SheetMsg::RefreshControl: return RefreshDefinitionControl(dialog, message, wParam, lParam, sheet, id);
     case WM_NOTIFY:
-        return id == kEditList && lParam != 0 ? OnEditListNotify(dialog, sheet, reinterpret_cast<const NMHDR*>(lParam)) : 0;
+        if (id != kEditList || lParam == 0)
+            return 0;
+        return OnEditListNotify(dialog, sheet, reinterpret_cast<const NMHDR*>(lParam));
     case WM_COMMAND: return DefinitionCommand(dialog, message, wParam, lParam, sheet, id);
     default: return 0;
     }

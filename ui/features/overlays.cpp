@@ -133,8 +133,8 @@ void ReportDroppedOverlays(HANDLE printer, PRINTER_INFO_2W* printerInfo)
 DWORD SlotValue(SheetContext* sheet, UINT index)
 {
     SettingBlock* current = sheet->table->CurrentBlock();
-    return current != nullptr ? GetSettingDword(current, static_cast<INT>(SettingId::OverlaySlot1) + static_cast<INT>(index))
-                              : 0;
+    const INT id = static_cast<INT>(SettingId::OverlaySlot1) + static_cast<INT>(index);
+    return current != nullptr ? GetSettingDword(current, id) : 0;
 }
 
 }  // namespace

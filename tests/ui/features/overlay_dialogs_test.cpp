@@ -83,10 +83,11 @@ protected:
         });
         const LONG size = DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinterName), nullptr, nullptr, 0);
         std::vector<BYTE> out(static_cast<size_t>(size), 0);
-        DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinterName), reinterpret_cast<DEVMODEW*>(out.data()),
-                            nullptr, DM_OUT_BUFFER | DM_PROMPT);
+        auto* devmode = reinterpret_cast<DEVMODEW*>(out.data());
+        DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinterName), devmode, nullptr,
+                            DM_OUT_BUFFER | DM_PROMPT);
         DefinitionView view(printer_, info_);
-        DevmodeAccessor settings(&view, reinterpret_cast<DEVMODEW*>(out.data()));
+        DevmodeAccessor settings(&view, devmode);
         std::vector<INT> values;
         for (INT i = 0; i < 4; ++i)
             values.push_back(settings.GetInt(static_cast<INT>(SettingId::OverlaySlot1) + i));
