@@ -179,6 +179,8 @@ protected:
         std::memcpy(directory.data() + 4, &size, 4);
         directory.insert(directory.end(), data.begin(), data.end());
         const std::vector<BYTE> res = BuildRes({{kDeviceFontDirectoryType, kDeviceFontDirectoryId, 0, directory}});
+        // The installed file is the package's own (a link): it is replaced, never written in place.
+        std::filesystem::remove(host::LinuxPathOf(fontModule_));
         std::ofstream(host::LinuxPathOf(fontModule_), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(res.data()), static_cast<std::streamsize>(res.size()));
     }
@@ -301,7 +303,6 @@ TEST_F(FontSubstitutionDialog, SavingKeepsReadOnlyTablesOnceAndRewritesTheUsersT
 
 TEST_F(FontSubstitutionDialog, WithoutAFontModuleOnlyTheNoneEntry)
 {
-    ReplaceFontModule({});
     std::filesystem::remove(host::LinuxPathOf(fontModule_));
     std::vector<std::u16string> fonts;
     RunDialog([&](HWND dialog) {
