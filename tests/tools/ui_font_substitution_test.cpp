@@ -39,11 +39,17 @@ std::string PrintedJob(const std::string& script, std::string* output)
 }
 
 constexpr const char* kMapped = "select 1363 \"Liberation Sans\"\nselect 1365 \"Univers\"\n";
-// Univers (typeface 4148), proportional, 12 points, as HP-GL/2 and PCL select it.
-constexpr const char* kUniversSelection = "SD1,277,2,1,4,12.00,5,0,6,0,7,4148;";
-constexpr const char* kUniversPcl = "\x1B(19U\x1B(s1p12.00v0s0b4148T";
-// A downloaded TrueType glyph: the soft font's character code and data escapes.
-constexpr const char* kGlyphDownload = "\x1B*c";
+// Univers (typeface 4148), proportional, 12 points, selected in HP-GL/2 and in PCL, then the
+// line's characters placed one by one in it.
+constexpr const char* kPrintedInUnivers =
+    "\x1B%0BMC1,184LM0;SB1;SD1,629,2,1,4,12,5,0,6,0,7,4148;\x1B%0A"
+    "\x1B(19U\x1B(s1p12v0s0b4148T"
+    "\x1B*p400x391Yz\x1B*p450x391Yb\x1B*p506x391Yn\x1B*p562x391Y3\x1B*p618x391Y6\x1B*p674x391Yu"
+    "\x1B*p730x391Yi\x1B*p780x391Yt\x1B*p808x391Ye\x1B*p864x391Ys\x1B*p914x391Yt\x1B*p970x391Yp"
+    "\x1B*p1026x391Ya\x1B*p1082x391Yg\x1B*p1138x391Ye\x0C";
+// A downloaded TrueType face: its soft-font header, then each glyph ('z' first).
+constexpr const char* kSoftFontHeader = "\x1B)s";
+constexpr const char* kFirstGlyph = "\x1B*c122E\x1B(s";
 
 TEST(UiFontSubstitution, AMappedFacePrintsInTheResidentFont)
 {
@@ -51,9 +57,9 @@ TEST(UiFontSubstitution, AMappedFacePrintsInTheResidentFont)
     const std::string mapped = PrintedJob(Script(kMapped, true), &output);
     EXPECT_NE(std::string::npos, output.find("setting FontSubstitution = 1\n")) << output;
     EXPECT_NE(std::string::npos, output.find("# printed: the job ended, ")) << output;
-    EXPECT_NE(std::string::npos, mapped.find(kUniversSelection));
-    EXPECT_NE(std::string::npos, mapped.find(kUniversPcl));
-    EXPECT_EQ(std::string::npos, mapped.find(kGlyphDownload));
+    EXPECT_NE(std::string::npos, mapped.find(kPrintedInUnivers));
+    EXPECT_EQ(std::string::npos, mapped.find(kSoftFontHeader));
+    EXPECT_EQ(std::string::npos, mapped.find(kFirstGlyph));
 
     // The same table with substitution off, and substitution on without a mapping: the face's
     // own glyphs are downloaded and Univers is never selected.
@@ -62,7 +68,8 @@ TEST(UiFontSubstitution, AMappedFacePrintsInTheResidentFont)
         const std::string downloaded = PrintedJob(script, &output);
         EXPECT_NE(std::string::npos, output.find("# printed: the job ended, ")) << output;
         EXPECT_EQ(std::string::npos, downloaded.find("4148"));
-        EXPECT_NE(std::string::npos, downloaded.find(kGlyphDownload));
+        EXPECT_NE(std::string::npos, downloaded.find(kSoftFontHeader));
+        EXPECT_NE(std::string::npos, downloaded.find(kFirstGlyph));
     }
 }
 
