@@ -156,18 +156,6 @@ std::vector<Entry> EntriesOf(const std::vector<FontCandidate>& candidates, LONG 
     return entries;
 }
 
-std::vector<FontCandidate> TrueTypeCandidates()
-{
-    std::vector<FontCandidate> candidates;
-    for (const std::shared_ptr<const FontFile>& file : InstalledFontFiles()) {
-        FontCandidate candidate;
-        candidate.file = file;
-        candidate.metrics = MetricsOf(*file);
-        candidates.push_back(std::move(candidate));
-    }
-    return candidates;
-}
-
 }  // namespace
 
 namespace host::internal {
@@ -176,7 +164,7 @@ int EnumerateFonts(HDC hdc, const LOGFONTW& asked, FONTENUMPROCW proc, LPARAM lP
 {
     std::vector<Entry> entries;
     if (ScreenDcOf(hdc) != nullptr) {
-        entries = EntriesOf(TrueTypeCandidates(), kScreenDpi, kScreenDpi, asked, charsets);
+        entries = EntriesOf(InstalledFontCandidates(), kScreenDpi, kScreenDpi, asked, charsets);
     } else {
         DrawingDc locked = LockDrawingDc(hdc);
         if (!locked)

@@ -16,10 +16,9 @@
 #include "common/database/setting_ids.h"
 #include "common/devmode/setting_block.h"
 #include "common/services/memory.h"
-#include "common/services/printer_queries.h"
 #include "common/stores/setting_store.h"
 #include "host/testing.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/preferences_fixture.h"
 #include "tests/support/res_builder.h"
 #include "ui/features/resident_fonts.h"
 
@@ -58,37 +57,27 @@ std::u16string Text(SettingBlock* block, SettingId id)
     return text != nullptr ? text : u"";
 }
 
-class FontSubstitutionDialog : public HostTest {
+class FontSubstitutionDialog : public PreferencesTest {
 protected:
     void SetUp() override
     {
-        HostTest::SetUp();
+        PreferencesTest::SetUp();
         host::SetAnsiCodePage(1252);
-        InstallPackagePrinter(kDriver, kPrinter, true);
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, nullptr));
-        info_ = GetPrinterInfo2(printer_);
-        ASSERT_NE(nullptr, info_);
+        OpenPackagePrinter(kDriver, kPrinter);
+        ASSERT_FALSE(HasFatalFailure());
         view_ = new DefinitionView(printer_, info_);
         DriverFileTable files(printer_, info_);
         path_ = files.FindFile(static_cast<UINT>(FileKind::UserData));
         fontModule_ = files.FindFile(static_cast<UINT>(FileKind::FontModule));
         ASSERT_FALSE(path_.empty());
         std::filesystem::create_directories(std::filesystem::path(host::LinuxPathOf(path_)).parent_path());
-        const LONG size = DocumentPropertiesW(nullptr, printer_, Name(), nullptr, nullptr, 0);
-        ASSERT_GT(size, 0);
-        input_.assign(static_cast<size_t>(size), 0);
-        ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(input_), nullptr, DM_OUT_BUFFER));
+        ReadDefaults();
     }
     void TearDown() override
     {
         delete view_;
-        MemFree(info_);
-        ClosePrinter(printer_);
-        HostTest::TearDown();
+        PreferencesTest::TearDown();
     }
-
-    static LPWSTR Name() { return const_cast<LPWSTR>(kPrinter); }
-    static DEVMODEW* Dm(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
 
     void Store(const std::vector<Mapping>& mappings)
     {
@@ -185,12 +174,9 @@ protected:
             .write(reinterpret_cast<const char*>(res.data()), static_cast<std::streamsize>(res.size()));
     }
 
-    HANDLE printer_ = nullptr;
-    PRINTER_INFO_2W* info_ = nullptr;
     DefinitionView* view_ = nullptr;
     std::u16string path_;
     std::u16string fontModule_;
-    std::vector<BYTE> input_;
 };
 
 TEST_F(FontSubstitutionDialog, ListsTheScreenFacesAndTheOfferedResidentFonts)
