@@ -20,6 +20,7 @@
 #include "host/testing.h"
 #include "tests/support/preferences_fixture.h"
 #include "tests/support/res_builder.h"
+#include "tests/ui/features/device_font_directory.h"
 #include "ui/features/resident_fonts.h"
 
 namespace {
@@ -152,21 +153,10 @@ protected:
     // A font module whose directory offers `names` (code page 1252), in place of the package's.
     void ReplaceFontModule(const std::vector<std::u16string>& names)
     {
-        std::vector<BYTE> data(names.size() * kDeviceFontRecordBytes);
-        for (size_t i = 0; i < names.size(); ++i) {
-            ResidentFontRecord record{};
-            record.nameOffset = data.size();
-            record.codePage = 1252;
-            record.flags = kResidentOfferedForSubstitution | kResidentVariablePitch;
-            std::memcpy(data.data() + i * kDeviceFontRecordBytes, &record, sizeof(record));
-            const auto* name = reinterpret_cast<const BYTE*>(names[i].c_str());
-            data.insert(data.end(), name, name + (names[i].size() + 1) * sizeof(WCHAR));
-        }
-        std::vector<BYTE> directory(8);
-        const DWORD count = static_cast<DWORD>(names.size()), size = static_cast<DWORD>(data.size());
-        std::memcpy(directory.data(), &count, 4);
-        std::memcpy(directory.data() + 4, &size, 4);
-        directory.insert(directory.end(), data.begin(), data.end());
+        std::vector<DirectoryFont> fonts;
+        for (const std::u16string& name : names)
+            fonts.push_back({name, 1252, kResidentOfferedForSubstitution | kResidentVariablePitch});
+        const std::vector<BYTE> directory = DeviceFontDirectory(fonts);
         const std::vector<BYTE> res = BuildRes({{kDeviceFontDirectoryType, kDeviceFontDirectoryId, 0, directory}});
         // The installed file is the package's own (a link): it is replaced, never written in place.
         std::filesystem::remove(host::LinuxPathOf(fontModule_));

@@ -12,6 +12,7 @@
 #include "host/testing.h"
 #include "tests/support/driver_fixture.h"
 #include "tests/support/res_builder.h"
+#include "tests/ui/features/device_font_directory.h"
 #include "ui/features/resident_fonts.h"
 
 namespace {
@@ -22,33 +23,11 @@ struct Owned {
     ResidentFontTable* table;
 };
 
-struct Font {
-    std::u16string name;
-    WORD codePage = 1252;
-    DWORD flags = kResidentOfferedForSubstitution;
-};
+using Font = DirectoryFont;
 
-// {count; data size; records; names}, each name after the records in record order.
 std::vector<BYTE> Directory(const std::vector<Font>& fonts)
 {
-    std::vector<BYTE> data(fonts.size() * kDeviceFontRecordBytes);
-    for (size_t i = 0; i < fonts.size(); ++i) {
-        ResidentFontRecord record{};
-        record.nameOffset = data.size();
-        record.codePage = fonts[i].codePage;
-        record.flags = fonts[i].flags;
-        record.slot24 = reinterpret_cast<void*>(0x2424);
-        std::memcpy(data.data() + i * kDeviceFontRecordBytes, &record, sizeof(record));
-        const auto* name = reinterpret_cast<const BYTE*>(fonts[i].name.c_str());
-        data.insert(data.end(), name, name + (fonts[i].name.size() + 1) * sizeof(WCHAR));
-    }
-    std::vector<BYTE> bytes(8);
-    const DWORD count = static_cast<DWORD>(fonts.size());
-    const DWORD size = static_cast<DWORD>(data.size());
-    std::memcpy(bytes.data(), &count, 4);
-    std::memcpy(bytes.data() + 4, &size, 4);
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    return bytes;
+    return DeviceFontDirectory(fonts);
 }
 
 void SetDword(std::vector<BYTE>& bytes, size_t at, DWORD value)
