@@ -48,21 +48,23 @@ protected:
     void RemoveRecord(int id)
     {
         const std::string path = host::LinuxPathOf(installFolder_ + u"ZBN36FD.XML");
-        std::ifstream in(path);
         std::stringstream text;
-        text << in.rdbuf();
+        text << std::ifstream(path).rdbuf();
         std::string xml = text.str();
+        ASSERT_FALSE(xml.empty()) << path;
         const std::string open = "<ResourceData id=\"" + std::to_string(id) + "\">";
         const size_t from = xml.find(open);
-        ASSERT_NE(std::string::npos, from);
+        ASSERT_NE(std::string::npos, from) << path << " " << xml.size() << xml.substr(0, 300);
         const size_t to = xml.find("</ResourceData>", from);
         xml.erase(from, to + std::string("</ResourceData>").size() - from);
-        in.close();
-        std::ofstream(path, std::ios::trunc) << xml;
+        // The installed file may be a hard link to the package's own: a new file takes its name.
+        std::filesystem::remove(path);
+        std::ofstream(path) << xml;
     }
 
-    // The sheet over the defaults; `actions` on the page of tab `page`, then OK.
-    void OnPage(int page, const std::function<void(HWND sheet)>& actions)
+    // The sheet over the defaults; `actions` on the page of tab `page`, then OK; `nested` plays
+    // the user in the first dialog the actions open.
+    void OnPage(int page, const std::function<void(HWND sheet)>& actions, host::DialogScript nested = nullptr)
     {
         if (input_.empty())
             ASSERT_NO_FATAL_FAILURE(ReadDefaults());
@@ -71,6 +73,8 @@ protected:
             actions(sheet);
             host::UserPressOk(sheet);
         });
+        if (nested)
+            host::ScriptNextDialog(nested);
         output_.assign(input_.size(), 0);
         ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(output_), Dm(input_),
                                             DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT));
@@ -194,7 +198,7 @@ TEST_F(QualityPage, OptionTableRowsKeepTheirOwnSettings)
     SetInput(S::TonerSave, 0);
     std::vector<std::u16string> labels;
     std::u16string tonerName;
-    host::ScriptNextDialog([&](HWND dialog) {
+    const host::DialogScript table = [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, kOptionTable);
         labels = RowLabels(list);
         // Row 6 is toner save (the eighth row control): its value list is the toner levels.
@@ -207,8 +211,10 @@ TEST_F(QualityPage, OptionTableRowsKeepTheirOwnSettings)
         ASSERT_TRUE(host::UserSelect(values, 2));
         EXPECT_EQ(u"Level 2", ListViewText(list, 6, 1));
         host::UserPressOk(dialog);
-    });
-    OnPage(kLayoutPage, [&](HWND sheet) { ASSERT_TRUE(host::UserClick(host::FindControl(sheet, kOptionTableButton))); });
+    };
+    OnPage(
+        kLayoutPage, [&](HWND sheet) { ASSERT_TRUE(host::UserClick(host::FindControl(sheet, kOptionTableButton))); },
+        table);
     const std::vector<std::u16string> expected = {
         u"Fine screen",        u"Black overprint",          u"Grey as black", u"Pen width adjustment",
         u"Font substitution",  u"Raster mode",              u"Toner save",    u"Automatic tray switch",
@@ -228,7 +234,7 @@ TEST_F(QualityPage, OptionTableFollowUps)
     SetInput(S::FineScreen, 0);
     SetInput(S::BlackOverprint, 3);
     bool overprintEnabled = true;
-    host::ScriptNextDialog([&](HWND dialog) {
+    const host::DialogScript table = [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, kOptionTable);
         HWND values = GetDlgItem(dialog, kOptionValue);
         ASSERT_TRUE(host::UserSelect(list, 0));
@@ -236,8 +242,10 @@ TEST_F(QualityPage, OptionTableFollowUps)
         ASSERT_TRUE(host::UserSelect(list, 1));
         overprintEnabled = IsWindowEnabled(values) != FALSE;
         host::UserPressOk(dialog);
-    });
-    OnPage(kLayoutPage, [&](HWND sheet) { ASSERT_TRUE(host::UserClick(host::FindControl(sheet, kOptionTableButton))); });
+    };
+    OnPage(
+        kLayoutPage, [&](HWND sheet) { ASSERT_TRUE(host::UserClick(host::FindControl(sheet, kOptionTableButton))); },
+        table);
     EXPECT_FALSE(overprintEnabled);
     EXPECT_EQ(1, Output(S::FineScreen));
     EXPECT_EQ(0, Output(S::BlackOverprint));
