@@ -237,6 +237,7 @@ TEST_F(QualityPage, OptionTableFollowUps)
     const host::DialogScript table = [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, kOptionTable);
         HWND values = GetDlgItem(dialog, kOptionValue);
+        EXPECT_EQ(11, SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
         ASSERT_TRUE(host::UserSelect(list, 0));
         ASSERT_TRUE(host::UserSelect(values, 1));   // fine screen on
         ASSERT_TRUE(host::UserSelect(list, 1));
