@@ -44,22 +44,32 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenPackagePrinter(kDriver, kPrinter));
     }
 
-    // Removes one ResourceData record from the installed definitions before the driver reads them.
-    void RemoveRecord(int id)
+    // Replaces `from` by `to` in the installed definitions before the driver reads them.
+    void EditDefinitions(const std::string& from, const std::string& to)
     {
         const std::string path = host::LinuxPathOf(installFolder_ + u"ZBN36FD.XML");
         std::stringstream text;
         text << std::ifstream(path).rdbuf();
         std::string xml = text.str();
-        ASSERT_FALSE(xml.empty()) << path;
-        const std::string open = "<ResourceData id=\"" + std::to_string(id) + "\">";
-        const size_t from = xml.find(open);
-        ASSERT_NE(std::string::npos, from) << path << " " << xml.size() << xml.substr(0, 300);
-        const size_t to = xml.find("</ResourceData>", from);
-        xml.erase(from, to + std::string("</ResourceData>").size() - from);
+        const size_t at = xml.find(from);
+        ASSERT_NE(std::string::npos, at) << from;
+        xml.replace(at, from.size(), to);
         // The installed file may be a hard link to the package's own: a new file takes its name.
         std::filesystem::remove(path);
         std::ofstream(path) << xml;
+    }
+
+    // Removes one ResourceData record from the installed definitions.
+    void RemoveRecord(int id)
+    {
+        const std::string path = host::LinuxPathOf(installFolder_ + u"ZBN36FD.XML");
+        std::stringstream text;
+        text << std::ifstream(path).rdbuf();
+        const std::string xml = text.str();
+        const size_t from = xml.find("<ResourceData id=\"" + std::to_string(id) + "\">");
+        ASSERT_NE(std::string::npos, from);
+        const size_t to = xml.find("</ResourceData>", from) + std::string("</ResourceData>").size();
+        ASSERT_NO_FATAL_FAILURE(EditDefinitions(xml.substr(from, to - from), ""));
     }
 
     // The sheet over the defaults; `actions` on the page of tab `page`, then OK; `nested` plays
@@ -250,6 +260,161 @@ TEST_F(QualityPage, OptionTableFollowUps)
     EXPECT_FALSE(overprintEnabled);
     EXPECT_EQ(1, Output(S::FineScreen));
     EXPECT_EQ(0, Output(S::BlackOverprint));
+}
+
+// The validation-code controls show only in the Japanese locale on a validation-code printer;
+// locked to administrators by the device option, a user who may not administer sees them disabled.
+TEST_F(QualityPage, ValidationCodeControls)
+{
+    ASSERT_NO_FATAL_FAILURE(EditDefinitions("<SupportData id=\"25\"><Value type=\"int\">0</Value>",
+                                            "<SupportData id=\"25\"><Value type=\"int\">1</Value>"));
+    const struct {
+        const char* what;
+        int country;
+        INT locked;
+        bool denied;
+        const char* states;   // 1096 1097 1098 1184: enabled, disabled, hidden
+    } rows[] = {
+        {"outside Japan", 1, 0, false, "hhhh"},
+        {"Japan", 81, 0, false, "eeee"},
+        {"locked, administrator", 81, 1, false, "eeee"},
+        {"locked, user", 81, 1, true, "ddde"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        host::SetUserCountry(row.country);
+        host::DenyPrinterAdministration(row.denied);
+        INT locked = row.locked;
+        DevOptStore(printer_, info_).Set(static_cast<INT>(S::OptionValCodeLock), &locked, sizeof(locked));
+        std::string states;
+        OnPage(4, [&](HWND sheet) {
+            for (int id : {1096, 1097, 1098, 1184}) {
+                HWND control = host::FindControl(sheet, id);
+                states += control == nullptr || !IsWindowVisible(control) ? 'h' : IsWindowEnabled(control) ? 'e' : 'd';
+            }
+        });
+        EXPECT_EQ(row.states, states);
+    }
+    host::DenyPrinterAdministration(false);
+}
+
+// The colour button offers the setting's colour with the process's custom colours and stores
+// the colour chosen; a cancelled choice changes nothing.
+TEST_F(QualityPage, ColourButtonKeepsTheCustomColours)
+{
+    ASSERT_NO_FATAL_FAILURE(ReadDefaults());
+    SetInput(S::PosterMarkColor, 0x000000FF);
+    COLORREF offered = 0;
+    COLORREF seenCustom = 0;
+    host::ScriptNextChooseColor([&](CHOOSECOLORW& choice) {
+        offered = choice.rgbResult;
+        EXPECT_EQ(static_cast<DWORD>(CC_RGBINIT | CC_FULLOPEN), choice.Flags & (CC_RGBINIT | CC_FULLOPEN));
+        choice.lpCustColors[0] = 0x00ABCDEF;
+        choice.rgbResult = 0x00123456;
+        return TRUE;
+    });
+    host::ScriptNextChooseColor([&](CHOOSECOLORW& choice) {
+        seenCustom = choice.lpCustColors[0];
+        choice.rgbResult = 0x00FFFFFF;
+        return FALSE;
+    });
+    OnPage(kLayoutPage, [&](HWND sheet) {
+        ASSERT_TRUE(host::UserClick(host::FindControl(sheet, 1235)));
+        ASSERT_TRUE(host::UserClick(host::FindControl(sheet, 1235)));
+    });
+    EXPECT_EQ(0x000000FFu, offered);
+    EXPECT_EQ(0x00ABCDEFu, seenCustom);
+    EXPECT_EQ(0x00123456, Output(S::PosterMarkColor));
+}
+
+// Making the panels again (a second set-up of the selector) replaces them: one window per panel.
+TEST_F(QualityPage, PanelsMadeAgainReplaceTheirWindows)
+{
+    OnPage(kQualityPage, [&](HWND sheet) {
+        HWND first = GetParent(host::FindControl(sheet, 2114));
+        HWND page = GetParent(host::FindControl(sheet, 1157));
+        SendMessageW(page, SheetMsg::InitControl, 1157, reinterpret_cast<LPARAM>(CmnGetSheetContext(page)));
+        EXPECT_FALSE(IsWindow(first));
+        HWND again = GetParent(host::FindControl(sheet, 2114));
+        ASSERT_NE(nullptr, again);
+        EXPECT_NE(first, again);
+        ASSERT_TRUE(host::UserCheck(host::FindControl(sheet, 1158), BST_CHECKED));
+        EXPECT_TRUE(IsWindowVisible(again));
+    });
+    EXPECT_EQ(1, Output(S::ColorMatching));
+}
+
+// The colours a drawn option-table row shows: how many of its pixels have each colour.
+struct RowPixels {
+    int grey = 0;
+    int text = 0;
+    int highlight = 0;
+};
+
+constexpr int kRowsHeight = 400;
+
+RowPixels DrawRow(HWND dialog, int index, UINT state)
+{
+    HWND list = GetDlgItem(dialog, kOptionTable);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 400;
+    info.bmiHeader.biHeight = -kRowsHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, 400, kRowsHeight, WHITENESS);
+    DRAWITEMSTRUCT draw = {};
+    draw.CtlType = ODT_LISTVIEW;
+    draw.CtlID = kOptionTable;
+    draw.itemID = static_cast<UINT>(index);
+    draw.itemAction = ODA_DRAWENTIRE;
+    draw.itemState = state;
+    draw.hwndItem = list;
+    draw.hDC = dc;
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&draw.rcItem));
+    SendMessageW(dialog, WM_DRAWITEM, kOptionTable, reinterpret_cast<LPARAM>(&draw));
+    RowPixels pixels;
+    const auto rgb = [](COLORREF c) { return (GetRValue(c) << 16u) | (GetGValue(c) << 8u) | GetBValue(c); };
+    const auto* words = static_cast<const DWORD*>(bits);
+    for (int y = draw.rcItem.top; y < draw.rcItem.bottom && y < kRowsHeight; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const DWORD p = words[y * 400 + x] & 0xFFFFFF;
+            pixels.grey += p == rgb(GetSysColor(COLOR_GRAYTEXT));
+            pixels.text += p == rgb(GetSysColor(COLOR_WINDOWTEXT));
+            pixels.highlight += p == rgb(GetSysColor(COLOR_HIGHLIGHT));
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+// With photo quality (sixteen grey levels) the fine-screen row is drawn grey; an enabled row in
+// the text colour; a selected row on the highlight.
+TEST_F(QualityPage, OptionTableRowsDrawnByTheirState)
+{
+    ASSERT_NO_FATAL_FAILURE(ReadDefaults());
+    SetInput(S::PrintMode, -3);
+    RowPixels fine, grey, selected;
+    const host::DialogScript table = [&](HWND dialog) {
+        fine = DrawRow(dialog, 0, 0);
+        grey = DrawRow(dialog, 3, 0);
+        selected = DrawRow(dialog, 3, ODS_SELECTED);
+        host::UserPressOk(dialog);
+    };
+    OnPage(
+        kLayoutPage, [&](HWND sheet) { ASSERT_TRUE(host::UserClick(host::FindControl(sheet, kOptionTableButton))); },
+        table);
+    EXPECT_GT(fine.grey, 0);
+    EXPECT_EQ(0, fine.text);
+    EXPECT_GT(grey.text, 0);
+    EXPECT_EQ(0, grey.grey);
+    EXPECT_GT(selected.highlight, 100);
 }
 
 }  // namespace
