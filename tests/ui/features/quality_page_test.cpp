@@ -172,12 +172,29 @@ TEST_F(QualityPage, RestoreDefaultsWritesTheConflictFreeDefaults)
         // Each restored value, offered to the package's rules as a change, is kept as it is.
         SheetContext* context = CmnGetSheetContext(GetParent(host::FindControl(sheet, 1055)));
         ASSERT_NE(nullptr, context);
-        for (S id : {S::PrintMode, S::ColorMatching, S::ColorBrightness, S::ColorContrast, S::Brightness, S::Contrast}) {
-            const DWORD value = GetSettingDword(context->table->CurrentBlock(), id);
-            EXPECT_EQ(1, context->checker->CheckSettingChange(GetParent(host::FindControl(sheet, 1055)),
-                                                             static_cast<UINT>(id), value, context))
-                << static_cast<int>(id);
-            EXPECT_EQ(value, GetSettingDword(context->table->CurrentBlock(), id));
+        HWND page = GetParent(host::FindControl(sheet, 1055));
+        std::vector<INT> bound;   // the settings of the page's and its panels' controls
+        EnumChildWindows(
+            page,
+            [](HWND child, LPARAM lParam) -> BOOL {
+                auto* ids = reinterpret_cast<std::vector<INT>*>(lParam);
+                SheetContext* owner = CmnGetSheetContext(GetParent(child));
+                const ResourceData* record = owner != nullptr ? owner->resources->Find(GetDlgCtrlID(child)) : nullptr;
+                for (UINT i = 0; record != nullptr && i < record->settingCount; ++i) {
+                    if (record->settings[i] != 0)
+                        ids->push_back(record->settings[i]);
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&bound));
+        EXPECT_GE(bound.size(), 15u);
+        for (INT id : bound) {
+            SettingEntry* entry = FindSettingEntry(context->table->CurrentBlock(), id);
+            if (entry == nullptr || entry->type > 4)
+                continue;
+            const DWORD value = entry->value;
+            EXPECT_EQ(1, context->checker->CheckSettingChange(page, static_cast<UINT>(id), value, context)) << id;
+            EXPECT_EQ(value, GetSettingDword(context->table->CurrentBlock(), id)) << id;
         }
         EXPECT_EQ(0u, host::DialogRuns().size());
     });
