@@ -62,12 +62,12 @@ void CopyDefault(SheetContext* sheet, SettingBlock* defaults, INT id)
     }
 }
 
-// The sheet's category-5 tables become the shipped ones, writable. A shipped store that cannot
-// be opened leaves the tables as they are.
+// The sheet's category-5 tables become the shipped ones, writable. Without a shipped store that
+// loads there is nothing to restore from, and the sheet keeps its tables.
 void RestoreFontTables(SheetContext* sheet)
 {
     const WCHAR* path = DriverFileTable(sheet->printer, sheet->printerInfo).FindFile(static_cast<UINT>(FileKind::DefaultUserData));
-    if (path == nullptr)
+    if (path == nullptr || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
         return;
     SettingStore store(sheet->definitions, path);
     if (!store.IsOpen() || store.Unreadable())
