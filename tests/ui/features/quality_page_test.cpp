@@ -76,8 +76,9 @@ protected:
     // the user in the first dialog the actions open.
     void OnPage(int page, const std::function<void(HWND sheet)>& actions, host::DialogScript nested = nullptr)
     {
-        if (input_.empty())
+        if (input_.empty()) {
             ASSERT_NO_FATAL_FAILURE(ReadDefaults());
+        }
         host::ScriptNextDialog([&](HWND sheet) {
             ASSERT_TRUE(host::UserClick(GetDlgItem(sheet, kTabFirstId + page - 1)));
             actions(sheet);
@@ -395,7 +396,9 @@ RowPixels DrawRow(HWND dialog, int index, UINT state)
     SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&draw.rcItem));
     SendMessageW(dialog, WM_DRAWITEM, kOptionTable, reinterpret_cast<LPARAM>(&draw));
     RowPixels pixels;
-    const auto rgb = [](COLORREF c) { return (GetRValue(c) << 16u) | (GetGValue(c) << 8u) | GetBValue(c); };
+    const auto rgb = [](COLORREF c) -> DWORD {
+        return (static_cast<DWORD>(GetRValue(c)) << 16u) | (static_cast<DWORD>(GetGValue(c)) << 8u) | GetBValue(c);
+    };
     const auto* words = static_cast<const DWORD*>(bits);
     for (int y = draw.rcItem.top; y < draw.rcItem.bottom && y < kRowsHeight; ++y) {
         for (int x = 0; x < 400; ++x) {
