@@ -55,6 +55,8 @@ TEST(UiQualityPage, EveryControlChangesItsSetting)
         {"monochrome panel: route", "check 1159 on\nselect 2119 #1", "setting ColorRoute = 1\n"},
         {"INI panel: colour brightness", "check 1160 on\ntype 2116 \"10\"",
          "setting ColorMatching = 3\nsetting ColorBrightness = 10\n"},
+        {"INI panel: colour contrast", "check 1160 on\ntype 2118 \"5\"",
+         "setting ColorMatching = 3\nsetting ColorContrast = 5\n"},
         // the page's settings go back to the printer's defaults
         {"restore defaults", "check 1056 on\ncheck 1160 on\ntype 2116 \"10\"\nclick 20044", ""},
     };
