@@ -9,9 +9,12 @@
 #include <vector>
 #include <string>
 
+#include "common/database/setting_ids.h"
+#include "common/stores/devopt_store.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"
 #include "tools/zbn36print/job_print.h"
+#include "tools/zbn36print/names.h"
 #include "tools/zbn36print/program_files.h"
 #include "tools/zbn36print/temporary_root.h"
 #include "tools/zbn36ui/ui_script.h"
@@ -34,6 +37,7 @@ const char* kUsage =
     "  tab PAGE | select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL\n"
     "  click-at CONTROL X Y | double-click-at CONTROL X Y\n"
     "  answer ok|cancel | picture CONTROL NAME | dialog ... end | ok | cancel | print | pictures\n"
+    "--properties prints, after the sheet closed, the installed options the printer keeps as option lines.\n"
     "CONTROL is an id or a \"quoted\" text, PAGE a position from 1 or its title, ITEM a text or #index.\n"
     "Each page shown is written to DIR as preferences-N.png (properties-N.png). On OK the settings\n"
     "that differ from the ones the sheet opened with are printed as job-file setting lines.\n"
@@ -42,6 +46,21 @@ const char* kUsage =
     "opens. --job-output writes what that job sent to the printer.\n"
     "pictures draws the picture controls' looks and colour adjustments as DIR/picture-controls.png.\n"
     "--settings JOB: the preferences open over the default with the setting lines of a job file.\n";
+
+// The installed options the printer keeps, as job-file option lines (the ones it holds).
+std::string DeviceOptionLines(HANDLE printer, PRINTER_INFO_2W* info)
+{
+    std::string lines;
+    DevOptStore store(printer, info);
+    for (SettingId id : {SettingId::OptionTrays, SettingId::OptionDuplexUnit, SettingId::OptionStorage,
+                         SettingId::OptionCardReader, SettingId::OptionSecurePrint, SettingId::InstalledOptionBit4}) {
+        INT value = 0;
+        DWORD size = sizeof(value);
+        if (store.Get(static_cast<INT>(id), &value, &size) == 1)
+            lines += "option " + SettingNameOf(static_cast<DWORD>(id)) + " = " + std::to_string(value) + "\n";
+    }
+    return lines;
+}
 
 std::string ProgramDir()
 {
@@ -99,7 +118,15 @@ int Run(bool properties, const std::string& pictures, const std::string& jobOutp
     run.pictureDir = pictures;
     if (!pictures.empty())
         fs::create_directories(pictures);
-    if (!RunUiScript(session.printer, kToolPrinterName, actions, &run)) {
+    // The printer properties as the printer's administrator opens them (not locked).
+    HANDLE sheetPrinter = session.printer;
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (properties && !OpenPrinterW(const_cast<LPWSTR>(kToolPrinterName), &sheetPrinter, &administer))
+        sheetPrinter = session.printer;
+    const bool played = RunUiScript(sheetPrinter, kToolPrinterName, actions, &run);
+    if (sheetPrinter != session.printer)
+        ClosePrinter(sheetPrinter);
+    if (!played) {
         std::fprintf(stderr, "zbn36ui: the sheet could not be opened\n");
         return 1;
     }
@@ -107,10 +134,13 @@ int Run(bool properties, const std::string& pictures, const std::string& jobOutp
         std::fprintf(stderr, "zbn36ui: %s\n", failure.c_str());
     for (const std::string& picture : run.pictures)
         std::fprintf(stderr, "zbn36ui: wrote %s\n", picture.c_str());
-    if (run.result != IDOK) {
+    const bool confirmed = run.result == IDOK;
+    if (!confirmed)
         std::printf("# cancelled\n");
+    if (properties)
+        std::printf("# the installed options\n%s", DeviceOptionLines(session.printer, session.info).c_str());
+    if (!confirmed)
         return 0;
-    }
     if (!properties) {
         std::printf("# the settings chosen\n%s",
                     ChangedSettingLines(session.printer, session.info, reinterpret_cast<DEVMODEW*>(run.devmode.data()),

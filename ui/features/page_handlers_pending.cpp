@@ -139,21 +139,6 @@ LRESULT CALLBACK RestoreDefaultsBtnProc(HWND dialog, UINT message, WPARAM wParam
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ReadOptionsBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK DeviceOptionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK OptionListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
 LRESULT CALLBACK TrueTypeFontListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
