@@ -32,11 +32,11 @@ constexpr const char* kRead =
 TEST(UiInstalledOptions, OkStoresWhatThePageReadCancelDoesNot)
 {
     int status = -1;
-    EXPECT_EQ(kRead, ChosenSettings(std::string(kPlugin) + "tab 2\nok\n", &status, "--properties"));
+    EXPECT_EQ(kRead, ChosenSettings(std::string(kPlugin) + "tab \"Installed options\"\nok\n", &status, "--properties"));
     EXPECT_EQ(0, status);
-    EXPECT_EQ(kInstalled, ChosenSettings(std::string(kPlugin) + "tab 2\ncancel\n", &status, "--properties"));
+    EXPECT_EQ(kInstalled, ChosenSettings(std::string(kPlugin) + "tab \"Installed options\"\ncancel\n", &status, "--properties"));
     EXPECT_EQ(0, status);
-    EXPECT_EQ(kRead, ChosenSettings(std::string(kPlugin) + "tab 2\nclick 1182\nok\n", &status, "--properties"));
+    EXPECT_EQ(kRead, ChosenSettings(std::string(kPlugin) + "tab \"Installed options\"\nclick 1182\nok\n", &status, "--properties"));
     EXPECT_EQ(0, status);
 }
 
@@ -48,6 +48,6 @@ TEST(UiInstalledOptions, WithoutThePluginNothingIsRead)
                   "option OptionCardReader = 0\n"
                   "option OptionSecurePrint = 0\n"
                   "option InstalledOptionBit4 = 0\n",
-              ChosenSettings("tab 2\nok\n", &status, "--properties"));
+              ChosenSettings("tab \"Installed options\"\nok\n", &status, "--properties"));
     EXPECT_EQ(0, status);
 }
