@@ -51,3 +51,15 @@ TEST(UiInstalledOptions, WithoutThePluginNothingIsRead)
               ChosenSettings("tab \"Installed options\"\nok\n", &status, "--properties"));
     EXPECT_EQ(0, status);
 }
+
+// Turning the card reader off while the ID-card kind is chosen drops the kind too.
+TEST(UiInstalledOptions, NoCardKindWithoutTheCardReader)
+{
+    int status = -1;
+    const std::string output = ChosenSettings(
+        "option OptionStorage = 1\noption OptionCardReader = 1\noption OptionSecurePrint = 2\n"
+        "plugin CARD_DLL \"card_standin\"\ntab \"Installed options\"\ncheck 20159 off\nok\n",
+        &status, "--properties");
+    EXPECT_NE(std::string::npos, output.find("option OptionCardReader = 0\noption OptionSecurePrint = 0\n")) << output;
+    EXPECT_EQ(0, status);
+}

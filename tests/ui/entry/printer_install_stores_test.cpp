@@ -288,3 +288,59 @@ TEST_F(PrinterInstallStores, GrantReplacesTheUsersEntry)
     EXPECT_EQ(3, inherited);
     EXPECT_FALSE(GrantEveryoneAccess(u"C:\\No\\Such\\File.xml", GENERIC_READ));
 }
+
+// On Windows 5.2 the installer's duplex choice goes into the printer's default DEVMODE; a choice
+// that names no duplex mode leaves dmDuplex as it was, and on Windows 6 and later nothing is written.
+TEST_F(PrinterInstallStores, TheInstallersDuplexChoiceOnWindows52)
+{
+    const struct {
+        const char16_t* choice;
+        short duplex;   // 0: no global DEVMODE written
+        DWORD major;
+    } rows[] = {
+        {u"1", DMDUP_SIMPLEX, 5}, {u"2", DMDUP_VERTICAL, 5}, {u"4", DMDUP_HORIZONTAL, 5}, {u"3", 0, 5}, {u"4", 0, 10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.choice, row.choice + 1) + " on " + std::to_string(row.major));
+        host::OsVersionSetup version;
+        version.majorVersion = row.major;
+        version.minorVersion = row.major == 5 ? 2 : 0;
+        host::SetOsVersion(version);
+        WriteInstallerIni(u"DrvInst_DuplexPrinting", row.choice);
+        if (printer_ != nullptr) {
+            Reinstall();
+        } else {
+            printer_ = Add();
+        }
+        ASSERT_NE(nullptr, printer_);
+        DWORD needed = 0;
+        GetPrinterW(printer_, 8, nullptr, 0, &needed);
+        std::vector<BYTE> level8(needed);
+        ASSERT_TRUE(GetPrinterW(printer_, 8, level8.data(), needed, &needed));
+        const DEVMODEW* global = reinterpret_cast<PRINTER_INFO_8W*>(level8.data())->pDevMode;
+        if (row.duplex != 0) {
+            ASSERT_NE(nullptr, global);
+            EXPECT_EQ(row.duplex, global->dmDuplex);
+        } else {
+            EXPECT_EQ(nullptr, global) << "nothing written, so never an invalid dmDuplex";
+        }
+    }
+}
+
+// A default DEVMODE the spooler refuses is reported, not dropped.
+TEST_F(PrinterInstallStores, ARefusedDefaultDevmodeIsReported)
+{
+    host::OsVersionSetup version;
+    version.majorVersion = 5;
+    version.minorVersion = 2;
+    host::SetOsVersion(version);
+    WriteInstallerIni(u"DrvInst_DuplexPrinting", u"2");
+    host::ClearEventLog();
+    host::InjectFailure("SetPrinterW");
+    printer_ = Add();
+    ASSERT_NE(nullptr, printer_);
+    const std::vector<host::EventLogEntry> entries = host::EventLogEntries();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ(303u, entries[0].eventId);
+    EXPECT_EQ(kPrinter, entries[0].strings.at(0));
+}
