@@ -156,6 +156,38 @@ void WriteInstallerDuplex(HANDLE printer, PRINTER_INFO_2W* printerInfo, const WC
         ReportInstallFailure(kEventDefaultDevmode, printerInfo->pPrinterName, GetLastError());
 }
 
+// The shipped store and the printer's user-data store, when both are there to copy between:
+// `copy` runs on them and the target is saved.
+template <typename Copy>
+void CopyFromShippedStore(HANDLE printer, PRINTER_INFO_2W* printerInfo, Copy copy)
+{
+    DefinitionView view(printer, printerInfo);
+    DriverFileTable files(printer, printerInfo);
+    const WCHAR* sourcePath = files.FindFile(static_cast<UINT>(FileKind::DefaultUserData));
+    const WCHAR* targetPath = files.FindFile(static_cast<UINT>(FileKind::UserData));
+    if (view.Node() == nullptr || sourcePath == nullptr || targetPath == nullptr)
+        return;
+    SettingStore source(&view, sourcePath);
+    SettingStore target(&view, targetPath);
+    if (!BothStores(source, sourcePath, target))
+        return;
+    copy(source, target);
+    SaveStore(target, targetPath);
+}
+
+// Each table of the class in the shipped store, by position, read and then freed.
+template <typename Take>
+void ForEachShippedTable(SettingStore& source, UINT category, Take take)
+{
+    const UINT shipped = source.CountBlocks(category, nullptr, 0);
+    for (UINT i = 0; i < shipped; ++i) {
+        if (SettingBlock* block = source.ReadBlock(category, static_cast<INT>(i), kStoreByPosition)) {
+            take(block);
+            MemFree(block);
+        }
+    }
+}
+
 }  // namespace
 
 BOOL GrantEveryoneAccess(const WCHAR* path, DWORD access)
@@ -196,29 +228,15 @@ BOOL CopyDefaultFontTableHook(INT event, HANDLE printer, PRINTER_INFO_2W* printe
 {
     if (event != PRINTER_EVENT_INITIALIZE)
         return TRUE;
-    DefinitionView view(printer, printerInfo);
-    DriverFileTable files(printer, printerInfo);
-    const WCHAR* sourcePath = files.FindFile(static_cast<UINT>(FileKind::DefaultUserData));
-    const WCHAR* targetPath = files.FindFile(static_cast<UINT>(FileKind::UserData));
-    if (view.Node() == nullptr || sourcePath == nullptr || targetPath == nullptr)
-        return TRUE;
-    SettingStore source(&view, sourcePath);
-    SettingStore target(&view, targetPath);
-    if (!BothStores(source, sourcePath, target))
-        return TRUE;
-    // From the last position, so a read-only table stays without stopping the others going.
-    for (UINT i = target.CountBlocks(kFontSubstitutionClass, nullptr, 0); i-- > 0;)
-        target.RemoveBlock(kFontSubstitutionClass, static_cast<INT>(i), kStoreByPosition);
-    const UINT shipped = source.CountBlocks(kFontSubstitutionClass, nullptr, 0);
-    for (UINT i = 0; i < shipped; ++i) {
-        SettingBlock* block = source.ReadBlock(kFontSubstitutionClass, static_cast<INT>(i), kStoreByPosition);
-        if (block == nullptr)
-            continue;
-        block->flags &= ~kSettingBlockReadOnly;
-        target.WriteBlock(block, kStoreAppend);
-        MemFree(block);
-    }
-    SaveStore(target, targetPath);
+    CopyFromShippedStore(printer, printerInfo, [](SettingStore& source, SettingStore& target) {
+        // From the last position, so a read-only table stays without stopping the others going.
+        for (UINT i = target.CountBlocks(kFontSubstitutionClass, nullptr, 0); i-- > 0;)
+            target.RemoveBlock(kFontSubstitutionClass, static_cast<INT>(i), kStoreByPosition);
+        ForEachShippedTable(source, kFontSubstitutionClass, [&target](SettingBlock* block) {
+            block->flags &= ~kSettingBlockReadOnly;
+            target.WriteBlock(block, kStoreAppend);
+        });
+    });
     return TRUE;
 }
 
@@ -227,26 +245,11 @@ BOOL CopyDefaultCustomPapersHook(INT event, HANDLE printer, PRINTER_INFO_2W* pri
 {
     if (event != PRINTER_EVENT_INITIALIZE)
         return TRUE;
-    DefinitionView view(printer, printerInfo);
-    DriverFileTable files(printer, printerInfo);
-    const WCHAR* sourcePath = files.FindFile(static_cast<UINT>(FileKind::DefaultUserData));
-    const WCHAR* targetPath = files.FindFile(static_cast<UINT>(FileKind::UserData));
-    if (view.Node() == nullptr || sourcePath == nullptr || targetPath == nullptr)
-        return TRUE;
-    SettingStore source(&view, sourcePath);
-    SettingStore target(&view, targetPath);
-    if (!BothStores(source, sourcePath, target))
-        return TRUE;
-    const UINT shipped = source.CountBlocks(kCustomPaperClass, nullptr, 0);
-    for (UINT i = 0; i < shipped; ++i) {
-        SettingBlock* block = source.ReadBlock(kCustomPaperClass, static_cast<INT>(i), kStoreByPosition);
-        if (block == nullptr)
-            continue;
+    CopyFromShippedStore(printer, printerInfo, [](SettingStore& source, SettingStore& target) {
         // A shipped id replaces the user's table of that id unless it is read-only; a new id joins.
-        target.WriteBlock(block, kStoreReplace);
-        MemFree(block);
-    }
-    SaveStore(target, targetPath);
+        ForEachShippedTable(source, kCustomPaperClass,
+                            [&target](SettingBlock* block) { target.WriteBlock(block, kStoreReplace); });
+    });
     return TRUE;
 }
 
