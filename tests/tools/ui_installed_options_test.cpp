@@ -63,3 +63,15 @@ TEST(UiInstalledOptions, NoCardKindWithoutTheCardReader)
     EXPECT_NE(std::string::npos, output.find("option OptionCardReader = 0\noption OptionSecurePrint = 0\n")) << output;
     EXPECT_EQ(0, status);
 }
+
+// A plug-in that does not serve the printer reads nothing at the opening and leaves its button
+// disabled: the user cannot press it.
+TEST(UiInstalledOptions, APluginThatDoesNotServeThePrinterReadsNothing)
+{
+    int status = -1;
+    const std::string output = ChosenSettings(
+        "plugin NetExtDll \"net_ext_standin_not_serving\"\ntab \"Installed options\"\nclick 1182\nok\n", &status,
+        "--properties");
+    EXPECT_EQ(0u, output.find(kInstalled)) << output;
+    EXPECT_EQ(3, status) << "the click found no enabled button";
+}
