@@ -74,8 +74,9 @@ protected:
             }
             *enabled = IsWindowEnabled(combo) && IsWindowVisible(combo);
             *selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-            if (!choose.empty())
+            if (!choose.empty()) {
                 EXPECT_TRUE(host::UserSelectText(combo, choose));
+            }
             host::UserPressOk(dialog);
         });
         RunStandaloneDialog(printer_, info_, nullptr, kPresetPanel, block_);
