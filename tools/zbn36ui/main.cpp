@@ -140,22 +140,18 @@ int Run(bool properties, const std::string& pictures, const std::string& jobOutp
     for (const std::string& picture : run.pictures)
         std::fprintf(stderr, "zbn36ui: wrote %s\n", picture.c_str());
     for (const host::MessageBoxRecord& box : host::MessageBoxes())
-        std::fprintf(stderr, "zbn36ui: message box: %s
-", std::string(box.text.begin(), box.text.end()).c_str());
+        std::fprintf(stderr, "zbn36ui: message box: %s\n", std::string(box.text.begin(), box.text.end()).c_str());
     const bool capabilities = std::any_of(actions.begin(), actions.end(), [](const UiAction& action) {
         return action.kind == UiActionKind::Capabilities;
     });
     const bool confirmed = run.result == IDOK;
     if (!confirmed)
-        std::printf("# cancelled
-");
+        std::printf("# cancelled\n");
     if (properties)
-        std::printf("# the installed options
-%s", DeviceOptionLines(session.printer, session.info).c_str());
+        std::printf("# the installed options\n%s", DeviceOptionLines(session.printer, session.info).c_str());
     if (!confirmed) {
         if (capabilities)
-            std::printf("# capabilities
-%s", DescribeCapabilities().c_str());
+            std::printf("# capabilities\n%s", DescribeCapabilities().c_str());
         return 0;
     }
     if (!properties) {
