@@ -96,13 +96,13 @@ protected:
         MemFree(info);
         return ids;
     }
-    // A copy of the shipped paper 101 under another id, as the user's own paper.
+    // A copy of the shipped paper 901 under another id, as the user's own paper.
     void AddUserPaper(INT id)
     {
         PRINTER_INFO_2W* info = GetPrinterInfo2(printer_);
         DefinitionView view(printer_, info);
         SettingStore store(&view, userData_.c_str());
-        SettingBlock* block = store.ReadBlock(2, 101, kStoreById);
+        SettingBlock* block = store.ReadBlock(2, 901, kStoreById);
         ASSERT_NE(nullptr, block);
         block->number = static_cast<UINT>(id);
         EXPECT_TRUE(store.WriteBlock(block, kStoreAppend));
@@ -201,13 +201,13 @@ TEST_F(PrinterInstallStores, ShippedTablesArriveAndTheUsersPapersStay)
     UINT readOnly = 0;
     EXPECT_EQ((std::vector<INT>{1, 2, 3}), Ids(5, &readOnly));
     EXPECT_EQ(0u, readOnly);
-    EXPECT_EQ((std::vector<INT>{100, 101}), Ids(2, &readOnly));
+    EXPECT_EQ((std::vector<INT>{900, 901}), Ids(2, &readOnly));
     EXPECT_EQ(1u, readOnly);
 
-    AddUserPaper(150);
+    AddUserPaper(950);
     Reinstall();
     EXPECT_EQ((std::vector<INT>{1, 2, 3}), Ids(5));
-    EXPECT_EQ((std::vector<INT>{100, 150, 101}), Ids(2)) << "the replaced writable paper goes last";
+    EXPECT_EQ((std::vector<INT>{900, 950, 901}), Ids(2)) << "the replaced writable paper goes last";
 }
 
 // A user-data store that exists but does not load is kept aside with its bytes, then replaced.
@@ -220,7 +220,7 @@ TEST_F(PrinterInstallStores, AnUnloadableStoreIsKeptAside)
     std::stringstream aside;
     aside << std::ifstream(host::LinuxPathOf(userData_ + u".unreadable")).rdbuf();
     EXPECT_EQ("<DataTables><DataClass class=\"2\">", aside.str());
-    EXPECT_EQ((std::vector<INT>{100, 101}), Ids(2));
+    EXPECT_EQ((std::vector<INT>{900, 901}), Ids(2));
 }
 
 // The installer INI's "Installed" bits are the device options; a USB port leaves them alone.
