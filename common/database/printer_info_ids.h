@@ -51,6 +51,7 @@ enum class PrinterInfoId : UINT {
     ColorDataNt2 = 78,
     ColorDataNv2 = 79,
     DriverScaling = 80,  // the driver scales the page by ScalePercent when ScaleByDriver is on
+    NetExtKeyName = 81,  // the network-extension plug-in's own INI key, which the option list leaves out
     CryptoDialogStyle = 82,  // non-zero: the crypto plug-in's dialog flags 0, else 4
     RefreshControlId = 83,  // control refreshed after every change (low 16 bits)
     EjectClosesPolygon = 84,  // an empty polygon (PM0;PM2) goes before every form feed; name chosen here

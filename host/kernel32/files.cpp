@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/advapi32/security_table.h"
 #include "host/base/fault_site.h"
 #include "host/base/handle_table.h"
 #include "host/kernel32/sandbox.h"
@@ -219,6 +220,10 @@ DWORD OpenLocked(const FileTable& table, const MappedPath& path, DWORD access, D
         // The read-only attribute refuses writing even to a privileged caller.
         if (((access & GENERIC_WRITE) != 0 || truncate) && (info.st_mode & S_IWUSR) == 0)
             return ERROR_ACCESS_DENIED;
+        // The file's DACL, for the sandbox user the process runs as.
+        if (DWORD denied = host::internal::CheckFileAccess(path.windowsPath, truncate ? access | GENERIC_WRITE : access);
+            denied != ERROR_SUCCESS)
+            return denied;
         if ((access & GENERIC_WRITE) != 0 || truncate) {
             DWORD error = UnshareBeforeWriting(path.linuxPath, info, truncate);
             if (error != ERROR_SUCCESS)
@@ -505,6 +510,7 @@ WINHOSTAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
         return FALSE;
     }
     host::internal::ForgetListing(path.linuxPath);
+    host::internal::ForgetFileSecurity(path.windowsPath);
     return TRUE;
 }
 
@@ -643,6 +649,7 @@ WINHOSTAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFile
     }
     host::internal::ForgetListing(source.linuxPath);
     host::internal::ForgetListing(target.linuxPath);
+    host::internal::MoveFileSecurity(source.windowsPath, target.windowsPath);
     return TRUE;
 }
 
@@ -679,7 +686,8 @@ WINHOSTAPI BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplac
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    if (S_ISDIR(replacedInfo.st_mode) || S_ISDIR(replacementInfo.st_mode) || (replacedInfo.st_mode & S_IWUSR) == 0) {
+    if (S_ISDIR(replacedInfo.st_mode) || S_ISDIR(replacementInfo.st_mode) || (replacedInfo.st_mode & S_IWUSR) == 0 ||
+        host::internal::CheckFileAccess(replaced.windowsPath, GENERIC_WRITE) != ERROR_SUCCESS) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -733,5 +741,9 @@ WINHOSTAPI BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplac
     }
     host::internal::ForgetListing(replacement.linuxPath);
     host::internal::ForgetListing(replaced.linuxPath);
+    // The name keeps its DACL; the backup is the replaced file and keeps it too.
+    if (lpBackupFileName != nullptr)
+        host::internal::CopyFileSecurity(replaced.windowsPath, backup.windowsPath);
+    host::internal::ForgetFileSecurity(replacement.windowsPath);
     return TRUE;
 }

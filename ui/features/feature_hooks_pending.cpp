@@ -17,26 +17,3 @@ INT PageStampDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULO
     return 1;
 }
 
-static_assert(std::is_same_v<decltype(&CreateUserDataFilesHook), HookType<HookSlot::PrinterEvent>>);
-BOOL CreateUserDataFilesHook(INT, HANDLE, PRINTER_INFO_2W*, DWORD, LPARAM)
-{
-    return TRUE;
-}
-
-static_assert(std::is_same_v<decltype(&CopyDefaultFontTableHook), HookType<HookSlot::PrinterEvent>>);
-BOOL CopyDefaultFontTableHook(INT, HANDLE, PRINTER_INFO_2W*, DWORD, LPARAM)
-{
-    return TRUE;
-}
-
-static_assert(std::is_same_v<decltype(&CopyDefaultCustomPapersHook), HookType<HookSlot::PrinterEvent>>);
-BOOL CopyDefaultCustomPapersHook(INT, HANDLE, PRINTER_INFO_2W*, DWORD, LPARAM)
-{
-    return TRUE;
-}
-
-static_assert(std::is_same_v<decltype(&ApplyInstalledOptionsHook), HookType<HookSlot::PrinterEvent>>);
-BOOL ApplyInstalledOptionsHook(INT, HANDLE, PRINTER_INFO_2W*, DWORD, LPARAM)
-{
-    return TRUE;
-}

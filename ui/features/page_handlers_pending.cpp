@@ -99,26 +99,6 @@ LRESULT CALLBACK PaperSourcePictureProc(HWND dialog, UINT message, WPARAM wParam
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ReadOptionsBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK DeviceOptionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK OptionListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK ColourPresetComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
 LRESULT CALLBACK OrientationPictureProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
@@ -144,7 +124,3 @@ LRESULT CALLBACK JobInfoWatermarkBtnProc(HWND dialog, UINT message, WPARAM wPara
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK HueboardBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
