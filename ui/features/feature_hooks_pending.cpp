@@ -17,18 +17,6 @@ INT FontSubstitutionDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookStat
     return 1;
 }
 
-static_assert(std::is_same_v<decltype(&JobInfoWatermarkDocHook), HookType<HookSlot::DocumentEvent>>);
-INT JobInfoWatermarkDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
-{
-    return 1;
-}
-
-static_assert(std::is_same_v<decltype(&PageStampDocHook), HookType<HookSlot::DocumentEvent>>);
-INT PageStampDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
-{
-    return 1;
-}
-
 static_assert(std::is_same_v<decltype(&OverlayDocHook), HookType<HookSlot::DocumentEvent>>);
 INT OverlayDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
 {
