@@ -3,6 +3,7 @@
 // its place and turned as asked.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "tests/support/host_fixture.h"
 #include "tests/support/page_reader.h"
 #include "tests/tools/program_run.h"
+#include "tests/tools/ui_script_run.h"
 
 namespace {
 
@@ -48,7 +50,8 @@ std::string StampJob(const std::string& settings, int pages)
                       "setting WatermarkText = \"STAMP\"\n"
                       "setting WatermarkFont = \"Arial\"\n"
                       "setting WatermarkSize = 72\n"
-                      "setting WatermarkColor = 255\n" +
+                      "setting WatermarkColor = 255\n"
+                      "setting WatermarkAngle = 0\n" +
                       settings;
     for (int i = 0; i < pages; ++i)
         job += "page\nbkmode transparent\nfont \"Arial\" 12\ntext 100 100 \"page\"\n";
@@ -120,6 +123,35 @@ TEST_F(StampJobsTest, PlaceAndAngle)
         EXPECT_EQ(row.wide, width > height) << width << " x " << height;
         EXPECT_NEAR(row.centreX, (ink.left + ink.right) / 2, row.tolerance);
         EXPECT_NEAR(row.centreY, (ink.top + ink.bottom) / 2, row.tolerance);
+    }
+}
+
+// The user chooses a new watermark "DRAFT" in the UI tool's sheet and prints: the UI library's
+// document events stamp it in the middle of the page (Letter, 850 x 1100 at 100 dpi).
+TEST_F(StampJobsTest, TheSheetsWatermarkIsStampedAtPrintTime)
+{
+    const std::string choose = "tab 4\ndialog\ndialog\ntype 2132 \"DRAFT\"\nok\nend\nclick 2131\nok\nend\nclick 2122\n";
+    struct Row {
+        const char* name;
+        std::string script;
+        bool stamped;
+    };
+    const Row rows[] = {
+        {"watermark chosen", choose + "ok\nprint\n", true},
+        {"none chosen", "ok\nprint\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string job = root_ + "/ui-stamp.prn";
+        int status = -1;
+        const std::string output = UiStdout("--job-output " + job + " " + WriteUiScript(row.script), &status);
+        ASSERT_EQ(0, status) << output;
+        ASSERT_NE(std::string::npos, output.find("# printed: the job ended")) << output;
+        const ReadResult read = ReadPrinterStream(ReadFile(job));
+        ASSERT_EQ(1u, read.pages.size());
+        const page_reader::PageBitmap& page = read.pages[0].bitmap;
+        const size_t middle = page_reader::CountOtherThan(page, page_reader::kWhite, 250, 350, 600, 750);
+        EXPECT_EQ(row.stamped, middle > 500) << middle;
     }
 }
 
