@@ -115,7 +115,7 @@ void DrawTextWatermark(HDC hdc, const ProtectionInfo* info, int deviceDpi, int m
     const StampTurn turn = TurnOf(degrees);
     const SIZE textBox = TurnedSize(turn, cell.cx, cell.cy);
     const StampCell vectors = CellOf(turn, cell.cx, cell.cy, textBox);
-    const StampPage page = ReadStampPage(hdc, marginX * deviceDpi / 300, marginY * deviceDpi / 300);
+    const StampPage page = ReadStampPage(hdc, ScaledMargin(marginX, deviceDpi), ScaledMargin(marginY, deviceDpi));
     POINT corner{};
     const bool placed = tiled || PlaceStamp(page, PlaceOf(info->position), textBox, info->posX * deviceDpi / 72,
                                             info->posY * deviceDpi / 72, &corner);

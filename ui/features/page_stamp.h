@@ -72,6 +72,11 @@ void ForEachTiledCell(const StampTurn& turn, const StampCell& cell, const StampP
 // they were. marginX and marginY are the printer's stamp margins in 1/300 inch.
 void DrawPageStamp(HDC hdc, int logicalDpi, int deviceDpi, int marginX, int marginY, const WatermarkParams* params);
 
+// value x dpi / per in device units, kept within +-2^28 so that no later sum overflows.
+LONG StampUnits(LONGLONG value, int dpi, int per);
+// A stamp margin in 1/300 inch as device units.
+LONG ScaledMargin(INT margin, int dpi);
+
 // The DC attributes a stamp changes (colours, alignment, background mode, mix, mapping),
 // kept by SetStampAttributes and put back by RestoreStampAttributes.
 struct StampDcSaved {

@@ -56,7 +56,25 @@ void DrawTurnedBox(HDC hdc, const StampTurn& turn, LONG left, LONG top, LONG w, 
         LineTo(hdc, points[i % 4].x, points[i % 4].y);
 }
 
+// An offset in points as device units; one beyond any page stays so (never overflows).
+LONG PointsToUnits(INT points, int dpi)
+{
+    return StampUnits(points, dpi, 72);
+}
+
 }  // namespace
+
+LONG StampUnits(LONGLONG value, int dpi, int per)
+{
+    const LONGLONG units = value * dpi / per;
+    constexpr LONGLONG kFar = 1 << 28;
+    return static_cast<LONG>(units < -kFar ? -kFar : units > kFar ? kFar : units);
+}
+
+LONG ScaledMargin(INT margin, int dpi)
+{
+    return StampUnits(margin, dpi, 300);
+}
 
 StampDcSaved SetStampAttributes(HDC hdc, COLORREF color)
 {
@@ -140,7 +158,7 @@ void DrawPageStamp(HDC hdc, int logicalDpi, int deviceDpi, int marginX, int marg
     const FrameKind frame = FrameOf(params->frame, placement);
     const WCHAR* text = params->text;
     const int length = BoundedLength(text, kStampTextChars);
-    const LONG em = static_cast<LONG>(params->size) * logicalDpi / 72;
+    const LONG em = StampUnits(params->size, logicalDpi, 72);
 
     const StampDcSaved saved = SetStampAttributes(hdc, params->color);
     HFONT font = CreateStampFont(em, degrees, static_cast<LONG>(params->weight), params->italic, params->charSet,
@@ -168,7 +186,7 @@ void DrawPageStamp(HDC hdc, int logicalDpi, int deviceDpi, int marginX, int marg
     const SIZE frameBox = TurnedSize(turn, w, h);
     const SIZE outerBox = TurnedSize(turn, w2, h2);
     const StampCell vectors = CellOf(turn, w0, c, textBox);
-    const StampPage page = ReadStampPage(hdc, marginX * logicalDpi / 300, marginY * logicalDpi / 300);
+    const StampPage page = ReadStampPage(hdc, ScaledMargin(marginX, logicalDpi), ScaledMargin(marginY, logicalDpi));
 
     SIZE extent = textBox;
     if (frame == FrameKind::Circle)
@@ -181,8 +199,8 @@ void DrawPageStamp(HDC hdc, int logicalDpi, int deviceDpi, int marginX, int marg
     POINT corner{};
     bool placed = true;
     if (!tiled)
-        placed = PlaceStamp(page, PlaceOf(placement), extent, params->posX * logicalDpi / 72,
-                            params->posY * logicalDpi / 72, &corner);
+        placed = PlaceStamp(page, PlaceOf(placement), extent, PointsToUnits(params->posX, logicalDpi),
+                            PointsToUnits(params->posY, logicalDpi), &corner);
     if (placed) {
         const POINT reference{corner.x + (extent.cx / 2 - textBox.cx / 2) + vectors.reference.x,
                               corner.y + (extent.cy / 2 - textBox.cy / 2) + vectors.reference.y};
@@ -195,7 +213,7 @@ void DrawPageStamp(HDC hdc, int logicalDpi, int deviceDpi, int marginX, int marg
         SendStampEscape(hdc, static_cast<DWORD>(PrivateEscape::BeginStamp));
         SendStampEscape(hdc, static_cast<DWORD>(PrivateEscape::BeginStampShape));
         if (frame != FrameKind::None) {
-            const int penWidth = (params->size / 4) * deviceDpi / 300 / (frame == FrameKind::Double ? 2 : 1);
+            const int penWidth = StampUnits(params->size / 4, deviceDpi, 300) / (frame == FrameKind::Double ? 2 : 1);
             HPEN pen = CreatePen(PS_SOLID, penWidth, params->color);
             HGDIOBJ oldPen = pen != nullptr ? SelectObject(hdc, pen) : nullptr;
             if (frame == FrameKind::Circle) {

@@ -277,6 +277,27 @@ TEST_F(PageStampHookTest, ChosenPagesByLayout)
     }
 }
 
+// The record's numbers are escape bytes: offsets, sizes and angles at their extremes draw or
+// drop the stamp without overflowing.
+TEST(PageStampDrawing, ExtremeRecordsStayWithinTheirArithmetic)
+{
+    HDC dc = host::CreateTestDC([](int, int, const void*, int, void*) { return 0; });
+    for (INT pos : {0, 1, -1, 0x7FFFFFFF, static_cast<INT>(0x80000000)}) {
+        SCOPED_TRACE(pos);
+        WatermarkParams params{};
+        std::memset(params.text, 0x41, sizeof(params.text));   // no terminator in the field
+        std::memset(params.font, 0x42, sizeof(params.font));
+        params.posX = pos;
+        params.posY = pos;
+        params.size = 0xFFFF;
+        params.angle = static_cast<SHORT>(0x8000);
+        params.style = static_cast<WORD>(pos & 7);
+        params.frame = 3;
+        DrawPageStamp(dc, 600, 600, 0x7FFFFFFF, 0x7FFFFFFF, &params);
+    }
+    host::DeleteTestDC(dc);
+}
+
 TEST_F(PageStampHookTest, NoStampWithoutAScaleOrARecord)
 {
     holder_.devmode->dmScale = 0;
