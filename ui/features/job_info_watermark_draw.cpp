@@ -127,12 +127,7 @@ void DrawTextWatermark(HDC hdc, const ProtectionInfo* info, int deviceDpi, int m
         if (pattern != nullptr)
             DeleteObject(pattern);
         HGDIOBJ oldBrush = brush != nullptr ? SelectObject(hdc, brush) : nullptr;
-        RECT kept{};
-        GetClipBox(hdc, &kept);
-        if (HRGN pageRegion = CreateRectRgn(0, 0, page.pw, page.ph)) {
-            SelectClipRgn(hdc, pageRegion);
-            DeleteObject(pageRegion);
-        }
+        const RECT kept = ClipToPage(hdc, page);
         WCHAR glyphs[kProtectionGlyphs] = {};
         const UINT count = StampGlyphs(hdc, text, length, glyphs, kProtectionGlyphs);
         if (tiled) {
@@ -141,18 +136,9 @@ void DrawTextWatermark(HDC hdc, const ProtectionInfo* info, int deviceDpi, int m
             const POINT p{corner.x + vectors.reference.x, corner.y + vectors.reference.y};
             FillGlyphPath(hdc, p, glyphs, count);
         }
-        if (oldBrush != nullptr)
-            SelectObject(hdc, oldBrush);
-        if (brush != nullptr)
-            DeleteObject(brush);
-        if (HRGN keptRegion = CreateRectRgn(kept.left, kept.top, kept.right, kept.bottom)) {
-            SelectClipRgn(hdc, keptRegion);
-            DeleteObject(keptRegion);
-        }
+        PutBack(hdc, oldBrush, brush);
+        RestoreClipBox(hdc, kept);
     }
-    if (oldFont != nullptr)
-        SelectObject(hdc, oldFont);
-    if (font != nullptr)
-        DeleteObject(font);
+    PutBack(hdc, oldFont, font);
     RestoreStampAttributes(hdc, saved);
 }

@@ -54,6 +54,16 @@ ModuleOwner LoadPlugin(HANDLE printer, PRINTER_INFO_2W* printerInfo)
     return ModuleOwner(LoadModule(path));
 }
 
+// The same for a printer known by its handle only.
+ModuleOwner LoadPrinterPlugin(HANDLE printer)
+{
+    PRINTER_INFO_2W* info = GetPrinterInfo2(printer);
+    ModuleOwner plugin = LoadPlugin(printer, info);
+    if (info != nullptr)
+        MemFree(info);
+    return plugin;
+}
+
 // A text of the block is kept only when it lies in the block and ends there: the plug-in is
 // unloaded after the call, so nothing outside the buffer stays valid.
 bool InsideBlock(const BYTE* block, DWORD size, const WCHAR* text)
@@ -476,10 +486,7 @@ ProtectionInfo* GetProtectionInfo(HANDLE printer, DWORD jobId, BOOL isEmfJob, DW
 {
     if (isEmfJob && mode == 0)
         return nullptr;
-    PRINTER_INFO_2W* info = GetPrinterInfo2(printer);
-    ModuleOwner plugin = LoadPlugin(printer, info);
-    if (info != nullptr)
-        MemFree(info);
+    ModuleOwner plugin = LoadPrinterPlugin(printer);
     auto fetch = plugin ? reinterpret_cast<JobInfoWmkGetProtecInfoProc>(
                               GetProcAddress(plugin.Get(), "JobInfoWMK_GetProtecInfoW"))
                         : nullptr;
@@ -495,10 +502,7 @@ ProtectionInfo* GetProtectionInfo2(HANDLE printer, const JOB_INFO_1W* job)
 {
     if (job == nullptr)
         return nullptr;
-    PRINTER_INFO_2W* info = GetPrinterInfo2(printer);
-    ModuleOwner plugin = LoadPlugin(printer, info);
-    if (info != nullptr)
-        MemFree(info);
+    ModuleOwner plugin = LoadPrinterPlugin(printer);
     auto fetch = plugin ? reinterpret_cast<JobInfoWmkGetProtecInfo2Proc>(
                               GetProcAddress(plugin.Get(), "JobInfoWMK_GetProtecInfo2W"))
                         : nullptr;

@@ -99,5 +99,10 @@ HFONT CreateStampFont(LONG height, INT degrees, LONG weight, BYTE italic, BYTE c
 UINT StampGlyphs(HDC hdc, const WCHAR* text, int length, WCHAR* glyphs, UINT room);
 // One copy of the glyphs at p as a filled path (no outline stroked).
 void FillGlyphPath(HDC hdc, POINT p, const WCHAR* glyphs, UINT count);
+// Clips the DC to the physical page (0, 0)-(pw, ph); the clip box it had, for RestoreClipBox.
+RECT ClipToPage(HDC hdc, const StampPage& page);
+void RestoreClipBox(HDC hdc, const RECT& kept);
+// Selects the previous object back and deletes the new one (each when there is one).
+void PutBack(HDC hdc, HGDIOBJ previous, HGDIOBJ made);
 // Sends a bracketing escape (no input, no output) when the rendering library lists it.
 void SendStampEscape(HDC hdc, DWORD escape);

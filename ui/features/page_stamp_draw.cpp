@@ -142,6 +142,33 @@ void FillGlyphPath(HDC hdc, POINT p, const WCHAR* glyphs, UINT count)
     FillPath(hdc);
 }
 
+RECT ClipToPage(HDC hdc, const StampPage& page)
+{
+    RECT kept{};
+    GetClipBox(hdc, &kept);
+    if (HRGN pageRegion = CreateRectRgn(0, 0, page.pw, page.ph)) {
+        SelectClipRgn(hdc, pageRegion);
+        DeleteObject(pageRegion);
+    }
+    return kept;
+}
+
+void RestoreClipBox(HDC hdc, const RECT& kept)
+{
+    if (HRGN keptRegion = CreateRectRgn(kept.left, kept.top, kept.right, kept.bottom)) {
+        SelectClipRgn(hdc, keptRegion);
+        DeleteObject(keptRegion);
+    }
+}
+
+void PutBack(HDC hdc, HGDIOBJ previous, HGDIOBJ made)
+{
+    if (previous != nullptr)
+        SelectObject(hdc, previous);
+    if (made != nullptr)
+        DeleteObject(made);
+}
+
 void SendStampEscape(HDC hdc, DWORD escape)
 {
     if (IsEscapeSupported(hdc, static_cast<int>(escape)))
@@ -204,12 +231,7 @@ void DrawPageStamp(HDC hdc, int logicalDpi, int deviceDpi, int marginX, int marg
     if (placed) {
         const POINT reference{corner.x + (extent.cx / 2 - textBox.cx / 2) + vectors.reference.x,
                               corner.y + (extent.cy / 2 - textBox.cy / 2) + vectors.reference.y};
-        RECT kept{};
-        GetClipBox(hdc, &kept);
-        if (HRGN pageRegion = CreateRectRgn(0, 0, page.pw, page.ph)) {
-            SelectClipRgn(hdc, pageRegion);
-            DeleteObject(pageRegion);
-        }
+        const RECT kept = ClipToPage(hdc, page);
         SendStampEscape(hdc, static_cast<DWORD>(PrivateEscape::BeginStamp));
         SendStampEscape(hdc, static_cast<DWORD>(PrivateEscape::BeginStampShape));
         if (frame != FrameKind::None) {
@@ -225,10 +247,7 @@ void DrawPageStamp(HDC hdc, int logicalDpi, int deviceDpi, int marginX, int marg
                 DrawTurnedBox(hdc, turn, corner.x + outerBox.cx / 2 - frameBox.cx / 2,
                               corner.y + outerBox.cy / 2 - frameBox.cy / 2, w, h);
             }
-            if (oldPen != nullptr)
-                SelectObject(hdc, oldPen);
-            if (pen != nullptr)
-                DeleteObject(pen);
+            PutBack(hdc, oldPen, pen);
         }
         SendStampEscape(hdc, static_cast<DWORD>(PrivateEscape::EndStampShape));
         if (length > 0) {
@@ -240,21 +259,12 @@ void DrawPageStamp(HDC hdc, int logicalDpi, int deviceDpi, int marginX, int marg
                 HBRUSH brush = CreateSolidBrush(params->color);
                 HGDIOBJ oldBrush = brush != nullptr ? SelectObject(hdc, brush) : nullptr;
                 ForEachTiledCell(turn, vectors, page, [&](POINT p) { FillGlyphPath(hdc, p, glyphs, count); });
-                if (oldBrush != nullptr)
-                    SelectObject(hdc, oldBrush);
-                if (brush != nullptr)
-                    DeleteObject(brush);
+                PutBack(hdc, oldBrush, brush);
             }
         }
         SendStampEscape(hdc, static_cast<DWORD>(PrivateEscape::EndStamp));
-        if (HRGN keptRegion = CreateRectRgn(kept.left, kept.top, kept.right, kept.bottom)) {
-            SelectClipRgn(hdc, keptRegion);
-            DeleteObject(keptRegion);
-        }
+        RestoreClipBox(hdc, kept);
     }
-    if (oldFont != nullptr)
-        SelectObject(hdc, oldFont);
-    if (font != nullptr)
-        DeleteObject(font);
+    PutBack(hdc, oldFont, font);
     RestoreStampAttributes(hdc, saved);
 }
