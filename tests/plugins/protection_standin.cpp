@@ -20,7 +20,7 @@ struct Switches {
     int textOutside = 0;
     int position = 3;
     int angle = 0;
-    int density = 100;
+    int density = 50;
     int size = 48;
 };
 

@@ -12,7 +12,7 @@ constexpr const char16_t* kFace = u"Arial";
 // SetProc switches: "On" (IsJobInfoWMK_ONW's answer, 1), "Protect" (mode 1's answer, 1),
 // "Result" (the fill calls' answer, 1), "BlockBytes" (the size asked for; 0: the whole block),
 // "TextOutside" (1: the text pointer points into the plug-in's own memory), "Position",
-// "Angle", "Density" (the block's members; 3, 0, 100), "Size" (points, 48).
+// "Angle", "Density" (the block's members; 3, 0, 50), "Size" (points, 48).
 using CallsProc = const char* (*)();
 using SetProc = void (*)(const char* name, int value);
 using ResetProc = void (*)();
