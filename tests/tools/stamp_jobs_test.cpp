@@ -126,6 +126,20 @@ TEST_F(StampJobsTest, PlaceAndAngle)
     }
 }
 
+// Placement code 7 repeats the text over the whole page as filled glyph outlines, with no frame.
+TEST_F(StampJobsTest, TiledTextCoversThePage)
+{
+    const ReadResult read =
+        Print(StampJob("setting WatermarkStyle = 7\nsetting WatermarkFrame = 2\nsetting WatermarkAngle = 30\n", 1));
+    ASSERT_EQ(1u, read.pages.size());
+    const Ink ink = RedInk(read.pages[0].bitmap);
+    EXPECT_GT(ink.pixels, 100000u);
+    EXPECT_LT(ink.left, 60);
+    EXPECT_LT(ink.top, 60);
+    EXPECT_GT(ink.right, 767);
+    EXPECT_GT(ink.bottom, 1109);
+}
+
 // The user chooses a new watermark "DRAFT" in the UI tool's sheet and prints: the UI library's
 // document events stamp it in the middle of the page (Letter, 850 x 1100 at 100 dpi).
 TEST_F(StampJobsTest, TheSheetsWatermarkIsStampedAtPrintTime)
