@@ -184,6 +184,18 @@ constexpr CodePageCharset kCodePageCharsets[] = {
     {19, HANGUL_CHARSET},     {20, CHINESEBIG5_CHARSET}, {21, JOHAB_CHARSET},   {31, SYMBOL_CHARSET},
 };
 
+// FreeType's matrix of a counter-clockwise turn in tenths of a degree.
+FT_Matrix TurnMatrix(LONG escapement)
+{
+    const double angle = escapement * M_PI / 1800.0;
+    FT_Matrix turn;
+    turn.xx = static_cast<FT_Fixed>(std::lround(std::cos(angle) * 65536.0));
+    turn.xy = static_cast<FT_Fixed>(std::lround(-std::sin(angle) * 65536.0));
+    turn.yx = static_cast<FT_Fixed>(std::lround(std::sin(angle) * 65536.0));
+    turn.yy = turn.xx;
+    return turn;
+}
+
 LONG Round26(FT_Pos value)
 {
     return static_cast<LONG>((value + 32) >> 6);
@@ -285,12 +297,7 @@ bool FontInstance::Image(ULONG glyph, host::GlyphImage* image) const
     FreeType& ft = Ft();
     std::lock_guard lock(ft.lock);
     FT_Face face = static_cast<FT_Face>(face_);
-    const double angle = escapement_ * M_PI / 1800.0;
-    FT_Matrix turn;
-    turn.xx = static_cast<FT_Fixed>(std::lround(std::cos(angle) * 65536.0));
-    turn.xy = static_cast<FT_Fixed>(std::lround(-std::sin(angle) * 65536.0));
-    turn.yx = static_cast<FT_Fixed>(std::lround(std::sin(angle) * 65536.0));
-    turn.yy = turn.xx;
+    FT_Matrix turn = TurnMatrix(escapement_);
     FT_Set_Transform(face, escapement_ != 0 ? &turn : nullptr, nullptr);
     const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | (escapement_ != 0 ? FT_LOAD_NO_HINTING : 0);
     const bool loaded = FT_Load_Glyph(face, glyph, flags) == 0;
@@ -377,12 +384,7 @@ bool FontInstance::Outline(ULONG glyph, POINTFIX origin, PathShape* path) const
     FreeType& ft = Ft();
     std::lock_guard lock(ft.lock);
     FT_Face face = static_cast<FT_Face>(face_);
-    const double angle = escapement_ * M_PI / 1800.0;
-    FT_Matrix turn;
-    turn.xx = static_cast<FT_Fixed>(std::lround(std::cos(angle) * 65536.0));
-    turn.xy = static_cast<FT_Fixed>(std::lround(-std::sin(angle) * 65536.0));
-    turn.yx = static_cast<FT_Fixed>(std::lround(std::sin(angle) * 65536.0));
-    turn.yy = turn.xx;
+    FT_Matrix turn = TurnMatrix(escapement_);
     FT_Set_Transform(face, escapement_ != 0 ? &turn : nullptr, nullptr);
     const bool loaded = FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0;
     FT_Set_Transform(face, nullptr, nullptr);

@@ -101,12 +101,8 @@ void DrawTextWatermark(HDC hdc, const ProtectionInfo* info, int deviceDpi, int m
                                  info->charSet, info->face, kStampFaceChars);
     HGDIOBJ oldFont = font != nullptr ? SelectObject(hdc, font) : nullptr;
 
-    SIZE cell{};
-    GetTextExtentPoint32W(hdc, text, length, &cell);
+    SIZE cell = MeasureStampCell(hdc, text, length, tiled);
     if (tiled) {
-        SIZE space{};
-        GetTextExtentPoint32W(hdc, u" ", 1, &space);
-        cell.cx += space.cx;
         if (info->lineSpacing < 0)
             cell.cy = -info->lineSpacing * cell.cy;
         else if (info->lineSpacing > 0)

@@ -95,6 +95,8 @@ StampDcSaved SetStampAttributes(HDC hdc, COLORREF color);
 void RestoreStampAttributes(HDC hdc, const StampDcSaved& saved);
 // A TrueType-preferring font of the height (device units) and angle; face at most 31 characters.
 HFONT CreateStampFont(LONG height, INT degrees, LONG weight, BYTE italic, BYTE charSet, const WCHAR* face, int faceChars);
+// The text cell (width x height) in the DC's font; a tiled one is wider by a space.
+SIZE MeasureStampCell(HDC hdc, const WCHAR* text, int length, bool tiled);
 // The glyph indices of the text in the DC's font (GetCharacterPlacementW), at most room of them.
 UINT StampGlyphs(HDC hdc, const WCHAR* text, int length, WCHAR* glyphs, UINT room);
 // One copy of the glyphs at p as a filled path (no outline stroked).

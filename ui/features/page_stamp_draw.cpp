@@ -123,6 +123,18 @@ HFONT CreateStampFont(LONG height, INT degrees, LONG weight, BYTE italic, BYTE c
     return CreateFontIndirectW(&font);
 }
 
+SIZE MeasureStampCell(HDC hdc, const WCHAR* text, int length, bool tiled)
+{
+    SIZE cell{};
+    GetTextExtentPoint32W(hdc, text, length, &cell);
+    if (tiled) {
+        SIZE space{};
+        GetTextExtentPoint32W(hdc, u" ", 1, &space);
+        cell.cx += space.cx;
+    }
+    return cell;
+}
+
 UINT StampGlyphs(HDC hdc, const WCHAR* text, int length, WCHAR* glyphs, UINT room)
 {
     GCP_RESULTSW results{};
@@ -192,13 +204,7 @@ void DrawPageStamp(HDC hdc, int logicalDpi, int deviceDpi, int marginX, int marg
                                  params->font, static_cast<int>(std::size(params->font)));
     HGDIOBJ oldFont = font != nullptr ? SelectObject(hdc, font) : nullptr;
 
-    SIZE cell{};
-    GetTextExtentPoint32W(hdc, text, length, &cell);
-    if (tiled) {
-        SIZE space{};
-        GetTextExtentPoint32W(hdc, u" ", 1, &space);
-        cell.cx += space.cx;
-    }
+    const SIZE cell = MeasureStampCell(hdc, text, length, tiled);
     const LONG w0 = cell.cx;
     const LONG c = cell.cy;
     const LONG h = c * 120 / 100;
