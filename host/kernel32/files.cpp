@@ -17,6 +17,7 @@
 #include "host/advapi32/security_table.h"
 #include "host/base/fault_site.h"
 #include "host/base/handle_table.h"
+#include "host/kernel32/processes.h"
 #include "host/kernel32/sandbox.h"
 
 namespace {
@@ -463,6 +464,8 @@ WINHOSTAPI BOOL WINAPI CloseHandle(HANDLE hObject)
     HOST_FAULT_SITE("CloseHandle");
     auto value = reinterpret_cast<LONG_PTR>(hObject);
     if (value == kCurrentProcessHandle || value == kCurrentThreadHandle)
+        return TRUE;
+    if (host::internal::CloseProgramHandle(hObject))
         return TRUE;
     std::shared_ptr<OpenFile> closed;  // the descriptor closes after the lock is released
     FileTable& table = Files();

@@ -119,8 +119,3 @@ LRESULT CALLBACK Picture1031Proc(HWND dialog, UINT message, WPARAM wParam, LPARA
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK JobInfoWatermarkBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
