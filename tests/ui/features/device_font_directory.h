@@ -28,11 +28,12 @@ inline std::vector<BYTE> DeviceFontDirectory(const std::vector<DirectoryFont>& f
         const auto* name = reinterpret_cast<const BYTE*>(fonts[i].name.c_str());
         data.insert(data.end(), name, name + (fonts[i].name.size() + 1) * sizeof(WCHAR));
     }
-    std::vector<BYTE> bytes(8);
+    std::vector<BYTE> bytes(8 + data.size());
     const DWORD count = static_cast<DWORD>(fonts.size());
     const DWORD size = static_cast<DWORD>(data.size());
     std::memcpy(bytes.data(), &count, 4);
     std::memcpy(bytes.data() + 4, &size, 4);
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    if (!data.empty())
+        std::memcpy(bytes.data() + 8, data.data(), data.size());
     return bytes;
 }

@@ -105,6 +105,7 @@ protected:
 
 TEST_F(RestoreFontTables, TheShippedTablesReplaceTheSheetsWritable)
 {
+    std::filesystem::remove(shipped_);   // replaced, never written in place
     std::ofstream(shipped_) << kShipped;
     table_->changeCount = 1;
     Click();
