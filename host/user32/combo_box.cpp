@@ -88,6 +88,10 @@ void PaintOwnerDrawn(HWND hwnd, const ComboBoxState& state, DWORD style)
     if (dc == nullptr) {
         return;
     }
+    // The items are drawn in the control's font, as its parent set it.
+    if (auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd, WM_GETFONT, 0, 0))) {
+        SelectObject(dc, font);
+    }
     RECT client{};
     GetClientRect(hwnd, &client);
     const auto& list = state.list;

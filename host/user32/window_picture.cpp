@@ -213,8 +213,12 @@ void OwnerDraw(cairo_t* cr, HWND hwnd, const Window& window, UINT ctlType, UINT 
     }
     RECT all{0, 0, surface.width, surface.height};
     FillRect(surface.dc, &all, GetSysColorBrush(ctlType == ODT_BUTTON || ctlType == ODT_STATIC ? COLOR_BTNFACE : COLOR_WINDOW));
+    HGDIOBJ font = window.font != nullptr ? SelectObject(surface.dc, window.font) : nullptr;
     DRAWITEMSTRUCT draw{ctlType, static_cast<UINT>(window.id), itemId, ODA_DRAWENTIRE, state, hwnd, surface.dc, item, data};
     SendMessageW(window.parent, WM_DRAWITEM, static_cast<WPARAM>(window.id), reinterpret_cast<LPARAM>(&draw));
+    if (font != nullptr) {
+        SelectObject(surface.dc, font);
+    }
     // Only the item's rectangle: the items drawn before it stay.
     cairo_save(cr);
     cairo_rectangle(cr, item.left, item.top, item.right - item.left, item.bottom - item.top);

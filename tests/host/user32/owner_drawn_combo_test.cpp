@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -96,6 +97,10 @@ TEST_F(OwnerDrawnCombo, TheClosedComboDrawsItsSelectedItemInTheField)
     ASSERT_EQ(2u, log[1].points.size());
     EXPECT_EQ(2, log[1].points[0].x);
     EXPECT_EQ(client_.right - 18, log[1].points[1].x);
+    // ... in the combo's own font.
+    LOGFONTW font{};
+    ASSERT_NE(0, GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(combo_, WM_GETFONT, 0, 0)), sizeof(font), &font));
+    EXPECT_EQ(std::u16string(font.lfFaceName), log[1].faceName);
 
     // Disabled, the field says so; without a selection nothing is drawn.
     EnableWindow(combo_, FALSE);
