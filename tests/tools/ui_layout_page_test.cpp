@@ -74,3 +74,18 @@ TEST(UiLayoutPage, PageRulesHideDisableAndRefill)
         EXPECT_EQ(row.refused, status != 0) << output;
     }
 }
+
+// A pages-per-sheet change meeting a conflict the settings already have: refused in the dialog
+// it writes nothing; accepted, the grid is written with the dialog's changes.
+TEST(UiLayoutPage, ARefusedPagesPerSheetWritesNothing)
+{
+    const std::string job = WriteUiScript("setting DefaultSource = 4\nsetting Duplex = 2\n");
+    int status = -1;
+    EXPECT_EQ("# the settings chosen\n",
+              ChosenSettings("tab 2\nanswer cancel\nselect 1211 \"4 pages\"\nok\n", &status, "--settings " + job));
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("# the settings chosen\nsetting DefaultSource = 7\nsetting Duplex = 1\nsetting LayoutSelection = 4\n"
+              "setting PagesPerSheet = 4\nsetting NupColumns = 2\nsetting NupRows = 2\n",
+              ChosenSettings("tab 2\nanswer ok\nselect 1211 \"4 pages\"\nok\n", &status, "--settings " + job));
+    std::filesystem::remove(job);
+}
