@@ -42,28 +42,16 @@ void DrawNoFrameText(const DRAWITEMSTRUCT* draw, const ItemColours& colours)
                 static_cast<UINT>(lstrlenW(text)), nullptr);
 }
 
-void FillBackground(const DRAWITEMSTRUCT* draw, const ItemColours& colours)
-{
-    HBRUSH brush = CreateSolidBrush(colours.background);
-    if (brush == nullptr)
-        return;
-    FillRect(draw->hDC, &draw->rcItem, brush);
-    DeleteObject(brush);
-}
-
 void DrawStyledLine(const DRAWITEMSTRUCT* draw, const ItemColours& colours, int style)
 {
-    HPEN pen = CreatePen(style, 1, colours.ink);
+    HPEN pen = SelectItemPen(draw, style, colours.ink);
     if (pen == nullptr)
         return;
-    SelectObject(draw->hDC, pen);
-    SetBkMode(draw->hDC, TRANSPARENT);
     const RECT& r = draw->rcItem;
     const int middle = r.top + (r.bottom - r.top) / 2;
     MoveToEx(draw->hDC, r.left + kLineInset, middle, nullptr);
     LineTo(draw->hDC, r.right - kLineInset, middle);
-    SelectObject(draw->hDC, GetStockObject(BLACK_PEN));
-    DeleteObject(pen);
+    ReleaseItemPen(draw, pen);
 }
 
 void DrawLineStyleItem(const DRAWITEMSTRUCT* draw)
@@ -74,19 +62,14 @@ void DrawLineStyleItem(const DRAWITEMSTRUCT* draw)
     const ItemColours colours = ItemColoursOf(draw);
     INT value = -1;
     int style = PS_SOLID;
-    if (!ItemValue(draw, &value))
-        FillBackground(draw, colours);
-    else if (value == 0)
+    if (ItemValue(draw, &value) && value == 0) {
         DrawNoFrameText(draw, colours);
-    else {
-        FillBackground(draw, colours);
+    } else {
+        FillItemBackground(draw, colours.background);
         if (PenStyleOf(value, &style))
             DrawStyledLine(draw, colours, style);
     }
-    if ((draw->itemState & ODS_FOCUS) != 0)
-        DrawFocusRect(draw->hDC, &draw->rcItem);
-    if (saved != 0)
-        RestoreDC(draw->hDC, saved);
+    FinishItem(draw, saved);
 }
 
 }  // namespace

@@ -122,25 +122,15 @@ void DrawOrderItem(const DRAWITEMSTRUCT* draw, DWORD pages, UINT controlId)
         return;
     const int saved = SaveDC(draw->hDC);
     const ItemColours colours = ItemColoursOf(draw);
-    if (HBRUSH brush = CreateSolidBrush(colours.background)) {
-        FillRect(draw->hDC, &draw->rcItem, brush);
-        DeleteObject(brush);
-    }
+    FillItemBackground(draw, colours.background);
     INT value = 0;
     POINT points[7];
     const int count = ItemValue(draw, &value) ? ArrowPoints(draw->rcItem, pages, controlId, value, points) : 0;
-    HPEN pen = count > 0 ? CreatePen(PS_SOLID, 1, colours.ink) : nullptr;
-    if (pen != nullptr) {
-        SelectObject(draw->hDC, pen);
-        SetBkMode(draw->hDC, TRANSPARENT);
+    if (HPEN pen = count > 0 ? SelectItemPen(draw, PS_SOLID, colours.ink) : nullptr) {
         Polyline(draw->hDC, points, count);
-        SelectObject(draw->hDC, GetStockObject(BLACK_PEN));
-        DeleteObject(pen);
+        ReleaseItemPen(draw, pen);
     }
-    if ((draw->itemState & ODS_FOCUS) != 0)
-        DrawFocusRect(draw->hDC, &draw->rcItem);
-    if (saved != 0)
-        RestoreDC(draw->hDC, saved);
+    FinishItem(draw, saved);
 }
 
 }  // namespace

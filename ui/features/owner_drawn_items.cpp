@@ -26,6 +26,39 @@ bool ItemValue(const DRAWITEMSTRUCT* draw, INT* value)
     return true;
 }
 
+void FillItemBackground(const DRAWITEMSTRUCT* draw, COLORREF colour)
+{
+    HBRUSH brush = CreateSolidBrush(colour);
+    if (brush == nullptr)
+        return;
+    FillRect(draw->hDC, &draw->rcItem, brush);
+    DeleteObject(brush);
+}
+
+HPEN SelectItemPen(const DRAWITEMSTRUCT* draw, int style, COLORREF ink)
+{
+    HPEN pen = CreatePen(style, 1, ink);
+    if (pen == nullptr)
+        return nullptr;
+    SelectObject(draw->hDC, pen);
+    SetBkMode(draw->hDC, TRANSPARENT);
+    return pen;
+}
+
+void ReleaseItemPen(const DRAWITEMSTRUCT* draw, HPEN pen)
+{
+    SelectObject(draw->hDC, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+}
+
+void FinishItem(const DRAWITEMSTRUCT* draw, int saved)
+{
+    if ((draw->itemState & ODS_FOCUS) != 0)
+        DrawFocusRect(draw->hDC, &draw->rcItem);
+    if (saved != 0)
+        RestoreDC(draw->hDC, saved);
+}
+
 void ShowControl(HWND dialog, UINT id, bool shown)
 {
     if (HWND control = GetDlgItem(dialog, static_cast<int>(id)))

@@ -18,6 +18,15 @@ ItemColours ItemColoursOf(const DRAWITEMSTRUCT* draw);
 // The item's value; -1 for the empty field (no item), whose data means nothing.
 bool ItemValue(const DRAWITEMSTRUCT* draw, INT* value);
 
+// Fills the item's rectangle with the colour.
+void FillItemBackground(const DRAWITEMSTRUCT* draw, COLORREF colour);
+// A 1-pixel pen of the style and colour selected into the item's DC, on a transparent background;
+// NULL when none can be made. ReleaseItemPen selects the stock pen back and deletes it.
+HPEN SelectItemPen(const DRAWITEMSTRUCT* draw, int style, COLORREF ink);
+void ReleaseItemPen(const DRAWITEMSTRUCT* draw, HPEN pen);
+// The focus rectangle of a focused item, then the DC as SaveDC kept it (level `saved`, 0: none).
+void FinishItem(const DRAWITEMSTRUCT* draw, int saved);
+
 // Shows or hides a control of the dialog.
 void ShowControl(HWND dialog, UINT id, bool shown);
 // Enables or disables a control of the dialog; on a locked sheet only a control whose record
