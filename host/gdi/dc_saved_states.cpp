@@ -7,23 +7,16 @@
 namespace host::internal {
 namespace {
 
-void HoldSelections(const SavedDrawingState& level)
+// Select (hold) or Deselect (let go) each object the level has selected.
+void EachSelection(const SavedDrawingState& level, void (*apply)(HGDIOBJ))
 {
-    Select(level.pen);
-    Select(level.brush);
-    Select(level.font);
-    if (level.palette != nullptr)
-        Select(level.palette);
+    for (HGDIOBJ object : {level.pen, level.brush, level.font, static_cast<HGDIOBJ>(level.palette)})
+        if (object != nullptr)
+            apply(object);
 }
 
-void ReleaseSelections(const SavedDrawingState& level)
-{
-    Deselect(level.pen);
-    Deselect(level.brush);
-    Deselect(level.font);
-    if (level.palette != nullptr)
-        Deselect(level.palette);
-}
+void HoldSelections(const SavedDrawingState& level) { EachSelection(level, Select); }
+void ReleaseSelections(const SavedDrawingState& level) { EachSelection(level, Deselect); }
 
 SavedDrawingState Snapshot(const DrawingState& state)
 {
