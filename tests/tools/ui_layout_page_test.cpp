@@ -3,9 +3,12 @@
 // and the controls the page hides, disables or refills after it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/tools/ui_script_run.h"
+#include "tools/zbn36ui/ui_script.h"
 
 namespace {
 
@@ -88,4 +91,34 @@ TEST(UiLayoutPage, ARefusedPagesPerSheetWritesNothing)
               "setting PagesPerSheet = 4\nsetting NupColumns = 2\nsetting NupRows = 2\n",
               ChosenSettings("tab 2\nanswer ok\nselect 1211 \"4 pages\"\nok\n", &status, "--settings " + job));
     std::filesystem::remove(job);
+}
+
+// "open CONTROL" drops a combo box's list: its picture then shows the owner-drawn items, and a
+// choice closes it again.
+TEST(UiLayoutPage, OpenListsArePictured)
+{
+    std::vector<UiAction> actions;
+    std::string error;
+    EXPECT_TRUE(ParseUiScript("open 1217\nopen \"Frame\"\n", &actions, &error)) << error;
+    ASSERT_EQ(2u, actions.size());
+    EXPECT_EQ(UiActionKind::OpenList, actions[0].kind);
+    EXPECT_EQ(1217, actions[0].id);
+    EXPECT_FALSE(ParseUiScript("open\n", &actions, &error));
+    EXPECT_FALSE(ParseUiScript("open 1217 now\n", &actions, &error));
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zbn36ui-open-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    int status = -1;
+    const std::string settings = ChosenSettings(
+        "tab 2\nselect 1211 \"4 pages\"\nopen 1217\npicture 1217 order-list\nselect 1217 #1\nopen 1213\n"
+        "picture 1213 frame-list\nok\n",
+        &status, "--pictures " + dir.string());
+    EXPECT_EQ(0, status);
+    EXPECT_NE(std::string::npos, settings.find("setting NupOrderPortrait = 2\n"));
+    for (const char* name : {"order-list.png", "frame-list.png"})
+        EXPECT_GT(std::filesystem::file_size(dir / name), 100u) << name;
+    // A control that has no list cannot be opened.
+    EXPECT_NE(0, (ChosenSettings("tab 2\nopen 1225\nok\n", &status), status));
+    std::filesystem::remove_all(dir);
 }
