@@ -9,7 +9,7 @@
 
 enum class UiActionKind {
     Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File, Pictures,
-    Picture, OpenList
+    Picture, Capabilities, OpenList
 };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
@@ -25,6 +25,7 @@ enum class UiActionKind {
 // ok, print prints a page with the chosen settings as an application does; the lines after it act
 // on the first dialog the job opens (such as a prompt at print time).
 // file PATH | file cancel: the user's answer to the next file dialog (open or save).
+// capabilities: once the sheet has closed, the printer's DeviceCapabilities answers are printed.
 struct UiAction {
     UiActionKind kind = UiActionKind::Ok;
     int id = 0;                 // the control's id or the page's position; 0 when named by text

@@ -49,11 +49,6 @@ LRESULT CALLBACK ExpandPanelBtnProc(HWND dialog, UINT message, WPARAM wParam, LP
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK PaperSizeComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
 LRESULT CALLBACK PaperSourceComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
@@ -90,11 +85,6 @@ LRESULT CALLBACK PanelSelectProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 
 LRESULT CALLBACK PaperSourcePictureProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK UserSizeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
@@ -195,21 +185,6 @@ LRESULT CALLBACK QualityModeProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 
 LRESULT CALLBACK HueboardBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK UnitValueEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK UnitLabelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK PrFeedOptBtnProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
