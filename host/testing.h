@@ -137,6 +137,9 @@ bool UserClick(HWND control);                            // a button, static or 
 bool UserCheck(HWND control, UINT state);                // clicks a check box or radio until it shows BST_*
 bool UserSelect(HWND control, int index);                // combo box, list box or list view item
 bool UserSelectText(HWND control, std::u16string_view text);  // the item with that text (ignoring case)
+// Opens a combo box's list (CBN_DROPDOWN); an owner-drawn one paints its field and items by
+// WM_DRAWITEM on its paint DC (its drawing log). Choosing an item closes it (CBN_CLOSEUP).
+bool UserOpenList(HWND combo);
 bool UserType(HWND edit, std::u16string_view text);      // focus, select all, then WM_CHAR per character
 // A scroll bar, track bar or up-down: SB_*/TB_* code (for an up-down SB_LINEUP is
 // its up arrow, SB_LINEDOWN its down arrow); `position` for the thumb codes.

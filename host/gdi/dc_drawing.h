@@ -53,6 +53,23 @@ struct DrawOp {
 
 enum class PathBracket { None, Open, Closed };
 
+// The attributes SaveDC keeps; its selections are held until the level is restored or dropped.
+struct SavedDrawingState {
+    HGDIOBJ pen;
+    HGDIOBJ brush;
+    HGDIOBJ font;
+    COLORREF textColor;
+    UINT textAlign;
+    POINT position;
+    int rop2;
+    int fillMode;
+    int bkMode;
+    COLORREF bkColor;
+    int stretchMode;
+    std::optional<Region> clip;
+    HPALETTE palette;
+};
+
 struct DrawingState {
     DrawingState();
     ~DrawingState();
@@ -84,6 +101,7 @@ struct DrawingState {
     bool pathAtPosition = false;  // the path's open figure ends at `position`
     HPALETTE palette = nullptr;   // SelectPalette's; NULL: the default palette
     std::vector<DrawOp> journal;  // this page's drawing on a banding surface
+    std::vector<SavedDrawingState> saved;  // SaveDC's levels, the latest last
 };
 
 // A DC for a drawing call, locked for it; no DC (ERROR_INVALID_HANDLE set) for a handle that is
@@ -100,6 +118,8 @@ std::vector<COLORREF> PaletteColorsOf(HDC hdc);
 // A window's DC handed out again (BeginPaint, GetDC): the stock pen, brush and font, the default
 // colours, modes, position and alignment, no clip and no path, as each new window DC has them.
 void RestoreDefaultAttributes(HDC hdc);
+// Lets go of every SaveDC level of the state and their selections.
+void DropSavedStates(DrawingState& state);
 
 // The application's points as FIX; false (ERROR_INVALID_PARAMETER) when one lies beyond 27 bits.
 bool ToFixPoints(const POINT* apt, size_t count, std::vector<POINTFIX>* fix);

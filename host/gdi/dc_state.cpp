@@ -23,6 +23,7 @@ DrawingState::DrawingState()
 
 DrawingState::~DrawingState()
 {
+    DropSavedStates(*this);
     Deselect(pen);
     Deselect(brush);
     Deselect(font);
@@ -51,6 +52,7 @@ void RestoreDefaultAttributes(HDC hdc)
     if (!locked)
         return;
     DrawingState& state = *locked.state;
+    DropSavedStates(state);
     const HGDIOBJ defaults[] = {StockObjectOf(BLACK_PEN), StockObjectOf(WHITE_BRUSH), StockObjectOf(SYSTEM_FONT)};
     HGDIOBJ* slots[] = {&state.pen, &state.brush, &state.font};
     for (size_t i = 0; i < 3; ++i) {

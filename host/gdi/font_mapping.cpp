@@ -32,6 +32,9 @@ constexpr Substitute kSubstitutes[] = {
     {u"Arial", u"Liberation Sans"},
     {u"Times New Roman", u"Liberation Serif"},
     {u"Courier New", u"Liberation Mono"},
+    // The dialogs' logical face, which the system resolves to its sans-serif face.
+    {u"MS Shell Dlg", u"Liberation Sans"},
+    {u"MS Shell Dlg 2", u"Liberation Sans"},
 };
 
 bool Covers(const FaceMetrics& metrics, BYTE charset)

@@ -853,6 +853,11 @@ WINHOSTAPI int WINAPI SetROP2(HDC hdc, int rop2);
 WINHOSTAPI int WINAPI SetPolyFillMode(HDC hdc, int mode);
 WINHOSTAPI int WINAPI SetBkMode(HDC hdc, int mode);
 WINHOSTAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);  // CLR_INVALID on failure
+// The DC's pen, brush, font, palette, colours, modes, alignment, position and clip kept as a new
+// level (its number, 0 on failure); RestoreDC brings back level n (n < 0: counted back from the
+// latest) and drops it with every later one.
+WINHOSTAPI int WINAPI SaveDC(HDC hdc);
+WINHOSTAPI BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC);
 
 // Lines and shapes; inside BeginPath ... EndPath they add figures to the DC's path instead.
 WINHOSTAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);

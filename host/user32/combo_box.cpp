@@ -1,7 +1,8 @@
 // The "ComboBox" class: a list with a selection field (CBS_DROPDOWNLIST) or an
 // edit field (CBS_DROPDOWN, CBS_SIMPLE). The messages change it silently; the
-// user's choice of an item sends CBN_SELCHANGE, typing into the edit field
-// CBN_EDITUPDATE then CBN_EDITCHANGE.
+// user's choice of an item sends CBN_SELCHANGE (and CBN_CLOSEUP when the list was
+// open), typing into the edit field CBN_EDITUPDATE then CBN_EDITCHANGE. An
+// owner-drawn one paints by WM_DRAWITEM to its parent on its own paint DC.
 #include "host/user32/classes.h"
 #include "host/user32/controls.h"
 #include "host/user32/messages.h"
@@ -69,6 +70,47 @@ LRESULT CopyOut(const std::u16string& text, WPARAM cch, LPARAM lParam)
     std::copy_n(text.data(), copied, buffer);
     buffer[copied] = u'\0';
     return static_cast<LRESULT>(copied);
+}
+
+void SendDrawItem(HWND hwnd, HDC dc, int itemId, RECT rect, UINT itemState, ULONG_PTR data)
+{
+    const int id = GetDlgCtrlID(hwnd);
+    DRAWITEMSTRUCT draw{ODT_COMBOBOX, static_cast<UINT>(id), static_cast<UINT>(itemId), ODA_DRAWENTIRE, itemState,
+                        hwnd, dc, rect, data};
+    SendMessageW(GetParent(hwnd), WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&draw));
+}
+
+// The field shows the selected item; an open list shows its items below the field, from its top one.
+void PaintOwnerDrawn(HWND hwnd, const ComboBoxState& state, DWORD style)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    if (dc == nullptr) {
+        return;
+    }
+    // The items are drawn in the control's font, as its parent set it.
+    if (auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd, WM_GETFONT, 0, 0))) {
+        SelectObject(dc, font);
+    }
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const auto& list = state.list;
+    const LONG field = std::min<LONG>(client.bottom, list.itemHeight + 8);
+    const UINT disabled = (style & WS_DISABLED) != 0 ? ODS_DISABLED : 0;
+    const UINT focus = GetFocus() == hwnd ? ODS_SELECTED | ODS_FOCUS : 0;
+    if (list.selected >= 0) {
+        SendDrawItem(hwnd, dc, list.selected, RECT{2, 2, client.right - 18, field - 2}, ODS_COMBOBOXEDIT | disabled | focus,
+                     static_cast<ULONG_PTR>(list.items[static_cast<size_t>(list.selected)].data));
+    }
+    for (int i = std::max(0, list.top); state.dropped && i < static_cast<int>(list.items.size()); ++i) {
+        const LONG top = field + (i - list.top) * list.itemHeight;
+        if (top >= client.bottom) {
+            break;
+        }
+        SendDrawItem(hwnd, dc, i, RECT{0, top, client.right, top + list.itemHeight},
+                     (i == list.selected ? ODS_SELECTED : 0) | disabled, static_cast<ULONG_PTR>(list.items[static_cast<size_t>(i)].data));
+    }
+    EndPaint(hwnd, &paint);
 }
 
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -194,7 +236,24 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             Select(hwnd, *state, wParam);
             host::internal::NotifyCommand(hwnd, CBN_SELCHANGE);
         }
+        if (state->dropped) {
+            state->dropped = false;
+            host::internal::NotifyCommand(hwnd, CBN_CLOSEUP);
+        }
         return TRUE;
+    case host::internal::kUserOpenListMessage:
+        if (!state->dropped) {
+            state->dropped = true;
+            host::internal::NotifyCommand(hwnd, CBN_DROPDOWN);
+        }
+        UpdateWindow(hwnd);
+        return TRUE;
+    case WM_PAINT:
+        if ((style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) == 0) {
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+        }
+        PaintOwnerDrawn(hwnd, *state, style);
+        return 0;
     case WM_SETFOCUS:
         host::internal::NotifyCommand(hwnd, CBN_SETFOCUS);
         return 0;

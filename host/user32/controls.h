@@ -73,6 +73,8 @@ constexpr UINT kUserSelectMessage = 0x7FF0;
 // The headless user's scroll action (wParam: the SB_*/TB_* code, lParam: the
 // position for SB_THUMBPOSITION/SB_THUMBTRACK) on a scroll bar, track bar or up-down.
 constexpr UINT kUserScrollMessage = 0x7FF1;
+// The headless user opens a combo box's list: CBN_DROPDOWN, then the combo paints.
+constexpr UINT kUserOpenListMessage = 0x7FF2;
 
 // Sends WM_MEASUREITEM for an owner-drawn fixed list (CtlType ODT_LISTBOX or
 // ODT_COMBOBOX) to its parent; the height it answered.

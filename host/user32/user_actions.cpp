@@ -161,6 +161,15 @@ __attribute__((visibility("default"))) bool UserSelect(HWND control, int index)
     return SendMessageW(control, host::internal::kUserSelectMessage, static_cast<WPARAM>(index), 0) != FALSE;
 }
 
+__attribute__((visibility("default"))) bool UserOpenList(HWND combo)
+{
+    if (!Reachable(combo) || !IsClass(combo, u"ComboBox")) {
+        return false;
+    }
+    SetFocus(combo);
+    return SendMessageW(combo, host::internal::kUserOpenListMessage, 0, 0) != FALSE;
+}
+
 __attribute__((visibility("default"))) bool UserSelectText(HWND control, std::u16string_view text)
 {
     const LRESULT count = ItemCount(control);

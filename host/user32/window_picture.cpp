@@ -213,9 +213,18 @@ void OwnerDraw(cairo_t* cr, HWND hwnd, const Window& window, UINT ctlType, UINT 
     }
     RECT all{0, 0, surface.width, surface.height};
     FillRect(surface.dc, &all, GetSysColorBrush(ctlType == ODT_BUTTON || ctlType == ODT_STATIC ? COLOR_BTNFACE : COLOR_WINDOW));
+    HGDIOBJ font = window.font != nullptr ? SelectObject(surface.dc, window.font) : nullptr;
     DRAWITEMSTRUCT draw{ctlType, static_cast<UINT>(window.id), itemId, ODA_DRAWENTIRE, state, hwnd, surface.dc, item, data};
     SendMessageW(window.parent, WM_DRAWITEM, static_cast<WPARAM>(window.id), reinterpret_cast<LPARAM>(&draw));
+    if (font != nullptr) {
+        SelectObject(surface.dc, font);
+    }
+    // Only the item's rectangle: the items drawn before it stay.
+    cairo_save(cr);
+    cairo_rectangle(cr, item.left, item.top, item.right - item.left, item.bottom - item.top);
+    cairo_clip(cr);
     Blit(cr, surface, 0, 0);
+    cairo_restore(cr);
 }
 
 void DrawButton(Painter& p, HWND hwnd, const Window& w, double cx, double cy)
@@ -388,9 +397,16 @@ void DrawComboBox(Painter& p, HWND hwnd, const Window& w, double cx, double cy)
         return;
     }
     const bool ownerDrawn = (w.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+    if (state->dropped) {
+        // The open list below the field.
+        p.Fill(0, field, cx, cy - field, kWhite);
+        DrawItems(p, hwnd, w, state->list, field, cx, cy, ownerDrawn, ODT_COMBOBOX);
+        p.Frame(0, field, cx, cy - field, kBorder);
+    }
     if (ownerDrawn && state->list.selected >= 0) {
         OwnerDraw(p.cr(), hwnd, w, ODT_COMBOBOX, static_cast<UINT>(state->list.selected),
-                  RECT{2, 2, static_cast<LONG>(cx - 18), static_cast<LONG>(field - 2)}, 0x1000 /* ODS_COMBOBOXEDIT */,
+                  RECT{2, 2, static_cast<LONG>(cx - 18), static_cast<LONG>(field - 2)},
+                  ODS_COMBOBOXEDIT | ((w.style & WS_DISABLED) != 0 ? ODS_DISABLED : 0),
                   static_cast<ULONG_PTR>(state->list.items[static_cast<size_t>(state->list.selected)].data));
         p.Frame(0, 0, cx, field, kBorder);
         return;

@@ -112,6 +112,10 @@ bool ParseLine(const Words& words, UiAction* action)
         action->kind = verb == "click" ? UiActionKind::Click : UiActionKind::Tab;
         return count == 2 && Target(words, 1, action);
     }
+    if (verb == "open") {
+        action->kind = UiActionKind::OpenList;
+        return count == 2 && Target(words, 1, action);
+    }
     if (verb == "click-at" || verb == "double-click-at") {
         action->kind = verb == "click-at" ? UiActionKind::ClickAt : UiActionKind::DoubleClickAt;
         int64_t x = 0;
@@ -251,6 +255,8 @@ private:
             return host::UserClick(control);
         case UiActionKind::Picture:
             return ControlPicture(control, action.argument);
+        case UiActionKind::OpenList:
+            return host::UserOpenList(control);
         case UiActionKind::ClickAt:
             return host::UserClickAt(control, action.at.x, action.at.y);
         case UiActionKind::DoubleClickAt:

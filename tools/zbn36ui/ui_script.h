@@ -9,14 +9,15 @@
 
 enum class UiActionKind {
     Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File, Pictures,
-    Picture, Capabilities
+    Picture, Capabilities, OpenList
 };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
 // click-at CONTROL X Y | double-click-at CONTROL X Y (the mouse at a client point) | tab PAGE |
 // answer ok|cancel [type CONTROL TEXT]... (the next dialog an action opens, after typing into
 // its edits) | picture CONTROL NAME (the control alone, as NAME.png in the picture folder) | ok |
-// cancel | print ["FACE"] | pictures (the picture controls' looks and colour
+// cancel | open CONTROL (a combo box's list dropped, until an item is chosen) | print ["FACE"] |
+// pictures (the picture controls' looks and colour
 // adjustments, drawn into the picture folder). A control or page is a number (its id; a page's
 // position from 1) or a "quoted" text; an item is a text or #index. The job file's printer lines `option
 // NAME = VALUE` and `plugin KEY "MODULE"` set the printer up before the sheet opens (PrinterSetupOf).

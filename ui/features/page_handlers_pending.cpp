@@ -64,36 +64,6 @@ LRESULT CALLBACK DuplexRadioProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     return StandardBehaviour(dialog, message, wParam, lParam);
 }
 
-LRESULT CALLBACK NupComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK BindingEdgeComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK Combo1223Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK Check1225Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK Combo1213Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
-LRESULT CALLBACK OrderArrowComboProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return StandardBehaviour(dialog, message, wParam, lParam);
-}
-
 LRESULT CALLBACK PaperSourcePictureProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return StandardBehaviour(dialog, message, wParam, lParam);

@@ -114,6 +114,7 @@ const MappingCase kMappings[] = {
     {"Arial is Liberation Sans", u"Arial", ANSI_CHARSET, 0, 0, u"Liberation Sans", false},
     {"Times New Roman is Liberation Serif", u"Times New Roman", ANSI_CHARSET, 0, 0, u"Liberation Serif", false},
     {"Courier New is Liberation Mono", u"Courier New", ANSI_CHARSET, 0, 0, u"Liberation Mono", false},
+    {"the dialogs' face is Liberation Sans", u"MS Shell Dlg", DEFAULT_CHARSET, 0, 0, u"Liberation Sans", false},
     {"a TrueType face by its own name", u"DejaVu Serif", ANSI_CHARSET, 0, 0, u"DejaVu Serif", false},
     {"pitch and family alone: the device font wins a tie", u"", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, 0, u"Courier",
      true},

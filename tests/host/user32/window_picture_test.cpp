@@ -147,6 +147,48 @@ TEST_F(WindowPictureTest, ASmallDialog)
     DestroyWindow(dlg);
 }
 
+// Fills each owner-drawn list item with the colour its item data holds.
+INT_PTR CALLBACK ColourItemsProc(HWND, UINT msg, WPARAM, LPARAM lParam)
+{
+    if (msg != WM_DRAWITEM)
+        return FALSE;
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(draw->itemData));
+    FillRect(draw->hDC, &draw->rcItem, brush);
+    DeleteObject(brush);
+    return TRUE;
+}
+
+// Every owner-drawn item keeps its place in the picture: the rows of a list box, and the
+// field and the open list of a combo box.
+TEST_F(WindowPictureTest, OwnerDrawnItemsEachInTheirPlace)
+{
+    DialogTemplateBuilder tmpl(true, DS_SETFONT | WS_POPUP | WS_VISIBLE, u"Owner drawn", 8);
+    tmpl.Control(4, u"ListBox", u"", kChild | WS_BORDER | LBS_OWNERDRAWFIXED, 7, 7, 80, 60)
+        .Control(5, u"ComboBox", u"", kChild | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 100, 7, 80, 80);
+    HWND dlg = CreateDialogIndirectParamW(nullptr, tmpl.Template(), nullptr, ColourItemsProc, 0);
+    ASSERT_NE(nullptr, dlg);
+    const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    for (int id : {4, 5}) {
+        for (COLORREF colour : colours)
+            SendDlgItemMessageW(dlg, id, id == 4 ? LB_ADDSTRING : CB_ADDSTRING, 0, static_cast<LPARAM>(colour));
+    }
+    SendDlgItemMessageW(dlg, 5, CB_SETCURSEL, 2, 0);
+    SendDlgItemMessageW(dlg, 5, CB_SHOWDROPDOWN, TRUE, 0);
+    const Picture picture = Render(dlg);
+    // As the picture has them: the colour's bytes in RGB order.
+    auto rgb = [](COLORREF c) { return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
+    const RECT list = Place(dlg, 4);
+    const RECT combo = Place(dlg, 5);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rgb(colours[i]), picture.At(list.left + 10, list.top + 1 + 13 * i + 6));
+        EXPECT_EQ(rgb(colours[i]), picture.At(combo.left + 10, combo.top + 21 + 13 * i + 6));
+    }
+    EXPECT_EQ(rgb(colours[2]), picture.At(combo.left + 10, combo.top + 10)) << "the field shows the selection";
+    DestroyWindow(dlg);
+}
+
 TEST_F(WindowPictureTest, NotAWindow)
 {
     EXPECT_FALSE(host::RenderWindowPng(nullptr, "/tmp/none.png"));
