@@ -270,8 +270,9 @@ TEST_F(LayoutPage, BindingEdgesFollowTheDuplex)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         host::ScriptNextDialog([&](HWND sheet) {
-            if (row.landscape)
+            if (row.landscape) {
                 EXPECT_TRUE(host::UserCheck(host::FindControl(sheet, 1029), BST_CHECKED));
+            }
             EXPECT_TRUE(host::UserCheck(host::FindControl(sheet, row.duplexRadio), BST_CHECKED));
             EXPECT_TRUE(host::UserClick(host::FindControlByText(sheet, u"Layout")));
             HWND edges = host::FindControl(sheet, 1220);
