@@ -626,6 +626,39 @@ TEST_F(PaperPages, DuplexDecidesTheBookletItemAndTheDuplexRadios)
     }
 }
 
+// A booklet chosen while the duplex unit was there: once it is gone the list has no booklet and
+// shows no choice, and the duplex radios are gone too.
+TEST_F(PaperPages, ABookletWithoutDuplexLeavesTheLayoutListWithoutAChoice)
+{
+    ASSERT_NO_FATAL_FAILURE(PatchDefinitions("<SupportData id=\"12\"><Value type=\"int\">1</Value>",
+                                             "<SupportData id=\"12\"><Value type=\"int\">0</Value>"));
+    Option(S::OptionDuplexUnit, 1);
+    std::vector<DWORD> before;
+    std::vector<DWORD> after;
+    LRESULT selection = 0;
+    std::string radios;
+    int conflicts = 0;
+    OnPage(kLayoutPage, [&](HWND page) {
+        HWND layout = GetDlgItem(page, 1017);
+        before = ItemValues(layout);
+        AcceptConflicts(&conflicts);
+        ASSERT_TRUE(SelectValue(layout, 1));
+        host::ClearDialogScripts();
+        Option(S::OptionDuplexUnit, 0);
+        SheetContext* sheet = CmnGetSheetContext(page);
+        SendMessageW(page, SheetMsg::RefreshControl, 1017, reinterpret_cast<LPARAM>(sheet));
+        after = ItemValues(layout);
+        selection = SendMessageW(layout, CB_GETCURSEL, 0, 0);
+        ASSERT_TRUE(host::UserClick(GetDlgItem(sheet_, kTabFirstId + kSetupPage - 1)));
+        HWND setup = reinterpret_cast<HWND>(SendMessageW(sheet_, PSM_GETCURRENTPAGEHWND, 0, 0));
+        radios = Looks(setup, {1021, 1022, 1023});
+    });
+    EXPECT_EQ((std::vector<DWORD>{0, 3, 4, 5, 6, 7, 8, 1, 2}), before);
+    EXPECT_EQ((std::vector<DWORD>{0, 3, 4, 5, 6, 7, 8, 2}), after);
+    EXPECT_EQ(-1, selection);
+    EXPECT_EQ("hhh", radios);
+}
+
 TEST_F(PaperPages, DuplexAndOrientationClicksKeepTheBindingOnAnEdgeTheyAllow)
 {
     const struct {
