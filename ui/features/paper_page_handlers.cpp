@@ -207,9 +207,7 @@ LRESULT CALLBACK DuplexRadioProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     const DWORD layout = Current(call.sheet, SettingId::LayoutSelection);
     const bool offered = IsDuplexAvailable(call.sheet) && layout != kBookletLayout && layout != kPosterLayout;
     ShowWindow(call.control, offered ? SW_SHOW : SW_HIDE);
-    // A locked sheet keeps its controls disabled.
-    if (!offered || call.sheet->locked == 0)
-        EnableWindow(call.control, offered);
+    EnableWindow(call.control, offered);
     return result;
 }
 
