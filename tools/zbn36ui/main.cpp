@@ -41,7 +41,8 @@ const char* kUsage =
     "prints a page with the chosen settings; the lines after it act on the first dialog the job\n"
     "opens. --job-output writes what that job sent to the printer.\n"
     "pictures draws the picture controls' looks and colour adjustments as DIR/picture-controls.png.\n"
-    "--settings JOB: the preferences open over the default with the setting lines of a job file.\n";
+    "--settings JOB: the preferences open over the default with the setting lines of a job file.\n"
+    "After each action the user waits until the timers it started have stopped (at most 1000 ticks).\n";
 
 std::string ProgramDir()
 {
