@@ -123,6 +123,8 @@ TEST(Zbn36Ui, ScriptLines)
         {"click-at 1100 12 30\ndouble-click-at \"Picture\" 0 0\n", true, 2},
         {"click-at 1100 12\n", false, 0},
         {"click-at 1100 -1 4\n", false, 0},
+        {"ok\ncapabilities\n", true, 2},
+        {"capabilities now\n", false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);

@@ -3,12 +3,15 @@
 // on OK, prints the chosen settings as job-file setting lines.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 #include <string>
 
+#include "host/testing.h"
+#include "tools/zbn36print/capabilities.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"
 #include "tools/zbn36print/job_print.h"
@@ -41,6 +44,8 @@ const char* kUsage =
     "prints a page with the chosen settings; the lines after it act on the first dialog the job\n"
     "opens. --job-output writes what that job sent to the printer.\n"
     "pictures draws the picture controls' looks and colour adjustments as DIR/picture-controls.png.\n"
+    "capabilities: once the sheet has closed, prints the printer's DeviceCapabilities answers.\n"
+    "Each message box the driver shows is told on stderr (\"zbn36ui: message box: TEXT\").\n"
     "--settings JOB: the preferences open over the default with the setting lines of a job file.\n"
     "After each action the user waits until the timers it started have stopped (at most 1000 ticks).\n";
 
@@ -108,8 +113,13 @@ int Run(bool properties, const std::string& pictures, const std::string& jobOutp
         std::fprintf(stderr, "zbn36ui: %s\n", failure.c_str());
     for (const std::string& picture : run.pictures)
         std::fprintf(stderr, "zbn36ui: wrote %s\n", picture.c_str());
+    for (const host::MessageBoxRecord& box : host::MessageBoxes())
+        std::fprintf(stderr, "zbn36ui: message box: %s\n", std::string(box.text.begin(), box.text.end()).c_str());
+    const bool capabilities = std::any_of(actions.begin(), actions.end(), [](const UiAction& action) {
+        return action.kind == UiActionKind::Capabilities;
+    });
     if (run.result != IDOK) {
-        std::printf("# cancelled\n");
+        std::printf("# cancelled\n%s", capabilities ? ("# capabilities\n" + DescribeCapabilities()).c_str() : "");
         return 0;
     }
     if (!properties) {
@@ -118,6 +128,8 @@ int Run(bool properties, const std::string& pictures, const std::string& jobOutp
                                         reinterpret_cast<DEVMODEW*>(run.input.data()))
                         .c_str());
     }
+    if (capabilities)
+        std::printf("# capabilities\n%s", DescribeCapabilities().c_str());
     if (run.printed) {
         std::printf("# printed: %s, %zu bytes\n", run.jobEnded ? "the job ended" : "the job did not end",
                     run.job.size());

@@ -85,6 +85,10 @@ bool ParseLine(const Words& words, UiAction* action)
         action->kind = UiActionKind::Pictures;
         return count == 1;
     }
+    if (verb == "capabilities") {
+        action->kind = UiActionKind::Capabilities;
+        return count == 1;
+    }
     if (verb == "file") {
         action->kind = UiActionKind::File;
         if (count != 2)
@@ -205,8 +209,8 @@ private:
             });
             return true;
         }
-        if (action.kind == UiActionKind::Printer)
-            return true;   // applied before the sheet opened
+        if (action.kind == UiActionKind::Printer || action.kind == UiActionKind::Capabilities)
+            return true;   // applied before the sheet opened, or asked after it closed
         if (action.kind == UiActionKind::File) {
             host::AnswerNextFileDialog(action.argument);
             return true;

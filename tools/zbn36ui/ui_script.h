@@ -9,7 +9,7 @@
 
 enum class UiActionKind {
     Select, Check, Type, Click, ClickAt, DoubleClickAt, Tab, Answer, Dialog, Ok, Cancel, Print, Printer, File, Pictures,
-    Picture
+    Picture, Capabilities
 };
 
 // select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL |
@@ -24,6 +24,7 @@ enum class UiActionKind {
 // ok, print prints a page with the chosen settings as an application does; the lines after it act
 // on the first dialog the job opens (such as a prompt at print time).
 // file PATH | file cancel: the user's answer to the next file dialog (open or save).
+// capabilities: once the sheet has closed, the printer's DeviceCapabilities answers are printed.
 // After each action the user waits until the timers it started have stopped (at most 1000 ticks).
 struct UiAction {
     UiActionKind kind = UiActionKind::Ok;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct FunctionData;
 struct SheetContext;
 struct SettingBlock;
 
@@ -32,8 +33,14 @@ INT HundredthsToTenths(int64_t hundredths);
 // Typed text as tenths of mm: millimetres with one decimal, inches with two. FALSE when the
 // text is no number; a number too large for any paper saturates rather than wraps.
 BOOL ReadTypedLength(LPCWSTR text, BOOL inches, INT* tenths);
+// Typed text in its display units (hundredths of an inch or tenths of mm), saturated as above.
+BOOL ReadDisplayValue(LPCWSTR text, BOOL inches, int64_t* value);
 // The length (rounded in inches) with its decimals; out holds kFixedPointChars.
 void FormatLength(LPWSTR out, INT tenths, BOOL inches);
+
+// A bound length as it is shown: millimetres, or inches rounded (up at the definition's Lower,
+// down at its Upper, so a shown bound typed back stays inside); out holds kFixedPointChars.
+void FormatDisplayLength(LPWSTR out, INT tenths, BOOL inches, const FunctionData* definition);
 
 // Field `field` of the size limits; FALSE without the record.
 BOOL GetCustomSizeLimit(SheetContext* sheet, UINT field, INT* value);
@@ -46,6 +53,22 @@ INT ValidateCustomPaperName(HWND dialog, SheetContext* sheet, INT which, INT che
 
 // "name width x lengthunit" of a custom paper record into text (kCustomPaperRowChars); 1.
 INT FormatCustomPaperRow(SettingBlock* record, WCHAR* text);
+
+// "name width x lengthunit" of a custom paper record within `capacity` characters (the name at most 63).
+void FormatCustomPaperItem(SettingBlock* record, WCHAR* text, int capacity);
+
+// A numbered copy of the current block, made current over a pushed selection, that replaces the
+// block only when the change made in it is kept.
+struct TrialCopy {
+    SettingBlock* original;
+    SettingBlock* copy;
+    UINT number;
+};
+// False (nothing changed) without a current block, a free number or memory.
+bool BeginTrialCopy(SheetContext* sheet, TrialCopy* trial);
+// Pops the selection; the copy then takes the original's number and place as current (keep),
+// or is dropped.
+void EndTrialCopy(SheetContext* sheet, const TrialCopy& trial, bool keep);
 
 // Starts the editing of the user-data table `category` with a scratch block numbered `scratch`; 1.
 INT CopyUserTableForEdit(SheetContext* sheet, UINT category, UINT scratch);

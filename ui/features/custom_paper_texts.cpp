@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "common/constraints/sheet_context.h"
+#include "common/database/function_definition.h"
 #include "common/database/setting_ids.h"
 #include "common/devmode/setting_block.h"
 #include "common/devmode/setting_table.h"
@@ -110,7 +111,7 @@ INT HundredthsToTenths(int64_t hundredths)
     return ClampToInt((hundredths * 2540 + 500) / 1000);
 }
 
-BOOL ReadTypedLength(LPCWSTR text, BOOL inches, INT* tenths)
+BOOL ReadDisplayValue(LPCWSTR text, BOOL inches, int64_t* value)
 {
     if (text == nullptr)
         return FALSE;
@@ -118,7 +119,15 @@ BOOL ReadTypedLength(LPCWSTR text, BOOL inches, INT* tenths)
     INT checked = 0;
     if (ParseFixedPoint(&checked, decimals, text) != 0)
         return FALSE;
-    const int64_t value = SaturatedValue(text, decimals);
+    *value = SaturatedValue(text, decimals);
+    return TRUE;
+}
+
+BOOL ReadTypedLength(LPCWSTR text, BOOL inches, INT* tenths)
+{
+    int64_t value = 0;
+    if (!ReadDisplayValue(text, inches, &value))
+        return FALSE;
     *tenths = inches ? HundredthsToTenths(value) : ClampToInt(value);
     return TRUE;
 }
@@ -129,6 +138,33 @@ void FormatLength(LPWSTR out, INT tenths, BOOL inches)
         FormatFixedPoint(out, TenthsToHundredths(tenths), 2);
     else
         FormatFixedPoint(out, tenths, 1);
+}
+
+void FormatDisplayLength(LPWSTR out, INT tenths, BOOL inches, const FunctionData* definition)
+{
+    if (!inches) {
+        FormatFixedPoint(out, tenths, 1);
+        return;
+    }
+    INT hundredths = TenthsToHundredths(tenths);
+    if (definition != nullptr && tenths == definition->lower)
+        hundredths = TenthsToHundredthsUp(tenths);
+    else if (definition != nullptr && tenths == definition->upper)
+        hundredths = TenthsToHundredthsDown(tenths);
+    FormatFixedPoint(out, hundredths, 2);
+}
+
+void FormatCustomPaperItem(SettingBlock* record, WCHAR* text, int capacity)
+{
+    if (capacity <= 0)
+        return;
+    text[0] = 0;
+    if (const WCHAR* name = GetSettingString(record, static_cast<INT>(SettingId::CustomPaperRecName)))
+        Append(text, std::min(capacity, kPaperNameChars), name);
+    Append(text, capacity, u" ");
+    AppendSize(text, capacity, RecordValue(record, SettingId::CustomPaperRecWidth),
+               RecordValue(record, SettingId::CustomPaperRecLength),
+               RecordValue(record, SettingId::CustomPaperRecUnit) != 0);
 }
 
 INT FormatCustomPaperRow(SettingBlock* record, WCHAR* text)
@@ -159,15 +195,7 @@ INT FormatCustomPaperName(INT code, WCHAR* text, int capacity, SheetContext* she
     }
     if (code < kFirstCustomPaper)
         return 1;
-    SettingBlock* record = FindCustomPaper(sheet, code);
-    if (record == nullptr)
-        return 1;
-    text[0] = 0;
-    if (const WCHAR* name = GetSettingString(record, static_cast<INT>(SettingId::CustomPaperRecName)))
-        Append(text, std::min(capacity, kPaperNameChars), name);
-    Append(text, capacity, u" ");
-    AppendSize(text, capacity, RecordValue(record, SettingId::CustomPaperRecWidth),
-               RecordValue(record, SettingId::CustomPaperRecLength),
-               RecordValue(record, SettingId::CustomPaperRecUnit) != 0);
+    if (SettingBlock* record = FindCustomPaper(sheet, code))
+        FormatCustomPaperItem(record, text, capacity);
     return 1;
 }

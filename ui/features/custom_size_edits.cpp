@@ -37,20 +37,6 @@ BOOL UnitIsInches(const ControlCall& call)
     return CurrentDword(call.sheet, unitSetting) != 0;
 }
 
-void DisplayText(const FunctionData* definition, INT value, BOOL inches, WCHAR* text)
-{
-    if (!inches) {
-        FormatFixedPoint(text, value, 1);
-        return;
-    }
-    INT hundredths = TenthsToHundredths(value);
-    if (value == definition->lower)
-        hundredths = TenthsToHundredthsUp(value);
-    else if (value == definition->upper)
-        hundredths = TenthsToHundredthsDown(value);
-    FormatFixedPoint(text, hundredths, 2);
-}
-
 bool IsWidthEdit(UINT id)
 {
     return id == 1388 || id == 1406;
@@ -70,8 +56,8 @@ LRESULT RefreshSize(const ControlCall& call)
          option = CmnNextControlOption(call.record, option))
         ApplyRuleOption(call, option);
     WCHAR text[kFixedPointChars];
-    DisplayText(call.definition, static_cast<INT>(CurrentDword(call.sheet, FirstSetting(call.record))),
-                UnitIsInches(call), text);
+    FormatDisplayLength(text, static_cast<INT>(CurrentDword(call.sheet, FirstSetting(call.record))),
+                        UnitIsInches(call), call.definition);
     SetTextWhenDifferent(call.control, text, kSizeTextChars - 1);
     return 1;
 }

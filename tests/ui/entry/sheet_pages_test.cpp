@@ -95,6 +95,15 @@ bool ShowsScriptText(const ScriptControl& control)
            (control.className == "Button" && control.styles.find("BS_OWNERDRAW") == std::string::npos);
 }
 
+// Statics whose text the page sets itself: the unit labels name the user's unit (the host's
+// country is a letter one, so inches).
+std::u16string ShownText(const ScriptControl& control)
+{
+    if (control.id == 1230 || control.id == 1239)
+        return u"inch";
+    return control.text;
+}
+
 // A control of the document sheet whose check mark follows one setting of the DEVMODE: checked
 // when it holds `value`.
 struct MarkCase {
@@ -171,7 +180,7 @@ protected:
             if (!ShowsScriptText(item) || !IsWindowVisible(control))
                 continue;
             ++textsSeen_;
-            EXPECT_EQ(item.text, WindowText(control));
+            EXPECT_EQ(ShownText(item), WindowText(control));
         }
         if (!document)
             return;   // the device sheet holds no DEVMODE to compare with
