@@ -46,12 +46,8 @@ LONG NormalisedAngle(LONG tenths)
 std::vector<FontCandidate> FontCandidatesOf(PrinterDc& dc)
 {
     std::vector<FontCandidate> candidates = DeviceFontsOf(dc);
-    for (const std::shared_ptr<const FontFile>& file : InstalledFontFiles()) {
-        FontCandidate candidate;
-        candidate.file = file;
-        candidate.metrics = MetricsOf(*file);
-        candidates.push_back(std::move(candidate));
-    }
+    std::vector<FontCandidate> faces = InstalledFontCandidates();
+    candidates.insert(candidates.end(), faces.begin(), faces.end());
     return candidates;
 }
 

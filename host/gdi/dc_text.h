@@ -69,4 +69,10 @@ std::vector<LONG> AdvancesOf(PrinterDc& dc, const RealizedFont& font, const std:
 std::vector<HGLYPH> DeviceGlyphsOf(PrinterDc& dc, const RealizedFont& font, const std::vector<WCHAR>& chars);
 std::vector<LONG> DeviceAdvancesOf(PrinterDc& dc, const RealizedFont& font, const std::vector<HGLYPH>& glyphs);
 
+// The font walk of EnumFontFamiliesExW (Each: a family or face once per charset) and of
+// EnumFontFamiliesW (Own: once, in the charset the face is made for), on a printer, memory or
+// screen DC; the callback's 0 stops it and is returned, 0 also for a DC that is none of these.
+enum class EnumCharsets { Each, Own };
+int EnumerateFonts(HDC hdc, const LOGFONTW& asked, FONTENUMPROCW proc, LPARAM lParam, EnumCharsets charsets);
+
 }  // namespace host::internal

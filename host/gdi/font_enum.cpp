@@ -1,8 +1,10 @@
 // EnumFontFamiliesExW on a printer DC: the mapper's candidates (device fonts first), each
-// family once per charset, or with a face name each face of that family.
+// family once per charset, or with a face name each face of that family. A screen DC lists
+// the Fonts folder's TrueType faces the same way.
 #include "host/base/fault_site.h"
 #include "host/gdi/dc_text.h"
 #include "host/gdi/printer_dc.h"
+#include "host/gdi/screen_dc.h"
 #include "host/kernel32/sandbox.h"
 
 #include <algorithm>
@@ -54,14 +56,12 @@ struct Entry {
     DWORD type = 0;
 };
 
-Entry EntryOf(PrinterDc& dc, const FontCandidate& candidate, BYTE charset)
+Entry EntryOf(LONG dpiX, LONG dpiY, const FontCandidate& candidate, BYTE charset)
 {
     const FaceMetrics& m = candidate.metrics;
     RealizedFont font;
     font.font = candidate;
     font.charset = charset;
-    const LONG dpiY = DpiY(dc);
-    const LONG dpiX = DpiX(dc);
     font.emHeight = std::max<LONG>(1, static_cast<LONG>(std::lround(12.0 * dpiY / 72.0)));
     font.tm = TextMetricsOf(font, dpiX, dpiY);
     Entry entry;
@@ -108,10 +108,21 @@ int Irregularity(const FaceMetrics& m)
     return std::abs(static_cast<int>(m.weight) - FW_NORMAL) + (m.italic ? 1000 : 0);
 }
 
-std::vector<Entry> EntriesOf(PrinterDc& dc, const LOGFONTW& asked)
+// The charset a face is made for: a double-byte one it covers, else its first.
+BYTE OwnCharset(const FaceMetrics& m)
+{
+    for (BYTE charset : m.charsets) {
+        if (charset == SHIFTJIS_CHARSET || charset == HANGUL_CHARSET || charset == GB2312_CHARSET ||
+            charset == CHINESEBIG5_CHARSET || charset == JOHAB_CHARSET)
+            return charset;
+    }
+    return m.charsets.empty() ? ANSI_CHARSET : m.charsets.front();
+}
+
+std::vector<Entry> EntriesOf(const std::vector<FontCandidate>& candidates, LONG dpiX, LONG dpiY,
+                             const LOGFONTW& asked, EnumCharsets charsets)
 {
     const std::u16string face = FaceNameOf(asked);
-    const std::vector<FontCandidate> candidates = FontCandidatesOf(dc);
     // Without a face: the most regular face of each family stands for it.
     std::map<std::u16string, size_t> regular;
     for (size_t i = 0; i < candidates.size(); ++i) {
@@ -130,17 +141,51 @@ std::vector<Entry> EntriesOf(PrinterDc& dc, const LOGFONTW& asked)
             continue;
         // With a face: each of its styles.
         const std::u16string key = face.empty() ? family : family + u"\n" + m.style;
+        if (charsets == EnumCharsets::Own) {
+            if (listed.insert({key, 0}).second)
+                entries.push_back(EntryOf(dpiX, dpiY, candidate, OwnCharset(m)));
+            continue;
+        }
         for (BYTE charset : m.charsets) {
             if (asked.lfCharSet != DEFAULT_CHARSET && asked.lfCharSet != charset)
                 continue;
             if (listed.insert({key, charset}).second)
-                entries.push_back(EntryOf(dc, candidate, charset));
+                entries.push_back(EntryOf(dpiX, dpiY, candidate, charset));
         }
     }
     return entries;
 }
 
 }  // namespace
+
+namespace host::internal {
+
+int EnumerateFonts(HDC hdc, const LOGFONTW& asked, FONTENUMPROCW proc, LPARAM lParam, EnumCharsets charsets)
+{
+    std::vector<Entry> entries;
+    if (ScreenDcOf(hdc) != nullptr) {
+        entries = EntriesOf(InstalledFontCandidates(), kScreenDpi, kScreenDpi, asked, charsets);
+    } else {
+        DrawingDc locked = LockDrawingDc(hdc);
+        if (!locked)
+            return 0;
+        if (!locked.dc->enabled) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        entries = EntriesOf(FontCandidatesOf(*locked.dc), DpiX(*locked.dc), DpiY(*locked.dc), asked, charsets);
+    }
+    // The callback runs without the DC's lock: it may call GDI on the DC again.
+    int result = 1;
+    for (const Entry& entry : entries) {
+        result = proc(&entry.elf.elfLogFont, &entry.ntm.ntmTm.tm, entry.type, lParam);
+        if (result == 0)
+            break;
+    }
+    return result;
+}
+
+}  // namespace host::internal
 
 WINHOSTAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LOGFONTW* lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam,
                                           DWORD dwFlags)
@@ -150,23 +195,5 @@ WINHOSTAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LOGFONTW* lpLogfont, FONTENUM
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::vector<Entry> entries;
-    {
-        DrawingDc locked = LockDrawingDc(hdc);
-        if (!locked)
-            return 0;
-        if (!locked.dc->enabled) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return 0;
-        }
-        entries = EntriesOf(*locked.dc, *lpLogfont);
-    }
-    // The callback runs without the DC's lock: it may call GDI on the DC again.
-    int result = 1;
-    for (const Entry& entry : entries) {
-        result = lpProc(&entry.elf.elfLogFont, &entry.ntm.ntmTm.tm, entry.type, lParam);
-        if (result == 0)
-            break;
-    }
-    return result;
+    return EnumerateFonts(hdc, *lpLogfont, lpProc, lParam, EnumCharsets::Each);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace host::internal {
 namespace {
@@ -82,6 +83,18 @@ std::u16string SubstituteFace(std::u16string_view face)
         if (EqualNoCase(face, substitute.face))
             return substitute.family;
     return std::u16string(face);
+}
+
+std::vector<FontCandidate> InstalledFontCandidates()
+{
+    std::vector<FontCandidate> candidates;
+    for (const std::shared_ptr<const FontFile>& file : InstalledFontFiles()) {
+        FontCandidate candidate;
+        candidate.file = file;
+        candidate.metrics = MetricsOf(*file);
+        candidates.push_back(std::move(candidate));
+    }
+    return candidates;
 }
 
 FaceMetrics MetricsOf(const FontFile& file)

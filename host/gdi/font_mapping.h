@@ -49,6 +49,8 @@ struct FontCandidate {
 };
 
 FaceMetrics MetricsOf(const FontFile& file);
+// The Fonts folder's TrueType faces as mapping candidates, in InstalledFontFiles' order.
+std::vector<FontCandidate> InstalledFontCandidates();
 
 // The face name of a LOGFONT, up to its NUL or the field's end.
 std::u16string FaceNameOf(const LOGFONTW& lf);

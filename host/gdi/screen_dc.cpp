@@ -65,13 +65,7 @@ std::optional<std::u16string> ScreenFaceOf(ScreenDc& dc)
     const std::optional<FontObject> font = FontObjectOf(selected);
     if (!font)
         return std::nullopt;
-    std::vector<FontCandidate> candidates;
-    for (const std::shared_ptr<const FontFile>& file : InstalledFontFiles()) {
-        FontCandidate candidate;
-        candidate.file = file;
-        candidate.metrics = MetricsOf(*file);
-        candidates.push_back(std::move(candidate));
-    }
+    const std::vector<FontCandidate> candidates = InstalledFontCandidates();
     if (candidates.empty())
         return std::nullopt;
     return candidates[ChooseFont(font->lf, candidates, u"Arial").index].metrics.family;

@@ -457,11 +457,13 @@ WINHOSTAPI HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, in
                                     DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
                                     DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily,
                                     LPCWSTR pszFaceName);
-// Each family once per charset (lfFaceName "" for every family, else that family's faces);
+// Each family once per charset (lfFaceName "" for every family, else that family's faces), on a
+// printer DC (device fonts first) or a screen or window DC (the Fonts folder's TrueType faces);
 // the callback's 0 stops the walk and is returned.
 WINHOSTAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LOGFONTW* lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam,
                                           DWORD dwFlags);
-// The family named (every family for NULL), as EnumFontFamiliesExW with DEFAULT_CHARSET.
+// One font of each family for NULL, else each face of the family named; each once, in the
+// charset the face is made for (a double-byte one it covers, else its first).
 WINHOSTAPI int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);
 WINHOSTAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 WINHOSTAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);

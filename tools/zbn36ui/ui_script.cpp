@@ -75,7 +75,7 @@ bool ParseLine(const Words& words, UiAction* action)
     const size_t count = words.items.size();
     if (verb == "print") {
         action->kind = UiActionKind::Print;
-        return count == 1;
+        return count == 1 || (count == 2 && words.quoted[1] && Utf8ToUtf16(words.items[1], &action->argument));
     }
     if (verb == "ok" || verb == "cancel") {
         action->kind = verb == "ok" ? UiActionKind::Ok : UiActionKind::Cancel;
@@ -378,9 +378,10 @@ bool ParseUiScript(std::string_view text, std::vector<UiAction>* actions, std::s
 
 namespace {
 
-// One page with a line of text through the printer's DC as an application prints it; the
-// actions play on the first dialog the job opens.
-void PrintPage(const std::u16string& printerName, const std::vector<UiAction>& actions, UiRun* run)
+// One page with a line of text (in `face` at 12 points, else the device's default font) through
+// the printer's DC as an application prints it; the actions play on the first dialog the job opens.
+void PrintPage(const std::u16string& printerName, const std::u16string& face, const std::vector<UiAction>& actions,
+               UiRun* run)
 {
     Player player(actions, run, "print-dialog");
     if (!actions.empty())
@@ -399,7 +400,17 @@ void PrintPage(const std::u16string& printerName, const std::vector<UiAction>& a
     if (StartDocW(hdc, &info) > 0) {
         if (StartPage(hdc) > 0) {
             const std::u16string text = u"zbn36ui test page";
+            HFONT font = nullptr;
+            if (!face.empty()) {
+                font = CreateFontW(-MulDiv(12, GetDeviceCaps(hdc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                                   DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+                SelectObject(hdc, font);
+            }
             TextOutW(hdc, 300, 300, text.c_str(), static_cast<int>(text.size()));
+            if (font != nullptr) {
+                SelectObject(hdc, GetStockObject(DEVICE_DEFAULT_FONT));
+                DeleteObject(font);
+            }
             ended = EndPage(hdc) > 0 && EndDoc(hdc) > 0;
         }
         if (!ended)
@@ -429,9 +440,11 @@ bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::v
 {
     std::vector<UiAction> sheetActions = actions;
     std::vector<UiAction> printActions;
+    std::u16string printFace;
     bool print = false;
     for (size_t i = 0; i < actions.size(); ++i) {
         if (actions[i].kind == UiActionKind::Print) {
+            printFace = actions[i].argument;
             sheetActions.assign(actions.begin(), actions.begin() + static_cast<std::ptrdiff_t>(i));
             printActions.assign(actions.begin() + static_cast<std::ptrdiff_t>(i) + 1, actions.end());
             print = true;
@@ -463,7 +476,7 @@ bool RunUiScript(HANDLE printer, const std::u16string& printerName, const std::v
     run->result = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(run->devmode.data()),
                                       input, DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT);
     if (print && run->result == IDOK)
-        PrintPage(printerName, printActions, run);
+        PrintPage(printerName, printFace, printActions, run);
     return run->result != -1;
 }
 

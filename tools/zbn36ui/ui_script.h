@@ -16,12 +16,13 @@ enum class UiActionKind {
 // click-at CONTROL X Y | double-click-at CONTROL X Y (the mouse at a client point) | tab PAGE |
 // answer ok|cancel [type CONTROL TEXT]... (the next dialog an action opens, after typing into
 // its edits) | picture CONTROL NAME (the control alone, as NAME.png in the picture folder) | ok |
-// cancel | print | pictures (the picture controls' looks and colour
+// cancel | print ["FACE"] | pictures (the picture controls' looks and colour
 // adjustments, drawn into the picture folder). A control or page is a number (its id; a page's
 // position from 1) or a "quoted" text; an item is a text or #index. The job file's printer lines `option
 // NAME = VALUE` and `plugin KEY "MODULE"` set the printer up before the sheet opens (PrinterSetupOf).
 // dialog ... end: the actions between act on the next dialog an action opens. After the sheet's
-// ok, print prints a page with the chosen settings as an application does; the lines after it act
+// ok, print prints a page with the chosen settings as an application does (its line in FACE at 12
+// points when given); the lines after it act
 // on the first dialog the job opens (such as a prompt at print time).
 // file PATH | file cancel: the user's answer to the next file dialog (open or save).
 // capabilities: once the sheet has closed, the printer's DeviceCapabilities answers are printed.

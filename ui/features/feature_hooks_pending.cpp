@@ -5,18 +5,6 @@
 
 #include "common/database/hook_registry.h"
 
-static_assert(std::is_same_v<decltype(&FontSubstitutionSheetHook), HookType<HookSlot::DocumentSheetLifecycle>>);
-LONG FontSubstitutionSheetHook(WORD, SheetContext*)
-{
-    return 0;
-}
-
-static_assert(std::is_same_v<decltype(&FontSubstitutionDocHook), HookType<HookSlot::DocumentEvent>>);
-INT FontSubstitutionDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
-{
-    return 1;
-}
-
 static_assert(std::is_same_v<decltype(&JobInfoWatermarkDocHook), HookType<HookSlot::DocumentEvent>>);
 INT JobInfoWatermarkDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
 {

@@ -564,6 +564,43 @@ TEST_F(DcTextTest, EnumFontFamiliesListsDeviceFontsThenTrueTypeFamilies)
     EXPECT_EQ(0, EnumFontFamiliesExW(hdc_, nullptr, &StopAtSecond, 0, 0));
 }
 
+// The screen's and a window's DC list the Fonts folder's TrueType faces; EnumFontFamiliesW names
+// each family (or each face of one family) once, in the charset the face is made for.
+TEST_F(DcTextTest, ScreenAndWindowDcsListTheTrueTypeFaces)
+{
+    HWND window = CreateWindowExW(0, u"Static", u"", WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC own = GetDC(window);
+    for (HDC dc : {screen, own}) {
+        SCOPED_TRACE(dc == screen ? "screen" : "window");
+        std::vector<std::string> seen;
+        LOGFONTW ansi = Font(u"", 0, ANSI_CHARSET);
+        EXPECT_EQ(1, EnumFontFamiliesExW(dc, &ansi, &Collect, reinterpret_cast<LPARAM>(&seen), 0));
+        EXPECT_EQ(1, std::count(seen.begin(), seen.end(), "truetype Liberation Sans/Regular/0"));
+        EXPECT_EQ(0, std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.rfind("device", 0) == 0; }));
+
+        seen.clear();
+        EXPECT_EQ(1, EnumFontFamiliesW(dc, nullptr, &Collect, reinterpret_cast<LPARAM>(&seen)));
+        EXPECT_EQ(1, std::count(seen.begin(), seen.end(), "truetype Liberation Sans/Regular/0")) << "once, in its own charset";
+        // The CJK face covers the Western and the Japanese code pages; it is made for the latter.
+        EXPECT_EQ(1, std::count(seen.begin(), seen.end(), "truetype WenQuanYi Zen Hei/Regular/" +
+                                                              std::to_string(SHIFTJIS_CHARSET)))
+            << ::testing::PrintToString(seen);
+        seen.clear();
+        EnumFontFamiliesW(dc, u"Liberation Serif", &Collect, reinterpret_cast<LPARAM>(&seen));
+        EXPECT_EQ((std::vector<std::string>{"truetype Liberation Serif/Bold/0", "truetype Liberation Serif/Bold Italic/0",
+                                            "truetype Liberation Serif/Italic/0", "truetype Liberation Serif/Regular/0"}),
+                  seen);
+        int calls = 0;
+        EXPECT_EQ(0, EnumFontFamiliesW(dc, nullptr, &StopAtSecond, reinterpret_cast<LPARAM>(&calls)));
+        EXPECT_EQ(2, calls);
+    }
+    EXPECT_EQ(0, EnumFontFamiliesW(screen, nullptr, nullptr, 0));
+    ReleaseDC(window, own);
+    ReleaseDC(nullptr, screen);
+    DestroyWindow(window);
+}
+
 TEST_F(DcTextTest, FontObjectsFollowTheRulesOfGdiObjects)
 {
     HFONT font = CreateFontW(-50, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Univers");
