@@ -34,6 +34,7 @@ enum class PrinterInfoId : UINT {
     BlackGenerationDefault = 58,  // black generation without colour adjustment: 0 AUTO .. 3
     TextBlackGeneration = 59,  // the model takes separate text black generation and true black lines
     CustomPaperLimit = 61,  // most custom papers a printer keeps; name chosen here
+    OverlayLimit = 62,  // most overlay definitions a printer keeps
     OverlaySlotCount = 63,  // overlay slots in use, at most 8
     SavedSetLimit = 67,  // most saved setting sets a user may keep
     // File kinds of the colour-data files, an NT and an NV block per colour profile mode.

@@ -33,10 +33,13 @@ ToolRun RunTool(const std::string& script, const std::string& options = {})
     run.status = program.status;
     run.settings = program.output;
     std::ifstream in(errors);
-    const std::string prefix = "zbn36ui: message box: ";
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0)
-            run.messages.push_back(line.substr(prefix.size()));
+    // zbn36ui: message "CAPTION": TEXT
+    const std::string prefix = "zbn36ui: message \"";
+    for (std::string line; std::getline(in, line);) {
+        const size_t text = line.find("\": ", prefix.size());
+        if (line.rfind(prefix, 0) == 0 && text != std::string::npos)
+            run.messages.push_back(line.substr(text + 3));
+    }
     fs::remove(path);
     fs::remove(errors);
     return run;

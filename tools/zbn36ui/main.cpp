@@ -23,6 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string Narrow(const std::u16string& text)
+{
+    std::string narrow;
+    for (char16_t c : text)
+        narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return narrow;
+}
+
 bool WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
@@ -45,7 +53,7 @@ const char* kUsage =
     "opens. --job-output writes what that job sent to the printer.\n"
     "pictures draws the picture controls' looks and colour adjustments as DIR/picture-controls.png.\n"
     "capabilities: once the sheet has closed, prints the printer's DeviceCapabilities answers.\n"
-    "Each message box the driver shows is told on stderr (\"zbn36ui: message box: TEXT\").\n"
+    "Each message box the driver shows is told on stderr as: zbn36ui: message \"CAPTION\": TEXT\n"
     "--settings JOB: the preferences open over the default with the setting lines of a job file.\n"
     "After each action the user waits until the timers it started have stopped (at most 1000 ticks).\n";
 
@@ -111,10 +119,11 @@ int Run(bool properties, const std::string& pictures, const std::string& jobOutp
     }
     for (const std::string& failure : run.failures)
         std::fprintf(stderr, "zbn36ui: %s\n", failure.c_str());
+    // The message boxes the user saw (and answered with their first button).
+    for (const host::MessageBoxRecord& box : host::MessageBoxes())
+        std::fprintf(stderr, "zbn36ui: message \"%s\": %s\n", Narrow(box.caption).c_str(), Narrow(box.text).c_str());
     for (const std::string& picture : run.pictures)
         std::fprintf(stderr, "zbn36ui: wrote %s\n", picture.c_str());
-    for (const host::MessageBoxRecord& box : host::MessageBoxes())
-        std::fprintf(stderr, "zbn36ui: message box: %s\n", std::string(box.text.begin(), box.text.end()).c_str());
     const bool capabilities = std::any_of(actions.begin(), actions.end(), [](const UiAction& action) {
         return action.kind == UiActionKind::Capabilities;
     });

@@ -37,6 +37,10 @@ bool RunSubDialogByValue(const ControlCall& call, const ControlOption* option)
     const INT_PTR result = RunSubDialog(call.sheet->uiModule, call.sheet->dialogModule, dialogId, call.dialog,
                                         PropPageDlgProc, TRUE);
     table->PopSelection();
+    // A change the conflict check accepted in the dialog put its snapshot in the copy's place.
+    copy = table->GetBlock(category, free, kBlockByNumber, 0);
+    if (copy == nullptr)
+        return true;
     if (result == 1 || result == 8) {
         table->RemoveBlock(source);
         copy->number = number;

@@ -74,3 +74,10 @@ void EndTrialCopy(SheetContext* sheet, const TrialCopy& trial, bool keep);
 INT CopyUserTableForEdit(SheetContext* sheet, UINT category, UINT scratch);
 // Keeps (result 1 or 8, saved to the printer's user data) or drops the edits; 1.
 INT EndUserTableEdit(SheetContext* sheet, UINT category, UINT scratch, INT result);
+// While a table edit runs: an edited copy (flag 8 without 4, not deleted), the copy of a record
+// number, how many copies there are, and a new scratch `block` (numbered `scratch`, flags 4 and 8,
+// selected) in place of the old one; a block that cannot be added is freed.
+bool IsEditedCopy(const SettingBlock* block);
+SettingBlock* FindEditedCopy(SheetContext* sheet, UINT category, UINT number);
+INT CountEditedCopies(SheetContext* sheet, UINT category);
+void InstallEditScratch(SheetContext* sheet, UINT category, UINT scratch, SettingBlock* block);

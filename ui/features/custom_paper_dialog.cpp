@@ -25,12 +25,6 @@ constexpr UINT kDeleteQuestion = 1405;
 constexpr UINT kDeleteCaption = 1406;
 constexpr int kMessageChars = 128;
 
-bool IsEditedCopy(const SettingBlock* block)
-{
-    return (block->flags & kTableEditCopy) != 0 && (block->flags & kTableEditUnedited) == 0 &&
-           (block->flags & kSettingBlockDeleted) == 0;
-}
-
 SettingGroup* Papers(SheetContext* sheet)
 {
     return sheet->table->FindGroup(kCategoryCustomPaper);
@@ -38,11 +32,7 @@ SettingGroup* Papers(SheetContext* sheet)
 
 SettingBlock* EditedCopy(SheetContext* sheet, UINT number)
 {
-    if (SettingGroup* group = Papers(sheet))
-        for (INT i = 0; i < group->count; ++i)
-            if (group->blocks[i]->number == number && IsEditedCopy(group->blocks[i]))
-                return group->blocks[i];
-    return nullptr;
+    return FindEditedCopy(sheet, kCategoryCustomPaper, number);
 }
 
 SettingBlock* Scratch(SheetContext* sheet)
@@ -68,11 +58,7 @@ bool NameInUse(SheetContext* sheet, const WCHAR* name)
 
 INT EditedCopyCount(SheetContext* sheet)
 {
-    INT count = 0;
-    if (SettingGroup* group = Papers(sheet))
-        for (INT i = 0; i < group->count; ++i)
-            count += IsEditedCopy(group->blocks[i]) ? 1 : 0;
-    return count;
+    return CountEditedCopies(sheet, kCategoryCustomPaper);
 }
 
 ULONG_PTR SelectedPaper(SheetContext* sheet)
@@ -97,17 +83,7 @@ void RefreshDialog(HWND dialog, SheetContext* sheet, UINT cause)
 // Replaces the scratch by `block` (numbered kScratch, flags 4 and 8) and selects it.
 void InstallScratch(SheetContext* sheet, SettingBlock* block)
 {
-    if (SettingBlock* old = Scratch(sheet))
-        sheet->table->RemoveBlock(old);
-    if (block == nullptr)
-        return;
-    block->number = kScratch;
-    block->flags |= kTableEditUnedited | kTableEditCopy;
-    if (sheet->table->AddBlock(block, nullptr, 0) != 1) {
-        MemFree(block);
-        return;
-    }
-    sheet->table->SelectBlock(block);
+    InstallEditScratch(sheet, kCategoryCustomPaper, kScratch, block);
 }
 
 // The scratch as an edited copy numbered `number`, named by its row text.

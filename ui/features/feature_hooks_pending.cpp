@@ -17,12 +17,6 @@ INT PageStampDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULO
     return 1;
 }
 
-static_assert(std::is_same_v<decltype(&OverlayDocHook), HookType<HookSlot::DocumentEvent>>);
-INT OverlayDocHook(HANDLE, PRINTER_INFO_2W*, HDC, INT, DocumentHookState*, ULONG, PVOID, ULONG, PVOID)
-{
-    return 1;
-}
-
 static_assert(std::is_same_v<decltype(&CreateUserDataFilesHook), HookType<HookSlot::PrinterEvent>>);
 BOOL CreateUserDataFilesHook(INT, HANDLE, PRINTER_INFO_2W*, DWORD, LPARAM)
 {

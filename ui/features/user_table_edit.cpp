@@ -130,3 +130,41 @@ INT EndUserTableEdit(SheetContext* sheet, UINT category, UINT scratch, INT resul
     table->PopSelection();
     return 1;
 }
+
+bool IsEditedCopy(const SettingBlock* block)
+{
+    return (block->flags & kTableEditCopy) != 0 && (block->flags & kTableEditUnedited) == 0 &&
+           (block->flags & kSettingBlockDeleted) == 0;
+}
+
+SettingBlock* FindEditedCopy(SheetContext* sheet, UINT category, UINT number)
+{
+    for (SettingBlock* block : Blocks(sheet->table, category))
+        if (block->number == number && IsEditedCopy(block))
+            return block;
+    return nullptr;
+}
+
+INT CountEditedCopies(SheetContext* sheet, UINT category)
+{
+    INT count = 0;
+    for (const SettingBlock* block : Blocks(sheet->table, category))
+        count += IsEditedCopy(block) ? 1 : 0;
+    return count;
+}
+
+void InstallEditScratch(SheetContext* sheet, UINT category, UINT scratch, SettingBlock* block)
+{
+    SettingTable* table = sheet->table;
+    if (SettingBlock* old = table->GetBlock(category, static_cast<INT>(scratch), kBlockByNumber, 0))
+        table->RemoveBlock(old);
+    if (block == nullptr)
+        return;
+    block->number = scratch;
+    block->flags |= kTableEditUnedited | kTableEditCopy;
+    if (table->AddBlock(block, nullptr, 0) != 1) {
+        MemFree(block);
+        return;
+    }
+    table->SelectBlock(block);
+}
