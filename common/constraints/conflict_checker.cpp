@@ -111,6 +111,21 @@ UINT ChangingSettingId(const SheetContext* sheet)
     return sheet != nullptr && sheet->checker != nullptr ? sheet->checker->ChangingId() : 0;
 }
 
+namespace {
+// Set at process attach, before any sheet runs a check.
+ConflictDialogProcs g_conflictDialog = {nullptr, nullptr};
+}  // namespace
+
+void RegisterConflictDialog(const ConflictDialogProcs& procedures)
+{
+    g_conflictDialog = procedures;
+}
+
+ConflictDialogProcs RegisteredConflictDialog()
+{
+    return g_conflictDialog;
+}
+
 // The state one check holds from the snapshot on: released the same way on every
 // exit (the changing id back to 0, the list detached from the sheet and freed).
 struct CheckScope {
@@ -272,9 +287,12 @@ INT ConflictChecker::CheckSettingChange(HWND pageWindow, UINT settingId, DWORD n
         record.dialogId = kConflictDialogId;
         record.owner = sheet;
         // Modal to the page; no lock is held while the user answers.
-        const INT_PTR answer = DialogBoxFromResource(sheet->uiModule, sheet->dialogModule, kConflictDialogId, pageWindow,
-                                                     PropPageDlgProc, reinterpret_cast<LPARAM>(&record));
-        result = answer == IDOK ? 1 : 0;
+        const ConflictDialogProcs procedures = RegisteredConflictDialog();
+        if (procedures.dialog != nullptr) {
+            const INT_PTR answer = DialogBoxFromResource(sheet->uiModule, sheet->dialogModule, kConflictDialogId,
+                                                         pageWindow, procedures.dialog, reinterpret_cast<LPARAM>(&record));
+            result = answer == IDOK ? 1 : 0;
+        }
     }
     if (result == 1) {
         table->RemoveBlock(working);
@@ -289,8 +307,9 @@ INT ConflictChecker::CheckSettingChange(HWND pageWindow, UINT settingId, DWORD n
         }
     }
     // A NULL page would enumerate every top-level dialog instead.
-    if (pageWindow != nullptr) {
-        EnumChildWindows(pageWindow, RefreshChildProc, reinterpret_cast<LPARAM>(sheet));
+    const WNDENUMPROC refresh = RegisteredConflictDialog().refresh;
+    if (pageWindow != nullptr && refresh != nullptr) {
+        EnumChildWindows(pageWindow, refresh, reinterpret_cast<LPARAM>(sheet));
     }
     return result;
 }

@@ -137,6 +137,13 @@ private:
 // The id of the setting the sheet's checker is checking; 0 outside a check or without a checker.
 UINT ChangingSettingId(const SheetContext* sheet);
 
-// Stand-ins of the property-page framework that the check runs (conflict_dialog.cpp).
-INT_PTR CALLBACK PropPageDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL CALLBACK RefreshChildProc(HWND child, LPARAM lParam);
+// The property-page framework the check runs: the dialog procedure of dialog 10032 (its record
+// {48, 10032, the sheet} as the parameter) and the callback that shows every control of the
+// page again afterwards (lParam the sheet). The UI library registers its own at attach; until a
+// dialog procedure is registered no user can be asked, so a change that needs consent is refused.
+struct ConflictDialogProcs {
+    DLGPROC dialog;
+    WNDENUMPROC refresh;
+};
+void RegisterConflictDialog(const ConflictDialogProcs& procedures);
+ConflictDialogProcs RegisteredConflictDialog();

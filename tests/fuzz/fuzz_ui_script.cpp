@@ -15,10 +15,16 @@ namespace {
 
 HANDLE g_printer = nullptr;
 
-// The controls of the first page and the sheet's own, by id; other pages' controls are
-// reached through their texts and the tab changes.
+// The controls of the first page and the sheet's own, by id, then those of the feature pages
+// (layout, finishing, quality with its panels, the option table); a tab change shows their page.
 constexpr int kControlIds[] = {1003, 1010, 1013, 1028, 1029, 1067, 1068, 1069, 1021, 1022, 1023,
-                               2101, 2102, 2103, 2104, 114,  2145, 20050, 1046, 1, 2};
+                               2101, 2102, 2103, 2104, 114,  2145, 20050, 1046, 1, 2,
+                               // layout and finishing
+                               1017, 1211, 1213, 1217, 1220, 1223, 1225, 1227, 1235, 1099, 20036,
+                               1082, 1084, 1086, 1088,
+                               // quality, its panels and the option table's dialog
+                               1053, 1054, 1055, 1056, 1157, 1158, 1159, 1160, 20044, 2110, 2114, 1128,
+                               20030, 20033};
 constexpr const char16_t* kTexts[] = {u"Portrait", u"Landscape", u"Collate", u"Simplex", u"Duplex long edge",
                                       u"Long-edge feed", u"About", u"Duplex short edge"};
 
@@ -80,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 4:
             action.kind = UiActionKind::Tab;
             action.name.clear();
-            action.id = 1 + argument % 5;
+            action.id = 1 + argument % 6;
             break;
         default:
             action.kind = UiActionKind::Answer;

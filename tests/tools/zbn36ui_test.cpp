@@ -76,8 +76,8 @@ TEST(Zbn36Ui, PicturesOfEveryPage)
         const char* prefix;
         int pages;
     } rows[] = {
-        {"preferences", "", "tab 2\ntab 3\ntab 4\ntab 5\nok\n", "preferences", 5},
-        {"properties", "--properties ", "tab 2\nok\n", "properties", 2},
+        {"preferences", "", "tab 2\ntab 3\ntab 4\ntab 5\ntab 6\nok\n", "preferences", 6},
+        {"properties", "--properties ", "ok\n", "properties", 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

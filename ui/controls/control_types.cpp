@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "common/constraints/conflict_checker.h"
 #include "common/database/hook_registry.h"
 #include "ui/controls/page_framework.h"
 #include "ui/controls/type_handlers.h"
@@ -36,5 +37,7 @@ BOOL RegisterControlTypes()
         if (!RegisterControlTypeHandler(static_cast<UINT>(row.type), row.handler))
             all = FALSE;
     }
+    // The conflict dialog is one of the framework's dialogs, its list a control with a handler.
+    RegisterConflictDialog({PropPageDlgProc, RefreshChildProc});
     return all;
 }

@@ -4,5 +4,6 @@
 #include <windows.h>
 
 // Registers the sixteen type handlers (ControlTypeID 1 to 15 and 18) in ascending order;
-// FALSE when the table refused one.
+// FALSE when the table refused one. Also gives the conflict check the framework's dialog
+// procedure and refresh callback.
 BOOL RegisterControlTypes();

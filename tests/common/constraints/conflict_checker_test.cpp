@@ -95,6 +95,44 @@ UINT ProposeForced(ConflictBits*, ConflictBits*, ConditionEvaluator*, SheetConte
 const ConflictHandlerEntry kRuleTable[] = {{5, RequestFor}, {6, RequestFor}, {7, RequestFor}, {8, RequestFor}};
 const ConflictHandlerEntry kActionTable[] = {{8, ProposeDuplexOff}, {9, ProposeOnlyDependent}, {10, ProposeForced}};
 
+// The dialog the check runs, as the test's own framework: the list control gets the confirmed
+// proposals of its record's sheet as "setting\tcurrent\tproposed\r\n" lines; OK and Cancel end it.
+INT_PTR CALLBACK ProposalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        const auto* record = reinterpret_cast<const PageRecord*>(lParam);
+        if (record == nullptr || record->size != sizeof(PageRecord) || record->dialogId != kConflictDialogId ||
+            record->owner == nullptr || record->owner->changes == nullptr)
+            return TRUE;
+        SettingChangeArray rows;
+        record->owner->changes->Collect(&rows, static_cast<UINT>(ChangeKind::Confirm));
+        std::u16string text;
+        for (UINT i = 0; i < rows.count; ++i) {
+            for (UINT value : {rows.items[i].id, rows.items[i].current, rows.items[i].proposed}) {
+                const std::string number = std::to_string(value);
+                text += std::u16string(number.begin(), number.end());
+                text += u'\t';
+            }
+            text.back() = u'\r';
+            text += u'\n';
+        }
+        SetWindowTextW(GetDlgItem(dialog, kConflictListControlId), text.c_str());
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// The refresh after a check: each page control asked to show its value again.
+BOOL CALLBACK RefreshPageChild(HWND child, LPARAM lParam)
+{
+    SendMessageW(GetParent(child), SheetMsg::RefreshControl, static_cast<WPARAM>(GetDlgCtrlID(child)), lParam);
+    return TRUE;
+}
+
 int g_refreshes = 0;
 INT_PTR CALLBACK PageProc(HWND, UINT message, WPARAM, LPARAM)
 {
@@ -159,6 +197,7 @@ protected:
         sheet_.checker = checker_;
         sheet_.table = table_;
         g_sheet = &sheet_;
+        RegisterConflictDialog({ProposalDialogProc, RefreshPageChild});
         g_actionsRun.clear();
         g_refreshes = 0;
     }
@@ -248,7 +287,6 @@ TEST_F(ConflictCheckerTest, ChangesAreAcceptedAmendedOrRefused)
         }
         SettingBlock* before = table_->CurrentBlock();
         std::u16string listText;
-        std::u16string caption;
         UINT changingDuringDialog = 0;
         bool listAttached = false;
         host::DialogScript answer;
@@ -259,8 +297,6 @@ TEST_F(ConflictCheckerTest, ChangesAreAcceptedAmendedOrRefused)
                 WCHAR text[1024] = {};
                 SendMessageW(GetDlgItem(dialog, kConflictListControlId), WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
                 listText = text;
-                SendMessageW(dialog, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
-                caption = text;
                 SendMessageW(dialog, WM_COMMAND, row.answer == Answer::Ok ? IDOK : IDCANCEL, 0);
             };
         }
@@ -286,14 +322,25 @@ TEST_F(ConflictCheckerTest, ChangesAreAcceptedAmendedOrRefused)
             EXPECT_EQ(kConflictDialogId, runs[0].templateId);
             EXPECT_EQ(Id(row.id), changingDuringDialog);
             EXPECT_TRUE(listAttached);
-            // Only the confirmed change is listed: Duplex from 2 to 1.
-            const std::u16string headings = u"Setting\tCurrent value\tNew value\r\n";
-            EXPECT_EQ(headings, listText.substr(0, headings.size()));
-            EXPECT_NE(std::u16string::npos, caption.find(u": conflict")) << std::string(caption.begin(), caption.end());
-            EXPECT_NE(std::u16string::npos, listText.find(u"\t2\t1\r\n"));
-            EXPECT_EQ(std::u16string::npos, listText.find(u"\t1\t2\r\n"));   // the dependent 69 is not
+            // Only the confirmed change reaches the dialog: Duplex from 2 to 1.
+            EXPECT_EQ(u"16\t2\t1\r\n", listText);
         }
     }
+}
+
+// Without a framework to ask the user, a change that needs consent is refused and no dialog
+// opens; changes that need none still pass.
+TEST_F(ConflictCheckerTest, NoDialogToAskRefusesWhatNeedsConsent)
+{
+    RegisterConflictDialog({nullptr, nullptr});
+    SetSettingDword(table_->CurrentBlock(), SettingId::Duplex, 2);
+    host::ClearDialogRuns();
+    EXPECT_EQ(0, CheckFromPage(SettingId::PaperSize, 20));
+    EXPECT_EQ(9u, GetSettingDword(Working(), SettingId::PaperSize));
+    EXPECT_EQ(2u, GetSettingDword(Working(), SettingId::Duplex));
+    EXPECT_EQ(1u, host::DialogRuns().size());   // the page only
+    EXPECT_EQ(0, g_refreshes);
+    EXPECT_EQ(1, CheckFromPage(SettingId::Copies, 40));
 }
 
 TEST_F(ConflictCheckerTest, UncheckedChanges)

@@ -100,9 +100,10 @@ TEST_F(PackageConstants, PagesAndTextsOfTheInstalledPackage)
 {
     InstallPackage();
     WORD pages[10] = {};
-    EXPECT_EQ(5u, GetPreferencePages(printer_, info_, pages));
+    EXPECT_EQ(6u, GetPreferencePages(printer_, info_, pages));
     EXPECT_EQ(10001, pages[0]);
-    EXPECT_EQ(2u, GetPropertyPages(printer_, info_, nullptr));
+    EXPECT_EQ(20014, pages[5]);
+    EXPECT_EQ(1u, GetPropertyPages(printer_, info_, nullptr));
 
     HMODULE strings = LoadLibraryW((driverFolder_ + u"ZBN36WST.DLL").c_str());
     ASSERT_NE(nullptr, strings);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "common/database/definition_views.h"
@@ -54,8 +57,16 @@ TEST_F(PackageDatabase, DefinitionsByIdWithTheirDefaults)
     ASSERT_NE(nullptr, printerInfo.Find(PrinterInfoId::PaperDpi));
     EXPECT_EQ(300, printerInfo.Find(PrinterInfoId::PaperDpi)->value.number);
 
+    // Every control record of the file is read: its count attribute holds them all.
+    std::ifstream file(std::string(ZBN36_PACKAGE_SOURCE_DIR) + "/ZBN36FD.XML");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    int records = 0;
+    for (size_t at = text.find("<ResourceData id="); at != std::string::npos; at = text.find("<ResourceData id=", at + 1))
+        ++records;
     ResourceView resources(printer_, info_);
-    EXPECT_EQ(246, resources.Count());
+    EXPECT_EQ(247, records);
+    EXPECT_EQ(records, resources.Count());
+    EXPECT_NE(nullptr, resources.Find(20173));   // the last one
 
     FixedDataView modes = FixedDataView::ForSet(printer_, info_, 7);
     ASSERT_NE(nullptr, modes.Selected());
