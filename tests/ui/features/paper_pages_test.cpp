@@ -424,8 +424,8 @@ TEST_F(PaperPages, APickInTheDevicePagePictureChangesNoOption)
 {
     Option(S::OptionTrays, 3);
     host::ScriptNextDialog([&](HWND sheet) {
-        ASSERT_TRUE(host::UserClick(GetDlgItem(sheet, kTabFirstId + 1)));
-        HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));   // installed options
+        ASSERT_NE(nullptr, GetDlgItem(page, 20165));
         // The pick as the region control tells it (the control takes no input on this sheet).
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(20165, 0), 1);
         EXPECT_EQ(0, CmnGetSheetContext(page)->table->changeCount);
