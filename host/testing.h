@@ -57,6 +57,31 @@ std::vector<EventLogEntry> EventLogEntries();
 void ClearEventLog();
 void RefuseEventSource(bool refused);  // RegisterEventSourceW fails with ERROR_ACCESS_DENIED
 
+// --- file security: who the process runs as for CreateFileW's and SetFileSecurityW's access
+// check (Spooler, the default: the service's account, never checked), and a file's DACL read back.
+enum class SandboxUser { Spooler, StandardUser, Guest };   // Guest: Everyone, not Authenticated Users
+void SetSandboxUser(SandboxUser user);
+struct FileAccessEntry {
+    std::string trustee;   // "S-1-5-11"
+    BYTE aceType;          // ACCESS_ALLOWED_ACE_TYPE, ACCESS_DENIED_ACE_TYPE
+    BYTE aceFlags;
+    DWORD mask;
+};
+std::vector<FileAccessEntry> FileAccessEntries(const std::u16string& windowsPath);
+// --- registry: values under HKEY_LOCAL_MACHINE ("SOFTWARE\\X", "Install") a test places.
+void SetMachineRegistryValue(const std::u16string& keyPath, const std::u16string& name, DWORD type,
+                             const std::vector<BYTE>& data);
+void SetMachineRegistryText(const std::u16string& keyPath, const std::u16string& name, const std::u16string& text);
+// --- ShellExecuteW: each call recorded; the result a test scripts (0: the host's own, 42 when
+// the file exists, else SE_ERR_FNF).
+struct ShellExecuteRecord {
+    HWND window;
+    std::u16string verb, file, parameters, directory;
+    INT show;
+};
+std::vector<ShellExecuteRecord> ShellExecuteRecords();
+void ScriptShellExecuteResult(INT_PTR result);
+
 // --- spooler
 struct PrinterSetup {
     std::u16string name;

@@ -36,6 +36,8 @@ enum class PrinterInfoId : UINT {
     CustomPaperLimit = 61,  // most custom papers a printer keeps; name chosen here
     OverlayLimit = 62,  // most overlay definitions a printer keeps
     OverlaySlotCount = 63,  // overlay slots in use, at most 8
+    StampMarginX = 65,  // least distance of a page stamp from the left and right paper edges, 1/300 inch
+    StampMarginY = 66,  // least distance of a page stamp from the top and bottom paper edges, 1/300 inch
     SavedSetLimit = 67,  // most saved setting sets a user may keep
     // File kinds of the colour-data files, an NT and an NV block per colour profile mode.
     ColorDataNt0 = 68,
@@ -51,6 +53,7 @@ enum class PrinterInfoId : UINT {
     ColorDataNt2 = 78,
     ColorDataNv2 = 79,
     DriverScaling = 80,  // the driver scales the page by ScalePercent when ScaleByDriver is on
+    NetExtKeyName = 81,  // the network-extension plug-in's own INI key, which the option list leaves out
     CryptoDialogStyle = 82,  // non-zero: the crypto plug-in's dialog flags 0, else 4
     RefreshControlId = 83,  // control refreshed after every change (low 16 bits)
     EjectClosesPolygon = 84,  // an empty polygon (PM0;PM2) goes before every form feed; name chosen here

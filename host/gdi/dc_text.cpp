@@ -266,6 +266,16 @@ BOOL DrawText(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR tex
     DrawOp op = MakeDrawOp(state, DrawKind::Text, PathShape{});
     op.text = LayOut(dc, std::move(font), reference, options, rect, std::move(chars), dx, &next);
     state.position = next;
+    if (state.bracket == PathBracket::Open && op.text->font->instance != nullptr) {
+        // Inside a path bracket a TrueType run adds its glyphs' outlines to the path; nothing is drawn.
+        const TextRun& run = *op.text;
+        for (size_t i = 0; i < run.glyphs.size() && i < run.positions.size(); ++i) {
+            const POINTFIX origin{run.positions[i].x * 16, run.positions[i].y * 16};
+            run.font->instance->Outline(static_cast<ULONG>(run.glyphs[i]), origin, &state.path);
+        }
+        state.pathAtPosition = false;
+        return TRUE;
+    }
     return Submit(dc, std::move(op));
 }
 

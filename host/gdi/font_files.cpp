@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_OUTLINE_H
 
 #include <dirent.h>
 #include <limits.h>
@@ -183,6 +184,18 @@ constexpr CodePageCharset kCodePageCharsets[] = {
     {19, HANGUL_CHARSET},     {20, CHINESEBIG5_CHARSET}, {21, JOHAB_CHARSET},   {31, SYMBOL_CHARSET},
 };
 
+// FreeType's matrix of a counter-clockwise turn in tenths of a degree.
+FT_Matrix TurnMatrix(LONG escapement)
+{
+    const double angle = escapement * M_PI / 1800.0;
+    FT_Matrix turn;
+    turn.xx = static_cast<FT_Fixed>(std::lround(std::cos(angle) * 65536.0));
+    turn.xy = static_cast<FT_Fixed>(std::lround(-std::sin(angle) * 65536.0));
+    turn.yx = static_cast<FT_Fixed>(std::lround(std::sin(angle) * 65536.0));
+    turn.yy = turn.xx;
+    return turn;
+}
+
 LONG Round26(FT_Pos value)
 {
     return static_cast<LONG>((value + 32) >> 6);
@@ -284,12 +297,7 @@ bool FontInstance::Image(ULONG glyph, host::GlyphImage* image) const
     FreeType& ft = Ft();
     std::lock_guard lock(ft.lock);
     FT_Face face = static_cast<FT_Face>(face_);
-    const double angle = escapement_ * M_PI / 1800.0;
-    FT_Matrix turn;
-    turn.xx = static_cast<FT_Fixed>(std::lround(std::cos(angle) * 65536.0));
-    turn.xy = static_cast<FT_Fixed>(std::lround(-std::sin(angle) * 65536.0));
-    turn.yx = static_cast<FT_Fixed>(std::lround(std::sin(angle) * 65536.0));
-    turn.yy = turn.xx;
+    FT_Matrix turn = TurnMatrix(escapement_);
     FT_Set_Transform(face, escapement_ != 0 ? &turn : nullptr, nullptr);
     const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | (escapement_ != 0 ? FT_LOAD_NO_HINTING : 0);
     const bool loaded = FT_Load_Glyph(face, glyph, flags) == 0;
@@ -311,6 +319,82 @@ bool FontInstance::Image(ULONG glyph, host::GlyphImage* image) const
         std::copy(from, from + stride, image->bits.begin() + static_cast<ptrdiff_t>(row) * stride);
     }
     return true;
+}
+
+namespace {
+
+// FreeType's 26.6 points, y up, as device FIX points (28.4, y down) from the origin.
+struct OutlineWalk {
+    POINTFIX origin;
+    PathShape* path;
+    FT_Vector last;
+
+    POINTFIX Fix(const FT_Vector* v) const
+    {
+        return POINTFIX{origin.x + static_cast<FIX>(v->x / 4), origin.y - static_cast<FIX>(v->y / 4)};
+    }
+};
+
+int WalkMove(const FT_Vector* to, void* user)
+{
+    auto* walk = static_cast<OutlineWalk*>(user);
+    walk->path->CloseFigure();
+    walk->path->MoveTo(walk->Fix(to));
+    walk->last = *to;
+    return 0;
+}
+
+int WalkLine(const FT_Vector* to, void* user)
+{
+    auto* walk = static_cast<OutlineWalk*>(user);
+    const POINTFIX p = walk->Fix(to);
+    walk->path->LineTo(&p, 1);
+    walk->last = *to;
+    return 0;
+}
+
+// A quadratic arc as the cubic of the same curve.
+int WalkConic(const FT_Vector* control, const FT_Vector* to, void* user)
+{
+    auto* walk = static_cast<OutlineWalk*>(user);
+    const FT_Vector c1{walk->last.x + 2 * (control->x - walk->last.x) / 3,
+                       walk->last.y + 2 * (control->y - walk->last.y) / 3};
+    const FT_Vector c2{to->x + 2 * (control->x - to->x) / 3, to->y + 2 * (control->y - to->y) / 3};
+    const POINTFIX points[3] = {walk->Fix(&c1), walk->Fix(&c2), walk->Fix(to)};
+    walk->path->BezierTo(points, 3);
+    walk->last = *to;
+    return 0;
+}
+
+int WalkCubic(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
+{
+    auto* walk = static_cast<OutlineWalk*>(user);
+    const POINTFIX points[3] = {walk->Fix(control1), walk->Fix(control2), walk->Fix(to)};
+    walk->path->BezierTo(points, 3);
+    walk->last = *to;
+    return 0;
+}
+
+}  // namespace
+
+bool FontInstance::Outline(ULONG glyph, POINTFIX origin, PathShape* path) const
+{
+    if (face_ == nullptr || path == nullptr)
+        return false;
+    FreeType& ft = Ft();
+    std::lock_guard lock(ft.lock);
+    FT_Face face = static_cast<FT_Face>(face_);
+    FT_Matrix turn = TurnMatrix(escapement_);
+    FT_Set_Transform(face, escapement_ != 0 ? &turn : nullptr, nullptr);
+    const bool loaded = FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0;
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (!loaded || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return false;
+    static const FT_Outline_Funcs kWalk = {WalkMove, WalkLine, WalkConic, WalkCubic, 0, 0};
+    OutlineWalk walk{origin, path, FT_Vector{0, 0}};
+    const bool walked = FT_Outline_Decompose(&face->glyph->outline, &kWalk, &walk) == 0;
+    path->CloseFigure();
+    return walked;
 }
 
 ULONG FontInstance::GlyphCount() const

@@ -2,6 +2,7 @@
 // style and metrics in font units, and instances of a face at a size and angle that give
 // glyph indices, advances and 1-bpp glyph bitmaps in device pixels.
 #pragma once
+#include "host/gdi/engine_paths.h"
 #include <windows.h>
 
 #include "host/gdi/text_objects.h"
@@ -72,6 +73,9 @@ public:
     LONG Advance(ULONG glyph) const;
     // The glyph's 1-bpp image, turned by the instance's angle; false when FreeType cannot render it.
     bool Image(ULONG glyph, host::GlyphImage* image) const;
+    // The glyph's outline, turned by the instance's angle, as figures of `path` with the glyph's
+    // origin at `origin` (device FIX, y down); false when FreeType has no outline for it.
+    bool Outline(ULONG glyph, POINTFIX origin, PathShape* path) const;
     ULONG GlyphCount() const;
 
 private:

@@ -146,6 +146,63 @@ WINHOSTAPI BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_
 WINHOSTAPI UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 WINHOSTAPI UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
 WINHOSTAPI DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
+// uUnique 0: a new empty file <path><prefix (3 characters)><hex number>.TMP is made and its
+// number returned; else the name of that number is only formed. 0 on failure (the folder missing).
+WINHOSTAPI UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique,
+                                        LPWSTR lpTempFileName);
+
+// --- processes. A program of the sandbox is a module whose export HostProgramMain
+// (int(const WCHAR* commandLine)) is the program: CreateProcessW loads it and runs it on a thread
+// of its own, and its process handle is signalled when HostProgramMain returns, with that result
+// as the exit code. CloseHandle closes process and thread handles.
+struct STARTUPINFOW {
+    DWORD cb;
+    LPWSTR lpReserved;
+    LPWSTR lpDesktop;
+    LPWSTR lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    LPBYTE lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+};
+typedef STARTUPINFOW* LPSTARTUPINFOW;
+static_assert(sizeof(STARTUPINFOW) == 104 && offsetof(STARTUPINFOW, wShowWindow) == 64 &&
+              offsetof(STARTUPINFOW, hStdError) == 96, "STARTUPINFOW x64 layout");
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
+static_assert(sizeof(PROCESS_INFORMATION) == 24, "PROCESS_INFORMATION x64 layout");
+// The image is lpApplicationName, else the command line's first (possibly quoted) word.
+// A file that is missing gives ERROR_FILE_NOT_FOUND; one that is no program ERROR_BAD_EXE_FORMAT.
+WINHOSTAPI BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
+                                      LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                                      LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
+                                      DWORD dwCreationFlags, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory,
+                                      LPSTARTUPINFOW lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation);
+#define INFINITE 0xFFFFFFFF
+#define WAIT_OBJECT_0 0x00000000
+#define WAIT_TIMEOUT 0x00000102
+#define WAIT_FAILED 0xFFFFFFFF
+#define STILL_ACTIVE 0x00000103
+// Process and thread handles: WAIT_OBJECT_0 once the program ended, WAIT_TIMEOUT when it had
+// not by the time; WAIT_FAILED (ERROR_INVALID_HANDLE) for any other handle.
+WINHOSTAPI DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+// STILL_ACTIVE while the program runs.
+WINHOSTAPI BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 
 // --- resources
 #define RT_CURSOR MAKEINTRESOURCEW(1)
@@ -191,6 +248,13 @@ WINHOSTAPI UINT WINAPI GetACP(void);
 WINHOSTAPI BOOL WINAPI IsDBCSLeadByte(BYTE TestChar);
 // 100-nanosecond intervals since 1601-01-01; FALSE for a field out of range.
 WINHOSTAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime);
+// The current time in UTC, from the machine's clock.
+WINHOSTAPI void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
+struct TIME_ZONE_INFORMATION;
+// The sandbox's time zone is UTC without daylight saving: with NULL (the current zone) the time
+// is copied; a zone given is not served (ERROR_NOT_SUPPORTED).
+WINHOSTAPI BOOL WINAPI SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
+                                                       const SYSTEMTIME* lpUniversalTime, LPSYSTEMTIME lpLocalTime);
 WINHOSTAPI UINT WINAPI GetOEMCP(void);
 WINHOSTAPI int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                           LPWSTR lpWideCharStr, int cchWideChar);

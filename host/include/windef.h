@@ -136,6 +136,7 @@ struct POINT { LONG x; LONG y; };
 struct POINTL { LONG x; LONG y; };
 struct SIZE { LONG cx; LONG cy; };
 typedef SIZE SIZEL;
+typedef SIZE* LPSIZE;
 struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
 struct RECTL { LONG left; LONG top; LONG right; LONG bottom; };
 typedef POINT* LPPOINT;

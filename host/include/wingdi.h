@@ -920,6 +920,23 @@ WINHOSTAPI int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int
 WINHOSTAPI int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 WINHOSTAPI int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);  // a copy; NULL removes the clip
 WINHOSTAPI int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode);
+// The clip region's bounds (the whole surface without one) and its type, or ERROR.
+WINHOSTAPI int WINAPI GetClipBox(HDC hdc, LPRECT lprect);
+
+// Mapping. The DCs draw in device pixels only: MM_TEXT with both origins at (0, 0) is all they
+// hold, so a call asking for another mode or origin fails (ERROR_NOT_SUPPORTED); extents are
+// ignored under MM_TEXT and read (1, 1).
+#define MM_TEXT 1
+WINHOSTAPI int WINAPI GetMapMode(HDC hdc);
+WINHOSTAPI int WINAPI SetMapMode(HDC hdc, int iMode);   // the previous mode, 0 on failure
+WINHOSTAPI BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+WINHOSTAPI BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+WINHOSTAPI BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+WINHOSTAPI BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+WINHOSTAPI BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppt);
+WINHOSTAPI BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppt);
+WINHOSTAPI BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE lpsz);
+WINHOSTAPI BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE lpsz);
 
 // --- window DCs and memory DCs (a display's: 96 dpi, true colour, no settable palette)
 struct BITMAP {

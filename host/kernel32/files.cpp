@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "host/advapi32/security_table.h"
 #include "host/base/fault_site.h"
 #include "host/base/handle_table.h"
+#include "host/kernel32/processes.h"
 #include "host/kernel32/sandbox.h"
 
 namespace {
@@ -219,6 +221,10 @@ DWORD OpenLocked(const FileTable& table, const MappedPath& path, DWORD access, D
         // The read-only attribute refuses writing even to a privileged caller.
         if (((access & GENERIC_WRITE) != 0 || truncate) && (info.st_mode & S_IWUSR) == 0)
             return ERROR_ACCESS_DENIED;
+        // The file's DACL, for the sandbox user the process runs as.
+        if (DWORD denied = host::internal::CheckFileAccess(path.windowsPath, truncate ? access | GENERIC_WRITE : access);
+            denied != ERROR_SUCCESS)
+            return denied;
         if ((access & GENERIC_WRITE) != 0 || truncate) {
             DWORD error = UnshareBeforeWriting(path.linuxPath, info, truncate);
             if (error != ERROR_SUCCESS)
@@ -459,6 +465,8 @@ WINHOSTAPI BOOL WINAPI CloseHandle(HANDLE hObject)
     auto value = reinterpret_cast<LONG_PTR>(hObject);
     if (value == kCurrentProcessHandle || value == kCurrentThreadHandle)
         return TRUE;
+    if (host::internal::CloseProgramHandle(hObject))
+        return TRUE;
     std::shared_ptr<OpenFile> closed;  // the descriptor closes after the lock is released
     FileTable& table = Files();
     std::lock_guard<std::mutex> guard(table.lock);
@@ -505,6 +513,7 @@ WINHOSTAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName)
         return FALSE;
     }
     host::internal::ForgetListing(path.linuxPath);
+    host::internal::ForgetFileSecurity(path.windowsPath);
     return TRUE;
 }
 
@@ -643,6 +652,7 @@ WINHOSTAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFile
     }
     host::internal::ForgetListing(source.linuxPath);
     host::internal::ForgetListing(target.linuxPath);
+    host::internal::MoveFileSecurity(source.windowsPath, target.windowsPath);
     return TRUE;
 }
 
@@ -679,7 +689,8 @@ WINHOSTAPI BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplac
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    if (S_ISDIR(replacedInfo.st_mode) || S_ISDIR(replacementInfo.st_mode) || (replacedInfo.st_mode & S_IWUSR) == 0) {
+    if (S_ISDIR(replacedInfo.st_mode) || S_ISDIR(replacementInfo.st_mode) || (replacedInfo.st_mode & S_IWUSR) == 0 ||
+        host::internal::CheckFileAccess(replaced.windowsPath, GENERIC_WRITE) != ERROR_SUCCESS) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -733,5 +744,9 @@ WINHOSTAPI BOOL WINAPI ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplac
     }
     host::internal::ForgetListing(replacement.linuxPath);
     host::internal::ForgetListing(replaced.linuxPath);
+    // The name keeps its DACL; the backup is the replaced file and keeps it too.
+    if (lpBackupFileName != nullptr)
+        host::internal::CopyFileSecurity(replaced.windowsPath, backup.windowsPath);
+    host::internal::ForgetFileSecurity(replacement.windowsPath);
     return TRUE;
 }

@@ -3,6 +3,9 @@
 
 #include "host/base/fault_site.h"
 
+#include <chrono>
+#include <ctime>
+
 namespace {
 
 bool IsLeapYear(int year)
@@ -49,5 +52,38 @@ WINHOSTAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFI
                                      static_cast<unsigned long long>(t.wMilliseconds) * 10000ULL;
     lpFileTime->dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFULL);
     lpFileTime->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return TRUE;
+}
+
+WINHOSTAPI void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime)
+{
+    HOST_FAULT_SITE("GetSystemTime");
+    if (lpSystemTime == nullptr)
+        return;
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    *lpSystemTime = SYSTEMTIME{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
+                               static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
+                               static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
+                               static_cast<WORD>(utc.tm_sec),         static_cast<WORD>(millis)};
+}
+
+WINHOSTAPI BOOL WINAPI SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
+                                                       const SYSTEMTIME* lpUniversalTime, LPSYSTEMTIME lpLocalTime)
+{
+    HOST_FAULT_SITE("SystemTimeToTzSpecificLocalTime");
+    if (lpUniversalTime == nullptr || lpLocalTime == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (lpTimeZoneInformation != nullptr) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    *lpLocalTime = *lpUniversalTime;
     return TRUE;
 }

@@ -30,6 +30,7 @@ const GoldenRow kGoldenRows[] = {
     {"spool-all", "no QELSPOOL: the printer has no job storage"},
     {"mono", "RENDERMODE=GRAYSCALE, ESC&b1M"},
     {"colour-fine", "QELCOLORSCREEN=FINESCREEN, QELPENWIDTHADJUST=ON"},
+    {"colour-preset", "COLORAPPEARANCENT/NV: the 20 bytes of the colour-matching INI's gamma preset 1"},
     {"quality-4", "X1200Y1200LEVEL2, 1200 dpi PCL units"},
     {"quality-3", "X600Y600LEVEL16 with the fine screen of 16 levels"},
     {"quality-1", "300 dpi sent as X600Y600LEVEL2"},

@@ -221,7 +221,7 @@ const BadCase kBadCases[] = {
     {"escape StoreDataA hex 0g", 1, "bad hex bytes \"0g\" (pairs of hex digits)"},
     {"escape StoreDataA hex 01 -1", 1, "bad hex bytes \"-1\" (pairs of hex digits)"},
     {"plugin CryptoDll", 1, "plugin needs KEY \"MODULE\""},
-    {"plugin JobInfoDll \"job_info_standin\"", 1, "plugin key must be CryptoDll or CARD_DLL, not \"JobInfoDll\""},
+    {"plugin JobInfoDll \"job_info_standin\"", 1, "plugin key must be CryptoDll, CARD_DLL, NetExtDll or JobInfoWMK, not \"JobInfoDll\""},
     {"plugin CryptoDll \"../crypto_standin\"", 1,
      "plugin module must be a plain name (a-z, 0-9, _), not \"../crypto_standin\""},
     {"plugin CryptoDll \"\"", 1, "plugin module must be a plain name (a-z, 0-9, _), not \"\""},

@@ -219,8 +219,8 @@ BOOL ParsePlugin(const std::vector<Token>& tokens, LineParse* parse)
     if (tokens.size() != 3 || tokens[1].kind != TokenKind::Word || tokens[2].kind != TokenKind::Text)
         return parse->Fail("plugin needs KEY \"MODULE\"");
     const std::string& key = tokens[1].text;
-    if (key != "CryptoDll" && key != "CARD_DLL")
-        return parse->Fail("plugin key must be CryptoDll or CARD_DLL, not " + Quoted(key));
+    if (key != "CryptoDll" && key != "CARD_DLL" && key != "NetExtDll" && key != "JobInfoWMK")
+        return parse->Fail("plugin key must be CryptoDll, CARD_DLL, NetExtDll or JobInfoWMK, not " + Quoted(key));
     const std::string& module = tokens[2].text;
     bool plain = !module.empty() && module.size() <= 64;
     for (char c : module)

@@ -42,7 +42,7 @@ struct JobTicket {
     std::string xml;       // its bytes, read by LoadJobTickets
 };
 
-// A plug-in the printer's capability INI names under key (CryptoDll or CARD_DLL): a module
+// A plug-in the printer's capability INI names under key (CryptoDll, CARD_DLL, NetExtDll or JobInfoWMK): a module
 // of the build's plug-in folder, installed beside the driver as MODULE.DLL.
 struct JobPlugin {
     int line;

@@ -168,8 +168,8 @@ BOOL InstallToolPrinter(const DriverFiles& files, JobMessage* error)
     return TRUE;
 }
 
-// Each `plugin` line: the stand-in beside the driver as MODULE.DLL, named in the capability
-// INI's model section (the INI is replaced through the host, never written in place).
+// Each `plugin` line: the stand-in beside the driver (NetExtDll: in the system folder) as
+// MODULE.DLL, named in the capability INI's model section (the INI is replaced through the host, never written in place).
 BOOL InstallJobPlugins(const JobFile& job, const PrinterSession& session, JobMessage* error)
 {
     if (job.plugins.empty())
@@ -191,7 +191,14 @@ BOOL InstallJobPlugins(const JobFile& job, const PrinterSession& session, JobMes
         for (char c : plugin.module)
             dll += static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
         dll += u".DLL";
-        const std::filesystem::path target = host::LinuxPathOf(folder + dll);
+        // The network-extension plug-in is loaded from the system folder.
+        std::u16string place = folder;
+        if (plugin.key == "NetExtDll") {
+            WCHAR system[MAX_PATH] = {};
+            GetSystemDirectoryW(system, MAX_PATH);
+            place = std::u16string(system) + u"\\";
+        }
+        const std::filesystem::path target = host::LinuxPathOf(place + dll);
         std::filesystem::remove(target, missing);
         std::filesystem::copy_file(source, target, missing);
         const std::u16string key(plugin.key.begin(), plugin.key.end());

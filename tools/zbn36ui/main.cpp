@@ -10,11 +10,14 @@
 #include <vector>
 #include <string>
 
+#include "common/database/setting_ids.h"
+#include "common/stores/devopt_store.h"
 #include "host/testing.h"
 #include "tools/zbn36print/capabilities.h"
 #include "tools/zbn36print/job_devmode.h"
 #include "tools/zbn36print/job_file.h"
 #include "tools/zbn36print/job_print.h"
+#include "tools/zbn36print/names.h"
 #include "tools/zbn36print/program_files.h"
 #include "tools/zbn36print/temporary_root.h"
 #include "tools/zbn36ui/ui_script.h"
@@ -45,6 +48,7 @@ const char* kUsage =
     "  tab PAGE | select CONTROL ITEM | check CONTROL on|off | type CONTROL TEXT | click CONTROL\n"
     "  click-at CONTROL X Y | double-click-at CONTROL X Y\n"
     "  answer ok|cancel | picture CONTROL NAME | dialog ... end | ok | cancel | print | pictures\n"
+    "--properties prints, after the sheet closed, the installed options the printer keeps as option lines.\n"
     "CONTROL is an id or a \"quoted\" text, PAGE a position from 1 or its title, ITEM a text or #index.\n"
     "Each page shown is written to DIR as preferences-N.png (properties-N.png). On OK the settings\n"
     "that differ from the ones the sheet opened with are printed as job-file setting lines.\n"
@@ -56,6 +60,21 @@ const char* kUsage =
     "Each message box the driver shows is told on stderr as: zbn36ui: message \"CAPTION\": TEXT\n"
     "--settings JOB: the preferences open over the default with the setting lines of a job file.\n"
     "After each action the user waits until the timers it started have stopped (at most 1000 ticks).\n";
+
+// The installed options the printer keeps, as job-file option lines (the ones it holds).
+std::string DeviceOptionLines(HANDLE printer, PRINTER_INFO_2W* info)
+{
+    std::string lines;
+    DevOptStore store(printer, info);
+    for (SettingId id : {SettingId::OptionTrays, SettingId::OptionDuplexUnit, SettingId::OptionStorage,
+                         SettingId::OptionCardReader, SettingId::OptionSecurePrint, SettingId::InstalledOptionBit4}) {
+        INT value = 0;
+        DWORD size = sizeof(value);
+        if (store.Get(static_cast<INT>(id), &value, &size) == 1)
+            lines += "option " + SettingNameOf(static_cast<DWORD>(id)) + " = " + std::to_string(value) + "\n";
+    }
+    return lines;
+}
 
 std::string ProgramDir()
 {
@@ -113,7 +132,15 @@ int Run(bool properties, const std::string& pictures, const std::string& jobOutp
     run.pictureDir = pictures;
     if (!pictures.empty())
         fs::create_directories(pictures);
-    if (!RunUiScript(session.printer, kToolPrinterName, actions, &run)) {
+    // The printer properties as the printer's administrator opens them (not locked).
+    HANDLE sheetPrinter = session.printer;
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (properties && !OpenPrinterW(const_cast<LPWSTR>(kToolPrinterName), &sheetPrinter, &administer))
+        sheetPrinter = session.printer;
+    const bool played = RunUiScript(sheetPrinter, kToolPrinterName, actions, &run);
+    if (sheetPrinter != session.printer)
+        ClosePrinter(sheetPrinter);
+    if (!played) {
         std::fprintf(stderr, "zbn36ui: the sheet could not be opened\n");
         return 1;
     }
@@ -127,8 +154,14 @@ int Run(bool properties, const std::string& pictures, const std::string& jobOutp
     const bool capabilities = std::any_of(actions.begin(), actions.end(), [](const UiAction& action) {
         return action.kind == UiActionKind::Capabilities;
     });
-    if (run.result != IDOK) {
-        std::printf("# cancelled\n%s", capabilities ? ("# capabilities\n" + DescribeCapabilities()).c_str() : "");
+    const bool confirmed = run.result == IDOK;
+    if (!confirmed)
+        std::printf("# cancelled\n");
+    if (properties)
+        std::printf("# the installed options\n%s", DeviceOptionLines(session.printer, session.info).c_str());
+    if (!confirmed) {
+        if (capabilities)
+            std::printf("# capabilities\n%s", DescribeCapabilities().c_str());
         return 0;
     }
     if (!properties) {

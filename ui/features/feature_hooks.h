@@ -43,3 +43,6 @@ BOOL CreateUserDataFilesHook(INT event, HANDLE printer, PRINTER_INFO_2W* printer
 BOOL CopyDefaultFontTableHook(INT event, HANDLE printer, PRINTER_INFO_2W* printerInfo, DWORD flags, LPARAM lParam);
 BOOL CopyDefaultCustomPapersHook(INT event, HANDLE printer, PRINTER_INFO_2W* printerInfo, DWORD flags, LPARAM lParam);
 BOOL ApplyInstalledOptionsHook(INT event, HANDLE printer, PRINTER_INFO_2W* printerInfo, DWORD flags, LPARAM lParam);
+// Opens a store file to the printer's users (Authenticated Users, `access` without WRITE_DAC):
+// TRUE when the file's DACL was replaced by one that holds the entry.
+BOOL GrantEveryoneAccess(const WCHAR* path, DWORD access);

@@ -266,6 +266,7 @@ TEST_F(PrinterInstall, ReaderMissingOrFailing)
 {
     printer_ = Add(kPrinter, kDriver);
     ASSERT_NE(nullptr, printer_);
+    ForgetOptions(printer_);   // the installation set them from the installer INI
     Report(printer_, 0x03);
     EXPECT_FALSE(ConfigDeviceOptionExp(printer_));
     EXPECT_EQ(-1, Option(printer_, u"DevOpt65537"));
