@@ -151,6 +151,21 @@ bool UserPressCancel(HWND dialog);                       // clicks IDCANCEL
 // Delivers the posted messages waiting; their count.
 int RunPostedMessages();
 
+// --- timers (SetTimer): no clock runs by itself. A tick of a timer calls its procedure (window,
+// WM_TIMER, id, the host's clock in ms) or sends WM_TIMER to its window. Timers of windows that
+// are gone are dropped.
+struct TimerRecord {
+    HWND window;
+    UINT_PTR id;
+    UINT elapse;          // ms, within USER_TIMER_MINIMUM..USER_TIMER_MAXIMUM
+    TIMERPROC procedure;  // NULL: WM_TIMER to the window
+};
+std::vector<TimerRecord> LiveTimers();        // in the order they were set
+bool FireTimer(HWND window, UINT_PTR id);     // one tick now; false when there is no such timer
+// Lets time pass: the timer due first ticks (the earlier set on a tie), until no timer is left
+// or `maxTicks` ticks were fired; the ticks fired.
+int RunTimers(int maxTicks);
+
 // The headless user's mouse at client point (x, y) of `window`. The message goes to the window
 // holding the capture (its own client coordinates), else to the deepest visible, enabled child
 // there (ChildWindowFromPoint down the tree), else to `window`: WM_SETCURSOR (HTCLIENT) before a

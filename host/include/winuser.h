@@ -690,6 +690,18 @@ WINHOSTAPI LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPA
 WINHOSTAPI LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 WINHOSTAPI LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
 
+// --- timers: no clock runs; a test fires the ticks (host::FireTimer, host::RunTimers). A tick calls
+// the timer's procedure, or sends WM_TIMER (wParam the id) to the window when it has none.
+#define WM_TIMER 0x0113
+#define USER_TIMER_MINIMUM 0x0000000A
+#define USER_TIMER_MAXIMUM 0x7FFFFFFF
+typedef VOID(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+// Replaces the window's timer of that id (NULL window: a new id unless nIDEvent names one);
+// 0 with ERROR_INVALID_WINDOW_HANDLE for a window that is not there.
+WINHOSTAPI UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+// FALSE when the window has no timer of that id.
+WINHOSTAPI BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+
 // --- window data
 WINHOSTAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex);
 WINHOSTAPI LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);

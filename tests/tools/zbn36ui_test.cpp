@@ -26,7 +26,8 @@ std::pair<unsigned, unsigned> PngSize(const fs::path& path)
 }
 
 // The user changes orientation, duplex and copies: OK prints exactly those (with the paper size
-// the sheet writes in full); Cancel prints nothing chosen.
+// the sheet writes in full, and the binding edge long-edge duplex in landscape moves to the top);
+// Cancel prints nothing chosen.
 TEST(Zbn36Ui, ChosenSettingsAreTheUsersChanges)
 {
     int status = -1;
@@ -36,7 +37,9 @@ TEST(Zbn36Ui, ChosenSettingsAreTheUsersChanges)
               "setting PaperLength = 2794\n"
               "setting PaperWidth = 2159\n"
               "setting Copies = 3\n"
-              "setting Duplex = 2\n",
+              "setting Duplex = 2\n"
+              "setting BindingPosition = 18\n"
+              "setting BindingPositionUi = 18\n",
               UiStdout(changed, &status));
     EXPECT_EQ(0, status);
     const std::string cancelled = WriteUiScript("check 1029 on\ncancel\n");

@@ -58,7 +58,8 @@ const char* kUsage =
     "pictures draws the picture controls' looks and colour adjustments as DIR/picture-controls.png.\n"
     "capabilities: once the sheet has closed, prints the printer's DeviceCapabilities answers.\n"
     "Each message box the driver shows is told on stderr as: zbn36ui: message \"CAPTION\": TEXT\n"
-    "--settings JOB: the preferences open over the default with the setting lines of a job file.\n";
+    "--settings JOB: the preferences open over the default with the setting lines of a job file.\n"
+    "After each action the user waits until the timers it started have stopped (at most 1000 ticks).\n";
 
 // The installed options the printer keeps, as job-file option lines (the ones it holds).
 std::string DeviceOptionLines(HANDLE printer, PRINTER_INFO_2W* info)

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int kTabFirstId = 0x3100;   // the host sheet's tab buttons
+// The user waits after each action until what it set moving has stopped (a swap animation runs 42 ticks).
+constexpr int kTicksAfterAction = 1000;
 
 struct Words {
     std::vector<std::string> items;
@@ -180,6 +182,7 @@ public:
             }
             if (!Act(action))
                 run_->failures.push_back(Describe(action) + " is not there to act on");
+            host::RunTimers(kTicksAfterAction);
         }
         host::UserPressCancel(sheet);
     }

@@ -27,6 +27,7 @@ enum class UiActionKind {
 // on the first dialog the job opens (such as a prompt at print time).
 // file PATH | file cancel: the user's answer to the next file dialog (open or save).
 // capabilities: once the sheet has closed, the printer's DeviceCapabilities answers are printed.
+// After each action the user waits until the timers it started have stopped (at most 1000 ticks).
 struct UiAction {
     UiActionKind kind = UiActionKind::Ok;
     int id = 0;                 // the control's id or the page's position; 0 when named by text

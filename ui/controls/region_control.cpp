@@ -195,17 +195,18 @@ void MouseMove(HWND window, RegionControlState* state, LPARAM lParam)
 
 void ButtonUp(HWND window, RegionControlState* state, LPARAM lParam)
 {
-    if (state->hot != 0) {
-        if (AreaContains(state, state->hot, lParam)) {
-            state->selected = state->hot;
-            Notify(window, state->selected - 1);
-        }
-        state->hot = 0;
-        Repaint(window);
-    }
+    const bool repaint = state->hot != 0;
+    const INT picked = repaint && AreaContains(state, state->hot, lParam) ? state->hot : 0;
+    if (picked != 0)
+        state->selected = picked;
     state->pressed = 0;
     state->hot = 0;
     ReleaseCapture();
+    // The parent may answer with new areas, which moves the state: it is not touched after this.
+    if (picked != 0)
+        Notify(window, picked - 1);
+    if (repaint)
+        Repaint(window);
 }
 
 LRESULT Paint(HWND window, RegionControlState* state)
@@ -310,6 +311,8 @@ LRESULT CALLBACK RegionCtlWndProc(HWND window, UINT message, WPARAM wParam, LPAR
         return DefWindowProcW(window, message, wParam, lParam);
     }
     const LRESULT result = Dispatch(window, message, wParam, lParam, &locked);
-    UnlockState(locked);
+    // A SetRegions sent while this message ran has moved the state and freed this block.
+    if (reinterpret_cast<HGLOBAL>(GetWindowLongPtrW(window, 0)) == locked.handle)
+        UnlockState(locked);
     return result;
 }

@@ -22,6 +22,7 @@ enum class SheetSlotId : UINT {
     SelectedCustomPaper = 4,
     SelectedOverlay = 5,
     ColourPresets = 6,
+    PanelSwap = 7,
 };
 
 // The ids of a DocumentRecord's list.

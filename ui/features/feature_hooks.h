@@ -1,5 +1,5 @@
 // The hooks of the feature code that the entry points run, by slot (common/database/hook_registry.h
-// gives each slot's type). Those not built yet have least bodies (feature_hooks_pending.cpp).
+// gives each slot's type).
 #pragma once
 #include <windows.h>
 #include <winspool.h>

@@ -142,7 +142,8 @@ void ChangeEverything(HWND sheet, INT_PTR conflictAnswer, int* conflicts)
 }
 
 // Accepting the conflict turns the tray back to automatic selection (the duplex stays); refusing
-// it keeps the manual feed and simplex. The paper length and width are not in use (their dmFields
+// it keeps the manual feed and simplex. Four pages per sheet brings its 2 x 2 grid, and long-edge
+// duplex in landscape binds at the top. The paper length and width are not in use (their dmFields
 // bits are clear), so they are left out.
 TEST_F(DocumentPreferences, OkReturnsTheUsersSettingsAndCancelTheInput)
 {
@@ -157,6 +158,11 @@ TEST_F(DocumentPreferences, OkReturnsTheUsersSettingsAndCancelTheInput)
     const INT source = static_cast<INT>(SettingId::DefaultSource);
     const INT duplex = static_cast<INT>(SettingId::Duplex);
     const INT layout = static_cast<INT>(SettingId::LayoutSelection);
+    const INT pages = static_cast<INT>(SettingId::PagesPerSheet);
+    const INT columns = static_cast<INT>(SettingId::NupColumns);
+    const INT nupRows = static_cast<INT>(SettingId::NupRows);
+    const INT binding = static_cast<INT>(SettingId::BindingPosition);
+    const INT bindingUi = static_cast<INT>(SettingId::BindingPositionUi);
     const struct {
         const char* what;
         INT_PTR conflictAnswer;
@@ -165,13 +171,15 @@ TEST_F(DocumentPreferences, OkReturnsTheUsersSettingsAndCancelTheInput)
         std::map<size_t, short> fields;   // public fields that differ from the input
     } rows[] = {
         {"conflict accepted, OK", IDOK, true,
-         {{orientation, DMORIENT_LANDSCAPE}, {paper, kLegal}, {copies, 3}, {duplex, DMDUP_VERTICAL}, {layout, kFourUp}},
+         {{orientation, DMORIENT_LANDSCAPE}, {paper, kLegal}, {copies, 3}, {duplex, DMDUP_VERTICAL}, {layout, kFourUp},
+          {pages, 4}, {columns, 2}, {nupRows, 2}, {binding, 18}, {bindingUi, 18}},
          {{offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE},
           {offsetof(DEVMODEW, dmPaperSize), kLegal},
           {offsetof(DEVMODEW, dmCopies), 3},
           {offsetof(DEVMODEW, dmDuplex), DMDUP_VERTICAL}}},
         {"conflict refused, OK", IDCANCEL, true,
-         {{orientation, DMORIENT_LANDSCAPE}, {paper, kLegal}, {copies, 3}, {source, kManualFeed}, {layout, kFourUp}},
+         {{orientation, DMORIENT_LANDSCAPE}, {paper, kLegal}, {copies, 3}, {source, kManualFeed}, {layout, kFourUp},
+          {pages, 4}, {columns, 2}, {nupRows, 2}},
          {{offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE},
           {offsetof(DEVMODEW, dmPaperSize), kLegal},
           {offsetof(DEVMODEW, dmCopies), 3},
