@@ -57,6 +57,8 @@ TEST(UiQualityPage, EveryControlChangesItsSetting)
          "setting ColorMatching = 3\nsetting ColorBrightness = 10\n"},
         {"INI panel: colour contrast", "check 1160 on\ntype 2118 \"5\"",
          "setting ColorMatching = 3\nsetting ColorContrast = 5\n"},
+        // the preset list is enabled as its panel shows
+        {"INI panel: gamma preset", "check 1160 on\nselect 1128 #2", "setting ColorMatching = 3\nsetting CcmPresetKind = 1\n"},
         // the page's settings go back to the printer's defaults
         {"restore defaults", "check 1056 on\ncheck 1160 on\ntype 2116 \"10\"\nclick 20044", ""},
     };

@@ -94,8 +94,14 @@ void ShowSelectedPanel(SheetContext* sheet, INT value)
     if (table == nullptr)
         return;
     for (UINT i = 0; i < table->count && i < kPanelCount; ++i) {
-        if (HWND window = PanelWindow(table->panels[i]))
-            ShowWindow(window, static_cast<INT>(table->panels[i].frameworkData[0]) == value ? SW_SHOW : SW_HIDE);
+        HWND window = PanelWindow(table->panels[i]);
+        if (window == nullptr)
+            continue;
+        const bool shown = static_cast<INT>(table->panels[i].frameworkData[0]) == value;
+        ShowWindow(window, shown ? SW_SHOW : SW_HIDE);
+        // Its controls may hang on the choice that just showed it (the preset list's enabling).
+        if (shown)
+            EnumChildWindows(window, RefreshChildProc, reinterpret_cast<LPARAM>(sheet));
     }
 }
 
