@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/database/definition_views.h"
+#include "common/database/setting_ids.h"
+#include "common/devmode/private_devmode.h"
 #include "common/services/memory.h"
 #include "common/services/printer_queries.h"
 #include "tests/support/host_fixture.h"
@@ -41,6 +44,22 @@ protected:
         ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(input_), nullptr, DM_OUT_BUFFER));
     }
 
+    // A setting of the DEVMODE passed in (the defaults read first when there is none yet).
+    void SetInput(SettingId id, INT value)
+    {
+        if (input_.empty())
+            ReadDefaults();
+        DefinitionView view(printer_, info_);
+        DevmodeAccessor(&view, Dm(input_)).SetInt(id, value);
+    }
+
+    // A setting of the DEVMODE the sheet gave back.
+    INT Output(SettingId id)
+    {
+        DefinitionView view(printer_, info_);
+        return DevmodeAccessor(&view, Dm(output_)).GetInt(id);
+    }
+
     LPWSTR Name() { return const_cast<LPWSTR>(name_.c_str()); }
     static DEVMODEW* Dm(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
 
@@ -49,6 +68,7 @@ protected:
     HANDLE printer_ = nullptr;
     PRINTER_INFO_2W* info_ = nullptr;
     std::vector<BYTE> input_;
+    std::vector<BYTE> output_;
 };
 
 // The text of one cell of a report list view, as the user reads it.

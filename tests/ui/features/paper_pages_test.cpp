@@ -142,20 +142,6 @@ protected:
 
     void Option(S id, INT value) { DevOptStore(printer_, info_).Set(static_cast<INT>(id), &value, sizeof(value)); }
 
-    void SetInput(S id, INT value)
-    {
-        if (input_.empty())
-            ReadDefaults();
-        DefinitionView view(printer_, info_);
-        DevmodeAccessor(&view, Dm(input_)).SetInt(id, value);
-    }
-
-    INT Output(S id)
-    {
-        DefinitionView view(printer_, info_);
-        return DevmodeAccessor(&view, Dm(output_)).GetInt(id);
-    }
-
     // The sheet over the input: the user's actions on one page, then OK.
     void OnPage(int page, const std::function<void(HWND page)>& actions)
     {
@@ -182,7 +168,6 @@ protected:
     }
 
     HWND sheet_ = nullptr;
-    std::vector<BYTE> output_;
 };
 
 // --- finishing presets --------------------------------------------------------------------

@@ -90,19 +90,6 @@ protected:
         ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(output_), Dm(input_),
                                             DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT));
     }
-
-    void SetInput(S id, INT value)
-    {
-        DefinitionView view(printer_, info_);
-        DevmodeAccessor(&view, Dm(input_)).SetInt(id, value);
-    }
-    INT Output(S id)
-    {
-        DefinitionView view(printer_, info_);
-        return DevmodeAccessor(&view, Dm(output_)).GetInt(id);
-    }
-
-    std::vector<BYTE> output_;
 };
 
 // The sheet's current value of a setting, read through the page that shows the control.

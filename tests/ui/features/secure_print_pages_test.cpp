@@ -54,11 +54,6 @@ protected:
         ASSERT_TRUE(WritePrivateProfileStringW(u"ZBN36", key, dll, ini.c_str()));
     }
 
-    void SetInput(S id, INT value)
-    {
-        DefinitionView view(printer_, info_);
-        DevmodeAccessor(&view, Dm(input_)).SetInt(id, value);
-    }
     void SetInputText(S id, const char16_t* text)
     {
         DefinitionView view(printer_, info_);
@@ -66,11 +61,6 @@ protected:
                                                SettingType::String);
     }
 
-    INT Output(S id)
-    {
-        DefinitionView view(printer_, info_);
-        return DevmodeAccessor(&view, Dm(output_)).GetInt(id);
-    }
     std::u16string OutputText(S id, bool* wiped = nullptr)
     {
         DefinitionView view(printer_, info_);
@@ -97,8 +87,6 @@ protected:
         output_.assign(input_.size(), 0);
         ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, Name(), Dm(output_), Dm(input_), mode));
     }
-
-    std::vector<BYTE> output_;
 };
 
 // The modes each button stands for, as enabled ('e'), disabled ('d') or hidden ('h') letters
